@@ -1,0 +1,102 @@
+// A line-oriented TLS client on OpenSSL, the stand-in for a TCP client with a TLS IO handler:
+// connect to a host and port, write lines, read lines, close.
+//
+// TlsContext holds the OpenSSL client settings that several connections share: the trust store
+// (OpenSSL's default paths, which honour the SSL_CERT_FILE and SSL_CERT_DIR environment
+// variables), verification of the server's certificate chain, TLS 1.2 or later, no client
+// certificate. Each connection also verifies that the certificate names the host it connected to
+// (a DNS name, or an IP address when the host is written as one).
+//
+// Ownership: TlsContext owns an SSL_CTX; TlsLineClient owns its socket and SSL object and keeps its
+// own reference on the context it was made with, so it may outlive the TlsContext object. Neither
+// is copyable. Destroying a TlsLineClient closes its connection.
+//
+// Time-outs: connecting (including the handshake), each wait for data and each write give up
+// after Timeout() (30 seconds unless changed) with a platform::Exception, so a silent server
+// cannot hang the caller.
+//
+// Signals: a write to a peer that has gone away fails with an exception; it never raises SIGPIPE.
+//
+// Thread rule: one thread at a time per object; different objects may be used on different
+// threads at once.
+//
+// Every failure is reported as platform::Exception whose message names the step and carries
+// OpenSSL's or the system's reason, e.g. "TLS handshake with localhost:443 failed: certificate
+// verify failed (unable to get local issuer certificate)".
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+typedef struct ssl_ctx_st SSL_CTX;
+typedef struct ssl_st SSL;
+
+namespace platform {
+
+// The time-out used by new TLS clients and HTTP GETs unless they are told otherwise.
+inline constexpr std::chrono::milliseconds kDefaultNetworkTimeout{30000};
+
+class TlsContext {
+public:
+    // Throws platform::Exception when OpenSSL cannot create the context.
+    TlsContext();
+    ~TlsContext();
+
+    TlsContext(const TlsContext&) = delete;
+    TlsContext& operator=(const TlsContext&) = delete;
+
+    // Borrowed pointer; valid while this object lives.
+    SSL_CTX* Native() const noexcept { return context_; }
+
+private:
+    SSL_CTX* context_;
+};
+
+class TlsLineClient {
+public:
+    // Uses a context of its own.
+    TlsLineClient();
+    // Shares the given context's settings (takes its own reference on them).
+    explicit TlsLineClient(const TlsContext& context);
+    ~TlsLineClient();
+
+    TlsLineClient(const TlsLineClient&) = delete;
+    TlsLineClient& operator=(const TlsLineClient&) = delete;
+
+    void SetTimeout(std::chrono::milliseconds timeout) noexcept { timeout_ = timeout; }
+    std::chrono::milliseconds Timeout() const noexcept { return timeout_; }
+
+    // Resolves the host, connects over TCP and completes the TLS handshake with verification.
+    // An earlier connection of this object is closed first. Throws platform::Exception.
+    void Connect(const std::string& host, std::uint16_t port);
+
+    // Writes the text followed by CR LF. Throws platform::Exception when not connected, when the
+    // connection is lost or when the write times out.
+    void WriteLine(const std::string& text);
+
+    // Reads up to the next LF and returns the text before it, without the LF and without a CR just
+    // before it. No length limit. Throws platform::Exception when the peer closes the connection
+    // before a full line ("Connection closed gracefully."), when the connection fails, or when no
+    // data arrives within the time-out ("Read timed out.").
+    std::string ReadLine();
+
+    // Closes the connection (sending a TLS close notice when possible). Safe to call repeatedly.
+    void Disconnect() noexcept;
+
+    bool Connected() const noexcept { return ssl_ != nullptr; }
+
+private:
+    // Waits until the socket is ready for the direction OpenSSL asked for, or throws on time-out.
+    void WaitFor(int sslError, const char* operation);
+
+    SSL_CTX* context_;
+    SSL* ssl_ = nullptr;
+    int socket_ = -1;
+    std::string host_;
+    std::uint16_t port_ = 0;
+    std::string buffer_;
+    std::chrono::milliseconds timeout_ = kDefaultNetworkTimeout;
+};
+
+}  // namespace platform
