@@ -1,0 +1,66 @@
+// OBJECT is the root of every framework class; MANAGED is the abstract base of objects whose
+// lifetime is shared through PTR (see RefCounted.h and Ptr.h).
+//
+// Ownership: every framework object, and the element storage of DYNARRAY and STRING, is
+// allocated through the two allocation hooks declared here, never through the language
+// allocator directly. The program that links the framework may define AllocateHook and
+// ReleaseHook itself; the library carries replaceable (weak) definitions that hand out the
+// C library's malloc and free.
+//
+// Copyability: OBJECT has no data, so copying it copies nothing. Thread rule: framework
+// objects are created, used and destroyed on the main thread only.
+#pragma once
+
+#include <cstddef>
+
+namespace DRAVIX {
+
+class STRING;
+
+// The allocation function takes a byte count and returns storage or null; the release
+// function takes storage obtained from the allocation function (never null).
+typedef void* (*ALLOCATEFUNCTION)(size_t aByteCount);
+typedef void (*RELEASEFUNCTION)(void* aStorage);
+
+// Return the allocation and release functions the framework uses for all its storage.
+ALLOCATEFUNCTION AllocateHook();
+RELEASEFUNCTION ReleaseHook();
+
+// Return aByteCount bytes of storage from the allocation hook, filled with zero bytes.
+// Throws std::bad_alloc when the hook returns null, so that no constructor runs on null.
+void* AllocateZeroed(size_t aByteCount);
+
+// Hand storage back to the release hook; a null aStorage is ignored.
+void ReleaseStorage(void* aStorage);
+
+class OBJECT {
+public:
+    virtual ~OBJECT() {}
+
+    // A short description of the object: "OBJECT @ 0x" and its address in lower-case
+    // hexadecimal without leading zeros. Declared here, defined with STRING.
+    virtual STRING ToString() const;
+
+    // Framework objects are allocated through the hooks.
+    static void* operator new(size_t aByteCount);
+    static void* operator new[](size_t aByteCount);
+    static void operator delete(void* aStorage) noexcept;
+    static void operator delete[](void* aStorage) noexcept;
+    // Placement forms, so that derived classes can still be constructed in given storage.
+    static void* operator new(size_t, void* aPlace) noexcept { return aPlace; }
+    static void operator delete(void*, void*) noexcept {}
+};
+
+class MANAGED : public virtual OBJECT {
+public:
+    virtual ~MANAGED() {}
+
+    // Count one more holder; returns the object itself.
+    virtual MANAGED* AddReference() = 0;
+
+    // Count one holder less. Returns true exactly when no holder is left; the object is
+    // then deleted when aDeleteWhenUnreferenced is true, and must not be touched again.
+    virtual bool RemoveReference(bool aDeleteWhenUnreferenced) = 0;
+};
+
+}  // namespace DRAVIX

@@ -1,0 +1,165 @@
+// STRING: the one text type of the framework. It holds wide characters (UTF-16 code units, no
+// surrogate processing) and is always terminated by a NUL character.
+//
+// Ownership: each STRING owns its character storage, taken from the allocation hooks.
+// Copyability: copying a STRING copies its characters; no two STRINGs ever share storage.
+// Thread rule: not thread-safe; all text handling runs on the main thread. Format shares one
+// unsynchronised scratch buffer with the writers' formatted output.
+//
+// The length is cached, so appending and searching never rescan the whole text. Characters
+// written through the modifiable GetBuffer are seen by the next operation, as long as the
+// writing is finished before the string is used again.
+#pragma once
+
+#include <cstdarg>
+
+#include "tools/DynArray.h"
+#include "tools/Object.h"
+
+namespace DRAVIX {
+
+class STRING : public virtual OBJECT {
+public:
+    // The empty string.
+    STRING();
+    STRING(const STRING& aOther);
+    // Takes aOther's characters; aOther is left empty.
+    STRING(STRING&& aOther) noexcept;
+    // Copies the characters up to the first NUL; null gives the empty string.
+    STRING(const wchar_t* aText);
+    // Each byte b becomes the character with code b, up to the first NUL byte.
+    // REQUIRES: aBuffer != null (assertion failure otherwise).
+    STRING(const char* aBuffer);
+    virtual ~STRING();
+
+    STRING& operator=(const STRING& aOther);
+    STRING& operator=(STRING&& aOther) noexcept;
+    STRING& operator=(const wchar_t* aText);
+    STRING& operator=(const char* aBuffer);
+
+    // Appends in place. Appending a string to itself doubles it.
+    STRING& operator+=(const STRING& aOther);
+    STRING& operator+=(const wchar_t* aText);
+    STRING& operator+=(wchar_t aCharacter);
+    // Appends aCount characters from aText (which may hold NULs only if the caller wants the
+    // string to end there). REQUIRES: aCount >= 0.
+    STRING& Append(const wchar_t* aText, int aCount);
+
+    // The NUL-terminated characters; valid until the string is next changed or destroyed.
+    wchar_t* GetBuffer();
+    const wchar_t* GetBuffer() const;
+
+    // Number of characters before the first NUL.
+    int Length() const;
+
+    // Character at aIndex; aIndex == Length() yields the NUL. Otherwise throws
+    // BOUNDSEXCEPTION "DYNARRAY<ANYTYPE>::operator[](int index):  Index out of bounds".
+    wchar_t CharAt(int aIndex) const;
+
+    // Case-sensitive equality of the characters. The 8-bit form widens aBuffer byte for byte;
+    // REQUIRES: aBuffer != null. A null wide text equals the empty string.
+    bool IsEqual(const STRING& aOther) const;
+    bool IsEqual(const char* aBuffer) const;
+    bool IsEqual(const wchar_t* aText) const;
+
+    // Sum of the character codes as unsigned 16-bit values, wrapping in 32 bits.
+    int HashCode() const;
+
+    // First position at or after aStart holding aCharacter, or -1 when the NUL is reached.
+    // The 8-bit form sign-extends the byte (to 16 bits), so bytes 0x80-0xFF do not match the
+    // character with the same code. aStart outside 0..Length() throws as CharAt.
+    int IndexOf(wchar_t aCharacter, int aStart) const;
+    int IndexOf(char aCharacter, int aStart) const;
+
+    // First position at or after aStart (0 when not given) where aText occurs; -1 when aText
+    // is empty, null or does not occur. aStart outside 0..Length() throws as CharAt. 8-bit
+    // texts are compared with their bytes sign-extended.
+    int IndexOf(const STRING& aText) const;
+    int IndexOf(const STRING& aText, int aStart) const;
+    int IndexOf(const wchar_t* aText, int aStart) const;
+    int IndexOf(const char* aText) const;
+    int IndexOf(const char* aText, int aStart) const;
+
+    // True when the string begins (ends) with aText; true for a null or empty aText. Bytes
+    // are sign-extended as in IndexOf.
+    bool StartsWith(const char* aText) const;
+    bool EndsWith(const char* aText) const;
+
+    // Characters aStartChar up to but excluding aEndChar. Throws BOUNDSEXCEPTION when
+    // aStartChar < 0, aEndChar < 0 or aEndChar < aStartChar (value aStartChar), or when
+    // aEndChar > Length() (value aEndChar).
+    STRING Substring(int aStartChar, int aEndChar) const;
+    // Characters from aStartChar to the end. Throws BOUNDSEXCEPTION when aStartChar < 0 or
+    // aStartChar > Length().
+    STRING Substring(int aStartChar) const;
+
+    // Every character mapped by the Unicode simple case mapping (CaseTable.h).
+    STRING ToLowerCase() const;
+    STRING ToUpperCase() const;
+
+    // Without leading and trailing separators: U+0020, U+00A0, U+2000-U+200B, U+2028, U+2029,
+    // U+3000. Tabs, line ends and other control characters stay.
+    STRING Trim() const;
+
+    // Every aFrom replaced by aTo.
+    STRING Replace(wchar_t aFrom, wchar_t aTo) const;
+
+    // Makes the string empty and releases its storage.
+    void Reset();
+
+    // Replaces the content with the formatted text (FormatWide conventions: %s takes a wide
+    // string, %S an 8-bit string).
+    STRING& Format(const wchar_t* aFormat, ...);
+    STRING& FormatV(const wchar_t* aFormat, va_list aArguments);
+
+    // Clears aOut and fills it with one byte per character (the code when 255 or below, "_"
+    // otherwise), followed by a NUL byte.
+    void ToNarrow(DYNARRAY<char>& aOut) const;
+
+private:
+    // The cached length; recomputed when the modifiable buffer was handed out.
+    int CachedLength() const {
+        if (mLength < 0) mLength = ScanLength();
+        return mLength;
+    }
+    int ScanLength() const;
+    // Makes room for at least aCapacity characters including the NUL, keeping the content.
+    void Reserve(int aCapacity);
+    void Assign(const wchar_t* aText, int aCount);
+    static STRING Take(wchar_t* aData, int aLength, int aCapacity);
+
+    wchar_t* mData;        // null for an empty string that never needed storage
+    mutable int mLength;   // -1 when unknown
+    int mCapacity;         // slots in mData, including the one for the NUL
+};
+
+STRING operator+(const STRING& aLeft, const STRING& aRight);
+STRING operator+(const STRING& aLeft, const wchar_t* aRight);
+STRING operator+(const STRING& aLeft, const char* aRight);
+// The left text followed by the decimal form of aNumber (format "%s%i"). A character on the
+// right is promoted to int and so appends its code in decimal.
+STRING operator+(const STRING& aLeft, int aNumber);
+
+// Formats into the scratch buffer shared by STRING::Format and the writers' Printf, doubling
+// it until the text fits. Returns the NUL-terminated text, valid until the next formatting
+// call, and stores its length in *aLength when aLength is not null.
+const wchar_t* FormatIntoScratch(const wchar_t* aFormat, va_list aArguments, int* aLength);
+
+// A new string in which every occurrence of aFind is replaced by aReplacement, scanning left
+// to right; inserted replacements are never rescanned. An empty aFind changes nothing.
+STRING ReplaceAll(const STRING& aText, const STRING& aFind, const STRING& aReplacement);
+
+// Appends to aOut the non-empty pieces of aText separated by any character of aDelimiters.
+// A double quote toggles quoting and is removed; inside quotes a doubled quote stands for one
+// literal quote, and delimiters are ordinary text.
+void Tokenize(DYNARRAY<STRING>& aOut, const STRING& aText, const STRING& aDelimiters);
+
+// As Tokenize, without any quote handling.
+void Split(DYNARRAY<STRING>& aOut, const STRING& aText, const STRING& aDelimiters);
+
+// -1, 0 or 1, comparing the upper-case mappings and at the first difference the unmapped
+// characters as unsigned codes. REQUIRES: both pointers non-null (assertion failure
+// "aStr != null && bStr != null" otherwise).
+int CompareIgnoreCase(const wchar_t* aStr, const wchar_t* bStr);
+
+}  // namespace DRAVIX

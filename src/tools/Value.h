@@ -1,0 +1,48 @@
+// VALUE<T>: a plain, non-owning pointer holder used to hand out references to objects that
+// something else owns.
+//
+// Ownership: a VALUE never changes a reference count and never deletes; it must not outlive
+// the object's owner. Copyability: a value; copies hold the same pointer.
+// Thread rule: as the pointee's.
+#pragma once
+
+#include <type_traits>
+
+#include "tools/Assert.h"
+#include "tools/Null.h"
+
+namespace DRAVIX {
+
+template <class T>
+class VALUE {
+public:
+    VALUE() : mPointer(nullptr) {}
+    VALUE(NULLTYPE) : mPointer(nullptr) {}
+    VALUE(T* aPointer) : mPointer(aPointer) {}
+    // Converts from a related type; a non-null source must convert to a non-null pointer.
+    template <class U>
+    VALUE(const VALUE<U>& aOther) : mPointer(nullptr) {
+        U* source = aOther.GetPointer();
+        if (source == nullptr) return;
+        T* castedPointer;
+        if constexpr (std::is_convertible_v<U*, T*>) {
+            castedPointer = source;
+        } else {
+            castedPointer = dynamic_cast<T*>(source);
+        }
+        DRAVIX_ASSERT(castedPointer != null);
+        mPointer = castedPointer;
+    }
+
+    T* operator->() const { return mPointer; }
+    T& operator*() const { return *mPointer; }
+    T* GetPointer() const { return mPointer; }
+
+    bool operator==(NULLTYPE) const { return mPointer == nullptr; }
+    bool operator==(const T* aPointer) const { return mPointer == aPointer; }
+
+private:
+    T* mPointer;
+};
+
+}  // namespace DRAVIX
