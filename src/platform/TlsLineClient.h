@@ -87,8 +87,10 @@ public:
     bool Connected() const noexcept { return ssl_ != nullptr; }
 
 private:
-    // Waits until the socket is ready for the direction OpenSSL asked for, or throws on time-out.
-    void WaitFor(int sslError, const char* operation);
+    // Waits until the socket is ready for the direction OpenSSL asked for; throws
+    // "<operation> timed out." when the deadline passes first.
+    void WaitFor(int sslError, std::chrono::steady_clock::time_point deadline,
+                 const char* operation);
 
     SSL_CTX* context_;
     SSL* ssl_ = nullptr;
