@@ -1,0 +1,87 @@
+// COUNTS and the two nested records of FIXTURE that describe a run: RUNTIME and the run date.
+#include <chrono>
+#include <ctime>
+#include <sys/time.h>
+
+#include "dravix/Counts.h"
+#include "dravix/Fixture.h"
+
+namespace DRAVIX {
+
+STRING COUNTS::ToString() const {
+    STRING text;
+    text.Format(L"%i right, %i wrong, %i ignored, %i exceptions\n", right, wrong, ignores,
+                exceptions);
+    return text;
+}
+
+namespace {
+
+// The clock counts from program start, as the C runtime's clock does on the original platform.
+const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
+
+STRING Decimal(int64_t aValue) {
+    char digits[32];
+    snprintf(digits, sizeof digits, "%lld", static_cast<long long>(aValue));
+    return STRING(digits);
+}
+
+}  // namespace
+
+FIXTURE::RUNTIME::RUNTIME() : start(ClockMilliseconds()), elapsed(0) {}
+
+int64_t FIXTURE::RUNTIME::ClockMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 processStart)
+        .count();
+}
+
+STRING FIXTURE::RUNTIME::ToString() const {
+    elapsed = ClockMilliseconds() - start;
+    return FormatElapsed(elapsed);
+}
+
+STRING FIXTURE::RUNTIME::FormatElapsed(int64_t aElapsed) {
+    int64_t rest = aElapsed;
+    // Takes the whole units of aUnit off the rest and returns their number.
+    auto digits = [&rest](int64_t aUnit) {
+        int64_t quotient = rest / aUnit;
+        rest -= quotient * aUnit;
+        return Decimal(quotient);
+    };
+    if (rest <= 600000) {
+        STRING text = digits(60000);
+        text += STRING(":");
+        text += digits(10000);
+        text += digits(1000);
+        text += STRING(".");
+        text += digits(100);
+        text += digits(10);
+        return text;
+    }
+    STRING text = digits(3600000);
+    text += STRING(":");
+    text += digits(600000);
+    text += digits(60000);
+    text += STRING(":");
+    text += digits(10000);
+    text += digits(1000);
+    return text;
+}
+
+FIXTURE::RUNDATE FIXTURE::CurrentRunDate() {
+    RUNDATE date;
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    date.time = now.tv_sec;
+    date.millitm = static_cast<uint16_t>(now.tv_usec / 1000);
+    time_t seconds = now.tv_sec;
+    struct tm local;
+    if (localtime_r(&seconds, &local) != nullptr) {
+        date.timezone = static_cast<int16_t>(-local.tm_gmtoff / 60);
+        date.dstflag = static_cast<int16_t>(local.tm_isdst > 0 ? 1 : 0);
+    }
+    return date;
+}
+
+}  // namespace DRAVIX

@@ -1,0 +1,59 @@
+// FILERUNNER: runs one input document to one output document. It records the file names in
+// the top-level fixture's summary, creates the missing output folders, reads and decodes the
+// input, strips HTML comments after the body tag, parses the tables, lets its top-level FIXTURE
+// walk them and writes the annotated tree to the output file. Every framework exception of the
+// run becomes printed text and a result code, so the caller can go on.
+//
+// Ownership: held through PTR<FILERUNNER>; owns its output writer until Finish, the parse tree
+// and the top-level fixture. A runner serves exactly one Run. Not copyable. Main thread only.
+#pragma once
+
+#include "dravix/Fixture.h"
+#include "tools/DynArray.h"
+#include "tools/Ptr.h"
+#include "tools/RefCounted.h"
+#include "tools/String.h"
+
+namespace DRAVIX {
+
+class PARSE;
+class FILEWRITER;
+class EXCEPTION;
+
+// The base of every runner; it adds nothing.
+class RUNNER : public REFCOUNTED, public virtual OBJECT {};
+
+class FILERUNNER : public RUNNER {
+public:
+    FILERUNNER();
+    FILERUNNER(const FILERUNNER&) = delete;
+    FILERUNNER& operator=(const FILERUNNER&) = delete;
+    ~FILERUNNER() override;
+
+    // args: program name, flag, input name, output name. Returns 1 on success, 2 on a failure
+    // that was printed, or what ParseArguments returned.
+    virtual int Run(DYNARRAY<STRING>& aArgs);
+    virtual void Process();
+    // Records the names, prepares the output folders, reads the input and opens the output.
+    virtual int ParseArguments(DYNARRAY<STRING>& aArgs);
+    virtual STRING ReadInput(const STRING& aPath);
+    // Writes the collected output and releases the writer. Always 1.
+    virtual int Finish();
+    // Replaces the document with one body node that shows the exception; deletes it.
+    virtual void ReportException(EXCEPTION* aException);
+    // Creates the folders of aPath that are missing and returns the path to write to, with
+    // every separator written "/".
+    virtual STRING PrepareOutputPath(const STRING& aPath);
+    virtual void EnsureDirectory(const STRING& aPath);
+
+    // Removes every "<!--...-->" comment after the body tag; an unterminated comment removes
+    // everything from its start.
+    static STRING StripComments(const STRING& aText);
+
+    STRING input;
+    PTR<PARSE> tables;
+    PTR<FIXTURE> fixture;
+    FILEWRITER* output;
+};
+
+}  // namespace DRAVIX

@@ -1,0 +1,105 @@
+// The fixture registry and the current declaration state.
+//
+// Every fixture class defines one static REGISTERFIXTURECLASS<T> object, which enters the
+// process-wide fixture-class list before main runs; LoadFixture creates a fixture by the class
+// name or alias written in a table's first cell. The lists are reached through accessor
+// functions that construct them on first use, so registration objects never depend on the
+// order in which static objects are initialised. Registration objects are not owned by the
+// list; they are static objects that live until the program ends.
+//
+// The current declaration state (current fixture, field list, test list and declaration depth)
+// lets the adapters that a fixture class declares as members find the lists of the fixture
+// being constructed. The FIXTURE constructor sets it; the FIXTURE destructor clears it when it
+// still points at the dying fixture, so no adapter can ever enter a list of a destroyed fixture.
+// Single-threaded: registration runs during static initialisation, everything else on the main
+// thread.
+#pragma once
+
+#include <cstring>
+
+#include "tools/Ptr.h"
+#include "tools/SLink.h"
+#include "tools/String.h"
+#include "tools/Value.h"
+
+namespace DRAVIX {
+
+class FIXTURE;
+class CELLADAPTER;
+
+// An entry of the fixture-class list: the class name, the alias and the way to create one.
+// Not copyable; the strings are not owned (normally literals).
+class FIXTUREFACTORY : public SLINK<FIXTUREFACTORY>, public virtual OBJECT {
+public:
+    FIXTUREFACTORY(const char* aClassName, const char* aAlias);
+    FIXTUREFACTORY(const FIXTUREFACTORY&) = delete;
+    FIXTUREFACTORY& operator=(const FIXTUREFACTORY&) = delete;
+
+    virtual const char* GetClassName();
+    virtual const char* GetAlias();
+    virtual void CreateInstance(PTR<FIXTURE>& aFixture) = 0;
+
+protected:
+    // Lists this object unless a class of the same name is already listed.
+    void Register();
+
+private:
+    const char* className;
+    const char* alias;
+};
+
+// The static registration object of fixture class T: `static REGISTERFIXTURECLASS<T> r("NS::T",
+// "alias");`. A second registration of an already listed class name is silently not listed.
+template <class T>
+class REGISTERFIXTURECLASS : public FIXTUREFACTORY {
+public:
+    REGISTERFIXTURECLASS(const char* aClassName, const char* aAlias)
+        : FIXTUREFACTORY(aClassName, aAlias) {
+        Register();
+    }
+    void CreateInstance(PTR<FIXTURE>& aFixture) override { aFixture = new T(); }
+};
+
+// A class known by name that is not a fixture. Nothing in this system creates one; the list
+// lets LoadFixture tell such a class from a name that nothing registered.
+class NONFIXTUREFACTORY : public SLINK<NONFIXTUREFACTORY>, public virtual OBJECT {
+public:
+    NONFIXTUREFACTORY(const char* aClassName, const char* aAlias);
+    NONFIXTUREFACTORY(const NONFIXTUREFACTORY&) = delete;
+    NONFIXTUREFACTORY& operator=(const NONFIXTUREFACTORY&) = delete;
+
+    virtual const char* GetClassName();
+    virtual const char* GetAlias();
+    // Creates an object of the class; it is not a fixture.
+    virtual OBJECT* CreateInstance() = 0;
+
+private:
+    const char* className;
+    const char* alias;
+};
+
+SLINKLIST<FIXTUREFACTORY>& GetFixtureClassList();
+SLINKLIST<NONFIXTUREFACTORY>& GetNonFixtureClassList();
+
+// Creates the fixture that aName denotes (class names are tried before aliases, exactly and
+// case-sensitively). Throws CLASSNOTFOUNDEXCEPTION when nothing matches; aFixture is then null.
+void LoadFixture(PTR<FIXTURE>& aFixture, const STRING& aName);
+
+// The current declaration state.
+void SetCurrentDeclarationTarget(FIXTURE* aFixture, SLINKLIST<CELLADAPTER>* aFields,
+                                 SLINKLIST<CELLADAPTER>* aTests);
+// Forgets the target when it is aFixture; called by the dying fixture.
+void ClearCurrentDeclarationTarget(FIXTURE* aFixture);
+FIXTURE* GetCurrentFixture();
+// Appends to the current list and adds one reference to the adapter.
+// Throws EXCEPTION "No Current Field List" / "No Current Test List" when there is none.
+void AddToCurrentFields(CELLADAPTER* aAdapter);
+void AddToCurrentTests(CELLADAPTER* aAdapter);
+// The tail of the current list (the adapter declared last); throws as above.
+VALUE<CELLADAPTER> GetLastField();
+VALUE<CELLADAPTER> GetLastTest();
+void BeginDeclarations();
+void EndDeclarations();
+bool InDeclarations();
+
+}  // namespace DRAVIX
