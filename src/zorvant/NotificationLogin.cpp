@@ -1,0 +1,201 @@
+// The notification-server half of a session: connecting, the version handshake with its redirects,
+// the challenge, the secure login with the Passport ticket, and going online.
+#include <chrono>
+
+#include "platform/PlatformException.h"
+#include "zorvant/MsmText.h"
+#include "zorvant/ZQMSMessenger.h"
+#include "zorvant/CommonCodeLite.h"
+
+namespace ZORVANT {
+
+namespace {
+
+// A server that keeps redirecting or never answers the initial login would otherwise hold the
+// session forever; these bounds end such an attempt with a line of its own.
+constexpr int kMaxLoginTries = 3;
+constexpr int kMaxHandshakeRestarts = 3;
+constexpr int kMaxRedirects = 5;
+
+const char* const kNoData = "NO DATA - CheckForSocketData returned: false";
+
+
+}  // namespace
+
+bool thrZQMSMessenger::Login(bool& aRetry) {
+    bool bChallenged = false;
+    for (int iTry = 1; iTry <= kMaxLoginTries && !Terminated(); ++iTry) {
+        if (iTry > 1) {
+            ShutdownSocket(iNSSocket);
+            iNSSocket = -1;
+        }
+        ConnectToNotificationServer();
+        if (!Handshake()) return false;
+
+        asLoginReply = BufferText();
+        Log("Got AuthResp: [" + asLoginReply + "]");
+        if (Contains(asLoginReply, "USR")) {
+            bChallenged = true;
+            break;
+        }
+        int iError = 0;
+        const std::string name = GetMSMError(asLoginReply, &iError);
+        if (iError != 911) Abort("(Authentication error) Error receiving Initial Login cmd response: " + name);
+        Log("(Authentication error *May retry authentication attempt again*) Error receiving Initial Login cmd "
+            "response: " +
+            name);
+        if (iTry == kMaxLoginTries) Abort("MAX Authentication attempts exceeded!");
+    }
+    if (!bChallenged) return false;
+
+    const std::vector<std::string> pieces =
+        ZQCommonCodeLite::GetDelimitedValues(asLoginReply, " ", -1, -1, false, true, false);
+    if (pieces.size() < 5) throw platform::Exception("Error paring Challenge Auth Key!");
+    asChallengeString = pieces[4].substr(0, pieces[4].find('\r'));
+    Log("Parsed asChallengeString: [" + asChallengeString + "]");
+
+    const std::string ticket = GetClientTicket(asPassword, asAccount, asChallengeString);
+    Log("ClientTicket returned: [" + std::string(ticket.size(), '*') + "]");
+    if (ticket == "401") throw platform::Exception("SSL Authenitcation returned: " + ticket);
+    AddSecret(ticket);
+    ++iTrId;
+    const std::string secureLogin = FormatText("USR %d TWN S %s\r\n", iTrId, ticket.c_str());
+    Log("Sending secure login command [" + secureLogin + "]");
+    if (SendText(iNSSocket, secureLogin) < 1) Abort("Error sending Challenge string: " + SocketError("Calling send()"));
+    Log("SUCCESS sending Challenge string.");
+    if (ReceiveWithTimeout(iNSSocket) < 1) Abort("Error receiving TWN response: " + SocketError("Calling recv()"));
+    const std::string loginResult = BufferText();
+    Log("SUCCESS receiving TWN response: " + loginResult);
+    if (!Contains(loginResult, "OK")) {
+        int iError = 0;
+        const std::string name = GetMSMError(loginResult, &iError);
+        Log("Invalid Login to MSM, msg: " + name);
+        if (iError == 911) {
+            CloseConnections();
+            Pause(timing.tRetryPause);
+            aRetry = true;
+            Log("About to retry authentication ...");
+        }
+        return false;
+    }
+
+    Log("SUCCESS during Login.");
+    ++iTrId;
+    if (SendText(iNSSocket, FormatText("CHG %d NLN\r\n", iTrId)) < 1)
+        Abort("Error sending CHG cmd: " + SocketError("Calling send()"));
+    Log("SUCCESS sending CHG cmd.");
+    if (ReceiveWithTimeout(iNSSocket) < 1) Abort("Error receiving CHG cmd response: " + SocketError("Calling recv()"));
+    Log("SUCCESS receiving CHG cmd response: " + BufferText());
+    return true;
+}
+
+void thrZQMSMessenger::ConnectToNotificationServer() {
+    for (int iConnectCount = 1; iConnectCount <= iMaxConnectAttempts && !Terminated(); ++iConnectCount) {
+        Log("In [thrZQMSMessenger::Execute] before ConnectToHost() iConnectCount: " + std::to_string(iConnectCount));
+        iNSSocket = ConnectToHost(asHost, static_cast<std::uint16_t>(iPort));
+        const int iError = GetLastSocketError();
+        Log("In [thrZQMSMessenger::Execute] after ConnectToHost() iConnectCount: " + std::to_string(iConnectCount));
+        if (iNSSocket >= 0) break;
+        Log("Error during attempt#" + std::to_string(iConnectCount) +
+            " establishing a connection with MSM: " + GetSocketErrorText("Calling ConnectToHost()", iError));
+        Pause(timing.tConnectPause);
+        if (iConnectCount == iMaxConnectAttempts) throw platform::EAbort();
+    }
+    Log("In [thrZQMSMessenger::Execute] Opened socket to MSM: " + std::to_string(iNSSocket));
+    SocketSetOnly(nsReadSet, iNSSocket);
+    // A pause of at most one wait before speaking; whatever it finds is read with the first reply.
+    WaitForData(iNSSocket, nsReadSet);
+}
+
+bool thrZQMSMessenger::Handshake() {
+    int iRestarts = 0;
+    int iRedirects = 0;
+    while (!Terminated()) {
+        if (SendText(iNSSocket, FormatText("VER %d MSNP10 CVRO\r\n", iTrId)) < 1)
+            Abort("Error sending VER cmd: " + SocketError("Calling send()"));
+        Log("SUCCESS sending VER cmd.");
+        if (ReceiveWithTimeout(iNSSocket) < 1) Abort("Error reading VER cmd response: " + SocketError("Calling recv()"));
+        Log("SUCCESS receiving VER cmd response: " + BufferText());
+
+        ++iTrId;
+        if (SendText(iNSSocket, FormatText("CVR %d 0x0413 winnt 5.1 i386 MSNMSGR 6.2.0137 MSMSGS %s\r\n", iTrId,
+                                           asAccount.c_str())) < 1)
+            Abort("Error sending CVR cmd: " + SocketError("Calling send()"));
+        Log("SUCCESS sending CVR cmd.");
+        if (ReceiveWithTimeout(iNSSocket) < 1)
+            Abort("Error receiving CVR cmd response: " + SocketError("Calling recv()"));
+        Log("SUCCESS receiving CVR cmd response: " + BufferText());
+
+        ++iTrId;
+        const std::string initialLogin = FormatText("USR %d %s I %s\r\n", iTrId, "TWN", asAccount.c_str());
+        if (SendText(iNSSocket, initialLogin) < 1)
+            Abort("Error sending Initial Login cmd: " + SocketError("Calling send()"));
+        Log("SUCCESS sending Initial Login cmd.");
+
+        // The reply may come in pieces; it is complete at its first CR.
+        ClearBuffer();
+        const auto start = std::chrono::steady_clock::now();
+        std::size_t held = 0;
+        bool bComplete = false;
+        bool bRedirected = false;
+        while (!Terminated()) {
+            if (std::chrono::steady_clock::now() - start > timing.tLoginReplyWait) break;
+            if (WaitForData(iNSSocket, nsReadSet)) {
+                const int count = Receive(iNSSocket, held);
+                if (count < 1) {
+                    Abort("Error receiving Initial Login cmd response: [" + SocketError("Calling recv()") +
+                          "] OrigCmd: [" + initialLogin + "]");
+                }
+                held += static_cast<std::size_t>(count);
+                Log("SUCCESS receiving Initial Login cmd response: " + BufferText());
+            } else {
+                Log(kNoData);
+            }
+            const std::string reply = BufferText();
+            if (Contains(reply, "XFR")) {
+                if (iRedirects == kMaxRedirects) Abort("Error following XFR to another server, MAX redirects exceeded!");
+                ++iRedirects;
+                Log("Detected a login XFR, attempting authentication on XFR Server.");
+                HandleXfer(reply, iNSSocket);
+                SocketSetOnly(nsReadSet, iNSSocket);
+                Log("Opened NEW socket to MSM for XFR: " + std::to_string(iNSSocket));
+                bRedirected = true;
+                break;
+            }
+            if (reply.find('\r') != std::string::npos) {
+                bComplete = true;
+                break;
+            }
+        }
+        if (bComplete) return true;
+        if (!bRedirected && !Terminated() && ++iRestarts > kMaxHandshakeRestarts)
+            Abort("Error receiving Initial Login cmd response, MAX attempts exceeded!");
+    }
+    return false;
+}
+
+void thrZQMSMessenger::HandleXfer(std::string aReply, int& aSocket) {
+    try {
+        const std::size_t colon = aReply.find(':');
+        std::string host;
+        int port = 1863;
+        if (colon != std::string::npos) {
+            std::size_t begin = colon;
+            while (begin > 0 && aReply[begin - 1] != ' ' && !Terminated()) --begin;
+            host = aReply.substr(begin, colon - begin);
+            const std::size_t space = aReply.find(' ', colon + 1);
+            const std::string portText =
+                space == std::string::npos ? std::string() : aReply.substr(colon + 1, space - colon - 1);
+            port = StrToInt(portText);
+        }
+        if (aSocket > 0) {
+            ShutdownSocket(aSocket);
+            aSocket = -1;
+        }
+        aSocket = ConnectToHost(host, static_cast<std::uint16_t>(port));
+    } catch (const platform::Exception& e) {
+        ReportProblem("HandleXfer", e.Message());
+    }
+}
+
+}  // namespace ZORVANT

@@ -1,0 +1,186 @@
+// The Passport 1.4 login of a session: the nexus lookup that names the login server, and the login
+// request that trades the account, the password and the server's challenge for a ticket.
+#include <cstdlib>
+
+#include "platform/PlatformException.h"
+#include "zorvant/CommonCodeLite.h"
+#include "zorvant/MsmText.h"
+#include "zorvant/ZQMSMessenger.h"
+
+namespace ZORVANT {
+
+namespace {
+
+// A login server that keeps redirecting or answering with an unknown status would otherwise be
+// asked again for ever.
+constexpr int kMaxLoginRedirects = 5;
+constexpr int kMaxLoginRepeats = 3;
+
+std::string EncodeServiceUrl(const std::string& aUrl) {
+    std::string encoded;
+    for (char c : aUrl) {
+        if (c == ':')
+            encoded += "%3A";
+        else if (c == '/')
+            encoded += "%2F";
+        else if (c == '.')
+            encoded += "%2E";
+        else
+            encoded += c;
+    }
+    return encoded;
+}
+
+std::string ErrorLine(const std::string& aMessage) {
+    return "Error: " + aMessage + " in [thrZQMSMessenger::GetClientTicket]";
+}
+
+// The ticket of an "Authentication-Info: " line: after "from-PP='" up to the next "'" (or the end).
+std::string TicketOf(const std::string& aLine) {
+    const std::size_t at = aLine.find("from-PP='");
+    if (at == std::string::npos) return std::string();
+    const std::size_t begin = at + 9;
+    const std::size_t quote = aLine.find('\'', begin);
+    return aLine.substr(begin, quote == std::string::npos ? std::string::npos : quote - begin);
+}
+
+}  // namespace
+
+MSMPASSPORTSETTINGS MSMPASSPORTSETTINGS::FromEnvironment() {
+    MSMPASSPORTSETTINGS settings;
+    if (const char* nexus = std::getenv("MSM_PASSPORT_NEXUS"); nexus && *nexus) settings.asNexusUrl = nexus;
+    if (const char* service = std::getenv("MSM_SERVICE_URL"); service && *service) settings.asServiceUrl = service;
+    if (const char* port = std::getenv("MSM_PASSPORT_PORT"); port && *port) {
+        const int value = StrToIntDef(port, 0);
+        if (value >= 1 && value <= 65535) settings.iLoginPort = static_cast<std::uint16_t>(value);
+    }
+    return settings;
+}
+
+bool thrZQMSMessenger::GetPassportURLs() {
+    // A client that could not be made at construction is made now, so that the failure is logged
+    // by the run instead of being lost.
+    if (!nexusClient) nexusClient = std::make_unique<platform::HttpsGet>();
+    nexusClient->ClearRequestHeaders();
+    nexusClient->SetUserAgent("MSMSGS");
+    nexusClient->SetTimeout(timing.tHttpsTimeout);
+    Log("About to connect to: " + passportSettings.asNexusUrl +
+        " with Raw headers: " + nexusClient->RequestHeaderText());
+    nexusClient->Get(passportSettings.asNexusUrl);
+    const std::string headers = nexusClient->ResponseHeaderText();
+    Log("Recieved headers: " + headers + " Response text: " + nexusClient->ResponseStatusText());
+    nexusClient->Disconnect();
+
+    if (nexusClient->ResponseCode() != 200 || headers.empty()) return false;
+    for (const std::string& piece : ZQCommonCodeLite::GetDelimitedValues(headers, ",", -1, -1, false, true, false)) {
+        const std::size_t equals = piece.find('=');
+        if (equals != std::string::npos) vecPassportURLs.push_back(piece.substr(equals + 1));
+    }
+    return true;
+}
+
+std::string thrZQMSMessenger::GetClientTicket(const std::string& aPassword, const std::string& aAccount,
+                                              const std::string& aChallenge) {
+    std::string signIn = aAccount;
+    if (const std::size_t at = signIn.find('@'); at != std::string::npos) signIn.replace(at, 1, "%40");
+    std::string ticket;
+
+    if (!GetPassportURLs()) return ticket;
+    if (vecPassportURLs.size() < 2) {
+        Log(ErrorLine("the Passport nexus did not name a login server"));
+        return ticket;
+    }
+    std::string loginUrl = "https://" + vecPassportURLs[1];
+
+    int iRedirects = 0;
+    int iRepeats = 0;
+    bool bStop = false;
+    while (!bStop && !Terminated()) {
+        try {
+            std::string rest = loginUrl;
+            if (const std::size_t scheme = rest.find("://"); scheme != std::string::npos) rest.erase(0, scheme + 3);
+            std::string host = rest;
+            std::string path;
+            if (const std::size_t slash = rest.find('/'); slash != std::string::npos) {
+                host = rest.substr(0, slash);
+                path = rest.substr(slash);
+            }
+            Log("About to connect to Host: " + host + " URL: " + path + " ChallengeString: " + aChallenge);
+
+            if (!sslHandler) sslHandler = std::make_unique<platform::TlsContext>();
+            tcpClient = std::make_unique<platform::TlsLineClient>(*sslHandler);
+            tcpClient->SetTimeout(timing.tHttpsTimeout);
+            tcpClient->Connect(host, passportSettings.iLoginPort);
+            tcpClient->WriteLine("GET " + path + " HTTP/1.1");
+            tcpClient->WriteLine("Authorization: Passport1.4 OrgVerb=GET,OrgURL=" +
+                                 EncodeServiceUrl(passportSettings.asServiceUrl) + ",sign-in=" + signIn +
+                                 ",pwd=" + aPassword + "," + aChallenge);
+            tcpClient->WriteLine("Host: " + host);
+            tcpClient->WriteLine("User-Agent: MSMSGS");
+            tcpClient->WriteLine("Connection: Keep-Alive");
+            tcpClient->WriteLine("Cache-Control: no-cache");
+            tcpClient->WriteLine("");
+
+            const std::string status = tcpClient->ReadLine();
+            Log("Server returned: [" + status + "]");
+            if (Contains(status, "HTTP/1.1 302")) {
+                Log("In response section #1");
+                bStop = true;
+                for (;;) {
+                    const std::string line = tcpClient->ReadLine();
+                    Log("More data from server: " + line);
+                    if (StartsWith(line, "Location: ")) {
+                        loginUrl = line.substr(10);
+                        bStop = false;
+                        break;
+                    }
+                    if (line.empty()) break;
+                }
+                if (!bStop && ++iRedirects > kMaxLoginRedirects) {
+                    Log(ErrorLine("MAX login server redirects exceeded"));
+                    bStop = true;
+                }
+            } else if (Contains(status, "HTTP/1.1 200")) {
+                Log("In response section #2");
+                for (;;) {
+                    const std::string line = tcpClient->ReadLine();
+                    if (StartsWith(line, "Authentication-Info: ")) {
+                        // The ticket is hidden before the line that carries it is written.
+                        const std::string found = TicketOf(line);
+                        AddSecret(found);
+                        Log("More data from server: " + line);
+                        ticket = found;
+                        break;
+                    }
+                    Log("More data from server: " + line);
+                    if (line.empty()) break;
+                }
+                bStop = true;
+            } else if (Contains(status, "HTTP/1.1 400")) {
+                Log("In response section #3");
+                for (;;) {
+                    const std::string line = tcpClient->ReadLine();
+                    Log("More data from server: " + line);
+                    if (line.empty()) break;
+                }
+                bStop = true;
+            } else if (Contains(status, "HTTP/1.1 401")) {
+                Log("In response section #4");
+                ticket = "401";
+                bStop = true;
+            } else {
+                Log("In response section #5");
+                if (++iRepeats > kMaxLoginRepeats) {
+                    Log(ErrorLine("MAX login server repeats exceeded"));
+                    bStop = true;
+                }
+            }
+        } catch (const platform::Exception& e) {
+            Log(ErrorLine(e.Message()));
+            bStop = true;
+        }
+    }
+    return ticket;
+}
+
+}  // namespace ZORVANT

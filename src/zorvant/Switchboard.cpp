@@ -1,0 +1,235 @@
+// The switchboard half of a session: asking the notification server for a switchboard, joining it
+// with the cookie, inviting each recipient, sending each message, and logging out of both servers.
+#include <chrono>
+
+#include "platform/PlatformException.h"
+#include "zorvant/MsmText.h"
+#include "zorvant/ZQMSMessenger.h"
+
+namespace ZORVANT {
+
+namespace {
+
+// Empty waits after which a switchboard request or an invitation is given up.
+constexpr int kMaxEmptyWaits = 30;
+
+const char* const kNoData = "NO DATA - CheckForSocketData returned: false";
+const char* const kPayloadHeader = "MIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\n";
+
+// The cookie of a switchboard reply: after "CKI " up to the first CR; empty without a CR.
+std::string CookieOf(const std::string& aReply) {
+    const std::size_t at = aReply.find("CKI ");
+    if (at == std::string::npos) return std::string();
+    const std::size_t begin = at + 4;
+    const std::size_t cr = aReply.find('\r', begin);
+    return cr == std::string::npos ? std::string() : aReply.substr(begin, cr - begin);
+}
+
+}  // namespace
+
+void thrZQMSMessenger::SwitchboardPhase() {
+    ++iTrId;
+    if (SendText(iNSSocket, FormatText("XFR %d SB\r\n", iTrId)) < 1)
+        Abort("Error sending Switchboard connect cmd: " + SocketError("Calling send()"));
+    Log("SUCCESS sending Switchboard connect cmd.");
+    Log("Waiting for XFR to switchboard response from recipient.");
+
+    bool bArrived = false;
+    int iEmptyWaits = 0;
+    while (!bArrived && !Terminated()) {
+        if (WaitForData(iNSSocket, nsReadSet)) {
+            ClearBuffer();
+            if (Receive(iNSSocket, 0) < 1)
+                Abort("Error attempting to receive XFR response: " + SocketError("Calling recv()"));
+            asSwitchboardReply = BufferText();
+            bArrived = Contains(asSwitchboardReply, "XFR");
+            // The cookie is hidden before the line that carries it is written.
+            AddSecret(CookieOf(asSwitchboardReply));
+            Log("Received data: " + asSwitchboardReply);
+        } else {
+            Log(kNoData);
+            if (++iEmptyWaits == kMaxEmptyWaits) Abort("Error attempting to receive XFR response, MAX attempts exceeded!");
+        }
+    }
+    if (!bArrived) return;
+
+    Log("SUCCESS receiving XFR response.");
+    Log("Authenticating connection to switchboard...");
+    HandleSBXfer(asSwitchboardReply, iSBSocket);
+    if (iSBSocket < 1) {
+        Log("FAILED to connect to MSM.");
+        return;
+    }
+    SocketSetOnly(sbReadSet, iSBSocket);
+    Log("SUCCESSFULLY connected to Switchboard on Socket: " + std::to_string(iSBSocket));
+
+    if (!Contains(asSwitchboardReply, "CKI ")) Abort("Error parsing switchboard response: " + asSwitchboardReply);
+    const std::string cookie = CookieOf(asSwitchboardReply);
+
+    ++iTrId;
+    if (SendText(iSBSocket, FormatText("USR %d %s %s\r\n", iTrId, asAccount.c_str(), cookie.c_str())) < 1)
+        Abort("Error sending authentication cookie to Switchboard: " + SocketError("Calling send()"));
+    Log("SUCCESS sending authentication cookie to Switchboard.");
+    if (ReceiveWithTimeout(iSBSocket) < 1) Abort("Error receiving cookie response: " + SocketError("Calling recv()"));
+    Log("SUCCESS receiving authentication cookie response from switchboard: " + BufferText());
+
+    Log("About to send: " + std::to_string(vecMessages.size()) + " MSM messages.");
+    for (const std::string& message : vecMessages) {
+        Log("About to send MSM msg :\r\n[" + message + "]");
+        const std::vector<std::string> recipients = GetRecipients(asRecipients);
+        Log("About to send MSM msg to: " + std::to_string(recipients.size()) + " recipients.");
+        for (const std::string& recipient : recipients) {
+            if (Terminated()) break;
+            if (Invite(recipient)) Deliver(recipient, message);
+        }
+    }
+
+    LeaveSwitchboard();
+    LogOut();
+}
+
+bool thrZQMSMessenger::Invite(const std::string& aRecipient) {
+    Log("Trying to send MSM msg to: " + aRecipient);
+    ++iTrId;
+    if (SendText(iSBSocket, FormatText("CAL %d %s\r\n", iTrId, aRecipient.c_str())) < 1)
+        Abort("Error send CAL cmd: " + SocketError("Calling send()"));
+    Log("SUCCESS sending CAL cmd to Switchboard.");
+    Log("Waiting for JOIN/CANCEL response from Switchboard.");
+
+    bool bJoined = false;
+    bool bDone = false;
+    int iEmptyWaits = 0;
+    while (!bDone && !Terminated()) {
+        if (!WaitForData(iSBSocket, sbReadSet)) {
+            Log(kNoData);
+            if (++iEmptyWaits == kMaxEmptyWaits) Abort("Error attempting to receive XFR response, MAX attempts exceeded!");
+            continue;
+        }
+        ClearBuffer();
+        if (Receive(iSBSocket, 0) < 1) Abort("Error receiving JOIN response: " + SocketError("Calling recv()"));
+        const std::string text = BufferText();
+        Log("Received Data from Switchboard: " + text);
+        int iError = 0;
+        const std::string name = GetMSMError(text, &iError);
+        const bool bRinging = Contains(text, "CAL") && Contains(text, "RING");
+        if (!bJoined && iError != 215 && !bRinging) {
+            Log("Error receiving CAL RING response Data [" + text + "] err: " + SocketError("Calling recv()") + "\r\n" +
+                name);
+            bDone = true;
+            continue;
+        }
+        if (bRinging || iError == 215) bJoined = true;
+        if (Contains(text, "JOI") || iError == 215) bDone = true;
+    }
+    return bJoined;
+}
+
+void thrZQMSMessenger::Deliver(const std::string& aRecipient, const std::string& aMessage) {
+    Log("SUCCESS receiving JOIN cmd.");
+    const std::string payload = kPayloadHeader + aMessage;
+    ++iTrId;
+    const std::string command = FormatText("MSG %d N %d\r\n", iTrId, static_cast<int>(payload.size())) + payload;
+    if (SendText(iSBSocket, command) < 1) Abort("Error sending MSG to recipient: " + SocketError("Calling send()"));
+    Log("SUCCESS sending MSG to: " + aRecipient);
+    Log("Waiting for Switchboard Negative-Acknowledgement-Only ...");
+
+    // Silence is the good outcome: the switchboard answers only when delivery failed.
+    const auto start = std::chrono::steady_clock::now();
+    bool bDone = false;
+    while (!bDone && !Terminated()) {
+        if (WaitForData(iSBSocket, sbReadSet)) {
+            ClearBuffer();
+            if (Receive(iSBSocket, 0) > 0)
+                Log("Received Data from Switchboard: " + BufferText());
+            else
+                Log("Error receiving Switchboard response: " + SocketError("Calling recv()"));
+            bDone = true;
+        } else {
+            Log(kNoData);
+            if (std::chrono::steady_clock::now() - start > timing.tAcknowledgeWait) {
+                Log("Timeout attempting to receive Switchboard response, MAX attempts exceeded!");
+                bDone = true;
+            }
+        }
+    }
+    bMessageSent = true;
+}
+
+void thrZQMSMessenger::LeaveSwitchboard() {
+    Log("Sending Session OUT command ...");
+    const int sent = SendText(iSBSocket, "OUT\r\n");
+    if (sent < 1)
+        Log("Error sending Session OUT to Switchboard: " + SocketError("Calling send()"));
+    else
+        Log("Session OUT command sent OK, bytes sent: " + std::to_string(sent));
+    Log("Waiting to see if there is a response from the Server.");
+    const int count = ReceiveWithTimeout(iSBSocket);
+    if (count < 0)
+        Log("Error receiving Session OUT response: " + SocketError("Calling recv()"));
+    else if (count == 0)
+        Log("Switchboard has disconnected us with NO OUT response.");
+    else
+        Log("Received Session OUT response from Switchboard: " + BufferText());
+}
+
+void thrZQMSMessenger::LogOut() {
+    Log("Sending Logout command ...");
+    const int sent = SendText(iNSSocket, "OUT\r\n");
+    if (sent < 1)
+        Log("Error sending OUT (Logoff) to server: " + SocketError("Calling send()"));
+    else
+        Log("Logout command sent OK, bytes sent: " + std::to_string(sent));
+    Log("Waiting to see if there is a response from the Server.");
+    const int count = ReceiveWithTimeout(iNSSocket);
+    if (count < 0)
+        Log("Error receiving Logoff response: " + SocketError("Calling recv()"));
+    else if (count == 0)
+        Log("Server has disconnected us with NO logoff response.");
+    else
+        Log("Received Logoff response from Server: " + BufferText());
+}
+
+void thrZQMSMessenger::HandleSBXfer(std::string aReply, int& aSocket) {
+    try {
+        const std::size_t xfr = aReply.find("XFR");
+        if (xfr != std::string::npos && xfr > 0) aReply.erase(0, xfr);
+        const std::size_t colon = aReply.find(':');
+        std::string host;
+        int port = 1863;
+        if (colon != std::string::npos) {
+            std::size_t begin = colon;
+            while (begin > 0 && aReply[begin - 1] != ' ' && !Terminated()) --begin;
+            host = aReply.substr(begin, colon - begin);
+            std::size_t end = colon + 1;
+            while (end < aReply.size() && aReply[end] != ' ' && !Terminated()) ++end;
+            // Without a space after the port the port text is empty, which the conversion refuses.
+            const std::string portText = end < aReply.size() ? aReply.substr(colon + 1, end - colon - 1) : std::string();
+            port = StrToInt(portText);
+        }
+        aSocket = ConnectToHost(host, static_cast<std::uint16_t>(port));
+    } catch (const platform::Exception& e) {
+        ReportProblem("HandleSBXfer", e.Message());
+    }
+}
+
+std::vector<std::string> thrZQMSMessenger::GetRecipients(const std::string& aRecipients) {
+    std::vector<std::string> result;
+    try {
+        std::string rest = aRecipients;
+        std::size_t at;
+        while ((at = rest.find(';')) != std::string::npos && !Terminated()) {
+            result.push_back(rest.substr(0, at));
+            rest.erase(0, at + 1);
+            if (rest.find(';') == std::string::npos && !rest.empty()) {
+                result.push_back(rest);
+                rest.clear();
+            }
+        }
+        if (!rest.empty()) result.push_back(rest);
+    } catch (const platform::Exception& e) {
+        ReportProblem("GetRecipients", e.Message());
+    }
+    return result;
+}
+
+}  // namespace ZORVANT

@@ -1,0 +1,265 @@
+// The session thread's life: construction, Setup, logging and masking, the run with its attempts
+// and exception guard, closing, and the socket calls every phase of the session shares.
+#include "zorvant/ZQMSMessenger.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "platform/PlatformException.h"
+#include "zorvant/MsmErrors.h"
+
+namespace ZORVANT {
+
+namespace {
+
+std::atomic<platform::WindowHandle> gMainWindow{0};
+
+const char* const kEnding = "======== ENDING [thrZQMSMessenger::Execute] ============";
+
+}  // namespace
+
+thrZQMSMessenger::thrZQMSMessenger(bool aCreateSuspended) {
+    SocketSetOnly(nsReadSet, -1);
+    SocketSetOnly(sbReadSet, -1);
+    passportSettings = MSMPASSPORTSETTINGS::FromEnvironment();
+    try {
+        // The HTTP client brings its own TLS layer; the context here serves the login requests,
+        // which share its trust settings.
+        sslHandler = std::make_unique<platform::TlsContext>();
+        nexusClient = std::make_unique<platform::HttpsGet>();
+    } catch (const platform::Exception& e) {
+        ReportProblem("thrZQMSMessenger", e.Message());
+    }
+    if (!aCreateSuspended) Resume();
+}
+
+thrZQMSMessenger::~thrZQMSMessenger() {
+    // Execute uses the members below, so the run must be over before any of them goes away.
+    TerminateAndWait();
+    sslHandler.reset();
+    nexusClient.reset();
+    tcpClient.reset();
+}
+
+void thrZQMSMessenger::SetMainWindow(platform::WindowHandle aWindow) noexcept { gMainWindow = aWindow; }
+
+void thrZQMSMessenger::Setup(const std::string& aHost, int aPort, const std::string& aAccount,
+                             const std::string& aPassword, const std::string& aRecipients,
+                             const std::string& aMessage, int aConnectAttempts,
+                             platform::WindowHandle aNotifyWnd, int aNotifyMsg) {
+    try {
+        asHost = aHost;
+        iPort = aPort;
+        asAccount = aAccount;
+        asPassword = aPassword;
+        asRecipients = aRecipients;
+        iMaxConnectAttempts = aConnectAttempts;
+        hNotifyWnd = aNotifyWnd;
+        uNotifyMsg = aNotifyMsg;
+        vecMessages.push_back(aMessage);
+    } catch (const platform::Exception& e) {
+        ReportProblem("Setup", e.Message());
+    }
+}
+
+void thrZQMSMessenger::Setup(const std::string& aHost, int aPort, const std::string& aAccount,
+                             const std::string& aPassword, const std::string& aRecipients,
+                             const platform::StringList& aMessages, int aConnectAttempts,
+                             platform::WindowHandle aNotifyWnd, int aNotifyMsg) {
+    try {
+        for (const std::string& message : aMessages) {
+            Setup(aHost, aPort, aAccount, aPassword, aRecipients, message, aConnectAttempts, aNotifyWnd,
+                  aNotifyMsg);
+        }
+    } catch (const platform::Exception& e) {
+        ReportProblem("Setup", e.Message());
+    }
+}
+
+void thrZQMSMessenger::Log(const std::string& aText) {
+    if (hNotifyWnd == 0 || uNotifyMsg <= 0) return;
+    const std::string line = Masked(aText);
+    platform::SendWindowMessage(hNotifyWnd, static_cast<unsigned int>(uNotifyMsg),
+                                reinterpret_cast<std::uintptr_t>(line.c_str()), 0);
+}
+
+void thrZQMSMessenger::ReportProblem(const char* aOperation, const std::string& aMessage) {
+    const platform::WindowHandle window = gMainWindow.load();
+    if (window == 0) return;
+    const std::string text =
+        std::string("Problem in [thrZQMSMessenger::") + aOperation + "] msg: " + Masked(aMessage);
+    platform::SendWindowMessage(window, WM_MSM_PROBLEM, reinterpret_cast<std::uintptr_t>(text.c_str()), 0);
+}
+
+void thrZQMSMessenger::Abort(const std::string& aText) {
+    Log(aText);
+    throw platform::EAbort();
+}
+
+void thrZQMSMessenger::AddSecret(const std::string& aSecret) {
+    if (aSecret.empty()) return;
+    if (std::find(vecSecrets.begin(), vecSecrets.end(), aSecret) == vecSecrets.end())
+        vecSecrets.push_back(aSecret);
+}
+
+// Every character of every occurrence of a secret becomes an asterisk. The positions are marked on
+// the original text first, so overlapping secrets are all covered whatever their order.
+std::string thrZQMSMessenger::Masked(std::string aText) const {
+    std::vector<bool> hidden;
+    for (const std::string& secret : vecSecrets) {
+        for (std::size_t at = aText.find(secret); at != std::string::npos; at = aText.find(secret, at + 1)) {
+            if (hidden.empty()) hidden.assign(aText.size(), false);
+            std::fill(hidden.begin() + static_cast<std::ptrdiff_t>(at),
+                      hidden.begin() + static_cast<std::ptrdiff_t>(at + secret.size()), true);
+        }
+    }
+    for (std::size_t i = 0; i < hidden.size(); ++i)
+        if (hidden[i]) aText[i] = '*';
+    return aText;
+}
+
+void thrZQMSMessenger::Execute() {
+    // The ENDING line and the falling flag close every run, also one that lets an exception out.
+    auto finish = [this]() noexcept {
+        try {
+            Log(kEnding);
+        } catch (...) {
+        }
+        bInProgress = false;
+    };
+    try {
+        Run();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+bool thrZQMSMessenger::IsSetUp() const {
+    return !asHost.empty() && iPort >= 1 && !asAccount.empty() && !asPassword.empty() &&
+           !asRecipients.empty() && !vecMessages.empty();
+}
+
+void thrZQMSMessenger::Run() {
+    Log("======== STARTING [thrZQMSMessenger::Execute] ============");
+    if (!IsSetUp()) {
+        Log("In [thrZQMSMessenger::Execute] thread ERROR - not properly setup!");
+        throw platform::Exception("You must call this threads Setup method FIRST before resuming execution!");
+    }
+    AddSecret(asPassword);
+    bMessageSent = false;
+    Log("In [thrZQMSMessenger::Execute] Attempting to Send an MSM Message on Host: " + asHost +
+        " Port: " + std::to_string(iPort));
+
+    bool bRetry = false;
+    for (int iAttempt = 1; iAttempt <= 3; ++iAttempt) {
+        if (iAttempt > 1 && (!bRetry || Terminated())) break;
+        bRetry = false;
+        ClearBuffer();
+        iTrId = 0;
+        try {
+            Attempt(bRetry);
+        } catch (const char* text) {
+            Log(std::string("MSM Internal error char *: ") + (text ? text : ""));
+            break;
+        } catch (const platform::EAbort&) {
+            Log("MSM Internal error EABORT was caught (actual errors above this line).");
+            break;
+        } catch (const platform::Exception& e) {
+            Log("MSM Internal error: " + e.Message());
+            break;
+        } catch (...) {
+            Log("UNKNOWN MSM Internal error.");
+            break;
+        }
+    }
+
+    CloseConnections();
+    Log("Finished with operation, disconnected from MSM.");
+}
+
+void thrZQMSMessenger::Attempt(bool& aRetry) {
+    if (!Login(aRetry)) return;
+    SwitchboardPhase();
+}
+
+void thrZQMSMessenger::CloseConnections() {
+    CloseLogged(iSBSocket, "Close socket to MSM Switchboard: ");
+    CloseLogged(iNSSocket, "Close socket to MSM Notification Server: ");
+}
+
+void thrZQMSMessenger::CloseLogged(int& aSocket, const char* aLinePrefix) {
+    if (aSocket <= 0) return;
+    const bool bClosed = ShutdownSocket(aSocket);
+    Log(aLinePrefix + std::to_string(aSocket) + " result: " + (bClosed ? "1" : "0"));
+    aSocket = -1;
+}
+
+std::string thrZQMSMessenger::GetMSMError(std::string aReply, int* aNumber) {
+    std::string name;
+    try {
+        name = LookupMSMError(aReply, aNumber);
+    } catch (const platform::Exception& e) {
+        ReportProblem("GetMSMError", e.Message());
+    }
+    return name;
+}
+
+int thrZQMSMessenger::SendText(int aSocket, const std::string& aText) {
+    SetLastSocketError(0);
+    int count = SocketSend(aSocket, aText);
+    iLastSocketError = count < 1 ? GetLastSocketError() : 0;
+    return count;
+}
+
+int thrZQMSMessenger::Receive(int aSocket, std::size_t aOffset) {
+    const std::size_t room = acBuffer.size() - 1 > aOffset ? acBuffer.size() - 1 - aOffset : 0;
+    // A closed peer (0) leaves no error behind, so the line shows "No error".
+    SetLastSocketError(0);
+    int count = SocketReceive(aSocket, acBuffer.data() + aOffset, static_cast<int>(room));
+    iLastSocketError = count < 1 ? GetLastSocketError() : 0;
+    return count;
+}
+
+int thrZQMSMessenger::ReceiveWithTimeout(int aSocket) {
+    ClearBuffer();
+    if (aSocket > 0) {
+        const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(timing.tReceiveTimeout);
+        const SocketTimeout timeout{static_cast<long>(micro.count() / 1000000),
+                                    static_cast<long>(micro.count() % 1000000)};
+        if (!CheckForSocketData(aSocket, nullptr, &timeout)) {
+            iLastSocketError = 10060;  // "Connection timed out"
+            SetLastSocketError(iLastSocketError);
+            return -1;
+        }
+    }
+    return Receive(aSocket, 0);
+}
+
+bool thrZQMSMessenger::WaitForData(int aSocket, const SocketReadSet& aReadSet) {
+    const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(timing.tWaitStep);
+    const SocketTimeout timeout{static_cast<long>(micro.count() / 1000000),
+                                static_cast<long>(micro.count() % 1000000)};
+    return CheckForSocketData(aSocket, &aReadSet, &timeout);
+}
+
+std::string thrZQMSMessenger::SocketError(const char* aCall) const {
+    // The table text is looked up for the number noted at the failing call, so lines logged in
+    // between cannot change it.
+    if (iLastSocketError == 0) SetLastSocketError(0);
+    return GetSocketErrorText(aCall, iLastSocketError);
+}
+
+void thrZQMSMessenger::Pause(std::chrono::milliseconds aDuration) {
+    // Sliced so that a terminate request from the destructor is not kept waiting.
+    const auto end = std::chrono::steady_clock::now() + aDuration;
+    while (!Terminated()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end) break;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now,
+                                                                                  std::chrono::milliseconds(50)));
+    }
+}
+
+}  // namespace ZORVANT

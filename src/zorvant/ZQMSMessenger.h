@@ -1,0 +1,193 @@
+// thrZQMSMessenger: one messenger session on a worker thread. It logs in to a notification server
+// (MSNP10, Passport "TWN" authentication over HTTPS), asks for a switchboard, invites every
+// recipient, sends every message as a plain-text instant message and logs out of both servers.
+// Every step is reported as one text line through Log to a window of the caller.
+//
+// Ownership: the object owns its HTTP and TLS clients, its socket handles (closed at the end of
+// the run), its strings and its lists. The caller owns the object and destroys it after the run;
+// the thread never frees itself. Not copyable, not movable.
+//
+// Thread rule: the caller's thread calls the constructor, Setup, Resume and the destructor and
+// reads bInProgress and bMessageSent; everything else runs on the worker thread. The two flags are
+// the only shared state and are atomic: bInProgress is true from construction until the run has
+// ended on any path, and bMessageSent is meaningful once bInProgress has fallen. Log blocks the
+// worker until the window's thread has handled the line, so that thread must keep handling window
+// messages while it waits (platform::ProcessMessages or Thread::WaitFor).
+//
+// Credentials: no log line shows the Passport ticket, the switchboard cookie or the password; each
+// of their characters is written as an asterisk.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/HttpsGet.h"
+#include "platform/MessageWindow.h"
+#include "platform/StringList.h"
+#include "platform/Thread.h"
+#include "platform/TlsLineClient.h"
+#include "zorvant/Sockets.h"
+
+namespace ZORVANT {
+
+// The waits of a session. The defaults are the production values; tests shorten them so that a
+// scenario with silent servers does not take minutes. Counts of waits are not configurable.
+struct MSMTIMING {
+    // Length of one wait for data on a server connection.
+    std::chrono::milliseconds tWaitStep{1000};
+    // A receive that is not preceded by a wait gives up after this long (error 10060).
+    std::chrono::milliseconds tReceiveTimeout{30000};
+    // Without a complete reply to the initial login for this long, the handshake starts again.
+    std::chrono::milliseconds tLoginReplyWait{120000};
+    // How long a sent message waits for a negative acknowledgement.
+    std::chrono::milliseconds tAcknowledgeWait{5000};
+    // Pause after a refused connect, and before a new attempt after error 911 at the secure login.
+    std::chrono::milliseconds tConnectPause{1000};
+    std::chrono::milliseconds tRetryPause{2500};
+    // Time-out of each HTTPS exchange of the Passport login.
+    std::chrono::milliseconds tHttpsTimeout{30000};
+};
+
+// Where the Passport login goes. Read from the environment by FromEnvironment:
+// MSM_PASSPORT_NEXUS, MSM_SERVICE_URL and MSM_PASSPORT_PORT.
+struct MSMPASSPORTSETTINGS {
+    std::string asNexusUrl = "https://nexus.passport.com/rdr/pprdr.asp";
+    std::string asServiceUrl = "http://messenger.msn.com";
+    std::uint16_t iLoginPort = 443;
+
+    // The defaults above, overridden by every variable that is set and not empty. A port that is
+    // not a number from 1 to 65535 keeps the default.
+    static MSMPASSPORTSETTINGS FromEnvironment();
+};
+
+class thrZQMSMessenger : public platform::Thread {
+public:
+    // Window message numbers: progress lines of the fixture, and problem reports to the main window.
+    static constexpr int WM_MSM_NOTIFY = 3027;
+    static constexpr int WM_MSM_PROBLEM = 3043;
+
+    // The thread is created suspended whatever aCreateSuspended says, as the platform thread always
+    // is; with false the constructor resumes it at once, which is only useful after a later Setup
+    // has no effect, so callers pass true, call Setup and then Resume.
+    explicit thrZQMSMessenger(bool aCreateSuspended);
+    ~thrZQMSMessenger() override;
+
+    thrZQMSMessenger(const thrZQMSMessenger&) = delete;
+    thrZQMSMessenger& operator=(const thrZQMSMessenger&) = delete;
+
+    // Stores the connection data and appends the message. Call before Resume.
+    void Setup(const std::string& aHost, int aPort, const std::string& aAccount,
+               const std::string& aPassword, const std::string& aRecipients, const std::string& aMessage,
+               int aConnectAttempts, platform::WindowHandle aNotifyWnd, int aNotifyMsg);
+    // The single-message form once per message, in list order; an empty list changes nothing.
+    void Setup(const std::string& aHost, int aPort, const std::string& aAccount,
+               const std::string& aPassword, const std::string& aRecipients,
+               const platform::StringList& aMessages, int aConnectAttempts,
+               platform::WindowHandle aNotifyWnd, int aNotifyMsg);
+
+    // Replace the waits or the Passport settings. Call before Resume.
+    void SetTiming(const MSMTIMING& aTiming) { timing = aTiming; }
+    void SetPassportSettings(const MSMPASSPORTSETTINGS& aSettings) { passportSettings = aSettings; }
+
+    // The application's main window, which receives problem reports as WM_MSM_PROBLEM (first
+    // parameter the text, second 0). A console program has none (0), and then reports are dropped.
+    static void SetMainWindow(platform::WindowHandle aWindow) noexcept;
+
+    // Reads the error number from the first three characters of a server reply and names it.
+    // The number (0 when there is none) is stored through aNumber when it is given.
+    std::string GetMSMError(std::string aReply, int* aNumber = nullptr);
+
+    // Splits the recipient text at ";" (no trimming; a trailing ";" adds no empty recipient).
+    std::vector<std::string> GetRecipients(const std::string& aRecipients);
+
+    // Shared with the caller's thread (see the thread rule above).
+    std::atomic<bool> bInProgress{true};
+    std::atomic<bool> bMessageSent{false};
+
+protected:
+    void Execute() override;
+
+private:
+    // Sends one line to the notification window (credentials masked); dropped without a window.
+    void Log(const std::string& aText);
+    void ReportProblem(const char* aOperation, const std::string& aMessage);
+    // Log the line, then raise the silent abort.
+    [[noreturn]] void Abort(const std::string& aText);
+    void AddSecret(const std::string& aSecret);
+    std::string Masked(std::string aText) const;
+
+    void Run();
+    bool IsSetUp() const;
+    // One attempt: login, then the switchboard phase. Sets aRetry when a new attempt should follow.
+    void Attempt(bool& aRetry);
+    // Login steps 1 to 8; false when the attempt ends without going online.
+    bool Login(bool& aRetry);
+    void ConnectToNotificationServer();
+    // Version handshake up to a complete reply to the initial login; false when asked to terminate.
+    bool Handshake();
+    void SwitchboardPhase();
+    // Invites one recipient; true when the recipient joined.
+    bool Invite(const std::string& aRecipient);
+    void Deliver(const std::string& aRecipient, const std::string& aMessage);
+    void LeaveSwitchboard();
+    void LogOut();
+    void CloseConnections();
+    void CloseLogged(int& aSocket, const char* aLinePrefix);
+
+    void HandleXfer(std::string aReply, int& aSocket);
+    void HandleSBXfer(std::string aReply, int& aSocket);
+
+    bool GetPassportURLs();
+    std::string GetClientTicket(const std::string& aPassword, const std::string& aAccount,
+                                const std::string& aChallenge);
+
+    // Socket calls of the session. Results as the platform's: below 1 is a failure, whose error
+    // number is then in iLastSocketError.
+    int SendText(int aSocket, const std::string& aText);
+    int Receive(int aSocket, std::size_t aOffset);
+    // Receive after a wait of at most tReceiveTimeout; a silent server fails with 10060.
+    int ReceiveWithTimeout(int aSocket);
+    // One wait for data of at most tWaitStep on the connection.
+    bool WaitForData(int aSocket, const SocketReadSet& aReadSet);
+    std::string SocketError(const char* aCall) const;
+    void ClearBuffer() { acBuffer.fill(0); }
+    std::string BufferText() const { return std::string(acBuffer.data()); }
+    void Pause(std::chrono::milliseconds aDuration);
+
+    std::unique_ptr<platform::TlsLineClient> tcpClient;
+    std::unique_ptr<platform::HttpsGet> nexusClient;
+    std::unique_ptr<platform::TlsContext> sslHandler;
+    std::vector<std::string> vecPassportURLs;
+    std::string asHost;
+    int iPort = -1;
+    std::string asAccount;
+    std::string asPassword;
+    std::string asRecipients;
+    std::vector<std::string> vecMessages;
+    int iMaxConnectAttempts = 4;
+    int iNSSocket = -1;
+    int iSBSocket = -1;
+    platform::WindowHandle hNotifyWnd = 0;
+    int uNotifyMsg = 0;
+
+    // Run state of one Execute.
+    int iTrId = 0;
+    std::array<char, 5001> acBuffer{};
+    SocketReadSet nsReadSet;
+    SocketReadSet sbReadSet;
+    std::string asLoginReply;
+    std::string asChallengeString;
+    std::string asSwitchboardReply;
+    int iLastSocketError = 0;
+    std::vector<std::string> vecSecrets;
+
+    MSMTIMING timing;
+    MSMPASSPORTSETTINGS passportSettings;
+};
+
+}  // namespace ZORVANT
