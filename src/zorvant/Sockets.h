@@ -49,16 +49,20 @@ enum class SocketErrorSource {
     NameLookup,  // a getaddrinfo result (EAI_...)
 };
 
-// Converts an errno value or a name-lookup result to the Windows socket numbering. 0 stays 0;
-// a value without a Windows counterpart maps to 10022 (invalid argument).
+// Converts an errno value or a name-lookup result to the Windows socket numbering. 0 stays 0.
+// An errno value without a Windows counterpart keeps its own number (which then reads "unknown
+// error"); an unknown lookup failure becomes 11003, the numbering's "non-recoverable" failure.
+// EAI_SYSTEM is converted through the current errno.
 int MapSocketError(SocketErrorSource aSource, int aCode) noexcept;
 
-// The calling thread's last socket error in the Windows numbering, set by the failing calls of
-// this layer (ConnectToHost, SocketSend, SocketReceive, CheckForSocketData).
+// The calling thread's last socket error in the Windows numbering. ConnectToHost, SocketSend,
+// SocketReceive, ShutdownSocket and CheckForSocketData set it when they fail; ConnectToHost,
+// SocketSend and SocketReceive set it to 0 when they succeed (a receive of 0 bytes included), so
+// a line built after a closed connection reads "No error (0)" rather than an old failure.
 int GetLastSocketError() noexcept;
 void SetLastSocketError(int aCode) noexcept;
 
-// Resolves the host (a name or a dotted IPv4 address; the empty name means this machine), and
+// Resolves the host (a name or a dotted IPv4 address; an empty name is not found) and
 // connects a new IPv4 stream socket to it. Returns the socket, or -1 with the last socket error
 // set (11001 / 11004 for a failed lookup, the connect's error otherwise). A socket made for a
 // failed connect is closed before returning.
@@ -87,8 +91,9 @@ const char* FindSocketErrorText(int aCode) noexcept;
 // succeeded; -1 returns false without any system call. The caller sets its handle to -1 after.
 bool ShutdownSocket(int aSocket);
 
-// Sends the whole buffer with one send call (never raising SIGPIPE). Returns the byte count or -1
-// with the last socket error set (a peer that has gone away gives 10054 or 10058).
+// Sends the whole buffer, continuing after a partial send, and never raises SIGPIPE. Returns the
+// byte count (0 for an empty buffer) or -1 with the last socket error set; a peer that has gone
+// away gives 10054 (reset) or 10058 (the connection's sending side is shut).
 int SocketSend(int aSocket, const char* aData, int aLength);
 inline int SocketSend(int aSocket, const std::string& aData) {
     return SocketSend(aSocket, aData.data(), static_cast<int>(aData.size()));
