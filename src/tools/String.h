@@ -45,6 +45,10 @@ public:
     // string to end there). REQUIRES: aCount >= 0.
     STRING& Append(const wchar_t* aText, int aCount);
 
+    // Makes room for aLength characters without changing the content, so that appending up
+    // to that length does not reallocate.
+    void Reserve(int aLength);
+
     // The NUL-terminated characters; valid until the string is next changed or destroyed.
     wchar_t* GetBuffer();
     const wchar_t* GetBuffer() const;
@@ -123,10 +127,8 @@ private:
         return mLength;
     }
     int ScanLength() const;
-    // Makes room for at least aCapacity characters including the NUL, keeping the content.
-    void Reserve(int aCapacity);
+    void AppendRaw(const wchar_t* aText, int aCount);
     void Assign(const wchar_t* aText, int aCount);
-    static STRING Take(wchar_t* aData, int aLength, int aCapacity);
 
     wchar_t* mData;        // null for an empty string that never needed storage
     mutable int mLength;   // -1 when unknown
