@@ -1,0 +1,66 @@
+// BUFFEREDFILEREADER: reads a whole file into memory at construction and decodes it
+// as windows-1252 into wide characters, which Read() then hands out in pieces.
+//
+// Every byte 0x01-0xFF decodes to a distinct character that encodes back to the same
+// byte, so a document of any 8-bit encoding (UTF-8 and its signature included)
+// passes through reading and writing unchanged. A NUL byte ends the document: the
+// length counts the characters before the first NUL.
+//
+// Ownership: the file handle is closed before the constructor returns; the reader
+// owns only the decoded characters. Copying: not copyable. Threads: main thread only.
+#ifndef DRAVIX_TOOLS_BUFFEREDFILEREADER_H
+#define DRAVIX_TOOLS_BUFFEREDFILEREADER_H
+
+#include "tools/Charset.h"
+#include "tools/DynArray.h"
+#include "tools/Object.h"
+#include "tools/String.h"
+
+namespace DRAVIX {
+
+// Decodes the first aCount bytes of aBytes with aCharset and replaces the content of
+// aTarget with the characters, each code point reduced to its low 16 bits. A decoder
+// failure throws IOEXCEPTION "Failed to read input file " + aFileName + " using " +
+// the charset's first name + " encoding." (windows-1252 never fails).
+// REQUIRES: 0 <= aCount <= aBytes.GetSize().
+void DecodeInput(DYNARRAY<wchar_t>& aTarget, DYNARRAY<char>& aBytes, int aCount,
+                 const STRING& aFileName, CHARSET& aCharset);
+
+class BUFFEREDFILEREADER : public virtual OBJECT {
+public:
+    // Loads and decodes aFileName (characters above 255 in the name become "_").
+    // Throws IOEXCEPTION "File error on open" when the file cannot be opened and
+    // "File read error" when reading fails.
+    explicit BUFFEREDFILEREADER(const STRING& aFileName);
+    BUFFEREDFILEREADER(const BUFFEREDFILEREADER&) = delete;
+    BUFFEREDFILEREADER& operator=(const BUFFEREDFILEREADER&) = delete;
+    ~BUFFEREDFILEREADER() override;
+
+    // True when every character was read or the reader is closed.
+    virtual bool IsEof();
+
+    // Copies characters from the read position into aBuffer until aCount were copied
+    // or the end is reached; returns the number copied, or -1 when IsEof() already
+    // held. Writes no terminator. REQUIRES: aBuffer has room for aCount characters.
+    virtual int Read(int aCount, wchar_t* aBuffer);
+
+    // Marks the reader closed; the destructor calls it.
+    virtual void Close();
+
+    // Number of characters in the document (those before the first NUL).
+    int GetLength() const { return length; }
+
+    // The whole decoded document, NUL-terminated at GetLength(); valid while the
+    // reader lives. Lets a caller take the text in one piece instead of draining it.
+    const wchar_t* GetCharacters() const { return characters.GetData(); }
+
+private:
+    DYNARRAY<wchar_t> characters;
+    int position;
+    int length;
+    bool closed;
+};
+
+} // namespace DRAVIX
+
+#endif

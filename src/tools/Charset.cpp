@@ -1,0 +1,158 @@
+#include "tools/Charset.h"
+
+namespace DRAVIX {
+
+namespace {
+
+// Code points of the bytes 0x80-0xFF after the windows-1252 index of the WHATWG
+// Encoding Standard. The five bytes that the index leaves to the C1 controls
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the code point of the same value, which is
+// what lets every byte survive a read followed by a write.
+const unsigned int kHighHalf[128] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7,
+    0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,
+    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
+    0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF,
+    0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6, 0x00C7,
+    0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
+    0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D7,
+    0x00D8, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00DF,
+    0x00E0, 0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E6, 0x00E7,
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF,
+    0x00F0, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7,
+    0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,
+};
+
+// Only the first 32 entries differ from Latin-1, so a code point outside the plain
+// ranges is looked up among them.
+unsigned char EncodeWithTable(unsigned int aCodePoint, const unsigned int* aTable) {
+    if (aCodePoint < 0x80) {
+        return static_cast<unsigned char>(aCodePoint);
+    }
+    if (aCodePoint >= 0xA0 && aCodePoint <= 0xFF) {
+        return static_cast<unsigned char>(aCodePoint);
+    }
+    for (int i = 0; i < 32; ++i) {
+        if (aTable[i] == aCodePoint) {
+            return static_cast<unsigned char>(0x80 + i);
+        }
+    }
+    return '?';
+}
+
+void* OpenWindows1252(const CHARSET&) {
+    return const_cast<unsigned int*>(kHighHalf);
+}
+
+int DecodeWindows1252Block(void* aState, const unsigned char** aInput, size_t* aInputLeft,
+                           unsigned int** aOutput, size_t* aOutputLeft) {
+    const unsigned int* table = aState != nullptr ? static_cast<const unsigned int*>(aState) : kHighHalf;
+    while (*aInputLeft > 0 && *aOutputLeft > 0) {
+        unsigned char byte = **aInput;
+        **aOutput = byte < 0x80 ? byte : table[byte - 0x80];
+        ++*aInput;
+        --*aInputLeft;
+        ++*aOutput;
+        --*aOutputLeft;
+    }
+    return *aInputLeft == 0 ? 0 : 1;
+}
+
+int EncodeWindows1252Block(void* aState, const unsigned int** aInput, size_t* aInputLeft,
+                           unsigned char** aOutput, size_t* aOutputLeft) {
+    const unsigned int* table = aState != nullptr ? static_cast<const unsigned int*>(aState) : kHighHalf;
+    while (*aInputLeft > 0 && *aOutputLeft > 0) {
+        **aOutput = EncodeWithTable(**aInput, table);
+        ++*aInput;
+        --*aInputLeft;
+        ++*aOutput;
+        --*aOutputLeft;
+    }
+    return *aInputLeft == 0 ? 0 : 1;
+}
+
+int DecodeIdentityBlock(void*, const unsigned char** aInput, size_t* aInputLeft,
+                        unsigned int** aOutput, size_t* aOutputLeft) {
+    while (*aInputLeft > 0 && *aOutputLeft > 0) {
+        **aOutput = **aInput;
+        ++*aInput;
+        --*aInputLeft;
+        ++*aOutput;
+        --*aOutputLeft;
+    }
+    return *aInputLeft == 0 ? 0 : 1;
+}
+
+int EncodeIdentityBlock(void*, const unsigned int** aInput, size_t* aInputLeft,
+                        unsigned char** aOutput, size_t* aOutputLeft) {
+    while (*aInputLeft > 0 && *aOutputLeft > 0) {
+        unsigned int codePoint = **aInput;
+        **aOutput = codePoint <= 127 ? static_cast<unsigned char>(codePoint) : '?';
+        ++*aInput;
+        --*aInputLeft;
+        ++*aOutput;
+        --*aOutputLeft;
+    }
+    return *aInputLeft == 0 ? 0 : 1;
+}
+
+const char* const kWindows1252Names[] = {"cp1252", "WINDOWS-1252", nullptr};
+const char* const kIdentityNames[] = {"ASCII", nullptr};
+
+CHARSET gWindows1252 = {kWindows1252Names, OpenWindows1252, nullptr, nullptr,
+                        DecodeWindows1252Block, EncodeWindows1252Block, nullptr};
+CHARSET gIdentity = {kIdentityNames, nullptr, nullptr, nullptr,
+                     DecodeIdentityBlock, EncodeIdentityBlock, nullptr};
+
+CHARSET* gRegistry = nullptr;
+
+} // namespace
+
+CHARSET& GetWindows1252Charset() {
+    return gWindows1252;
+}
+
+CHARSET& GetIdentityCharset() {
+    return gIdentity;
+}
+
+void RegisterCharsets() {
+    if (gRegistry != nullptr) {
+        return;
+    }
+    gIdentity.next = nullptr;
+    gWindows1252.next = &gIdentity;
+    gRegistry = &gWindows1252;
+}
+
+CHARSET* GetRegisteredCharsets() {
+    return gRegistry;
+}
+
+unsigned int Windows1252ToCodePoint(unsigned char aByte) {
+    return aByte < 0x80 ? aByte : kHighHalf[aByte - 0x80];
+}
+
+unsigned char Windows1252FromCodePoint(unsigned int aCodePoint) {
+    return EncodeWithTable(aCodePoint, kHighHalf);
+}
+
+void EncodeWindows1252(const wchar_t* aText, size_t aLength, char* aOutput) {
+    for (size_t i = 0; i < aLength; ++i) {
+        unsigned int codePoint = static_cast<unsigned int>(aText[i]);
+        aOutput[i] = static_cast<char>(codePoint < 0x80 ? codePoint : EncodeWithTable(codePoint, kHighHalf));
+    }
+}
+
+void DecodeWindows1252(const char* aInput, size_t aLength, wchar_t* aOutput) {
+    for (size_t i = 0; i < aLength; ++i) {
+        unsigned char byte = static_cast<unsigned char>(aInput[i]);
+        aOutput[i] = static_cast<wchar_t>(byte < 0x80 ? byte : kHighHalf[byte - 0x80]);
+    }
+}
+
+} // namespace DRAVIX

@@ -1,0 +1,88 @@
+#include "tools/FileWriter.h"
+
+#include <cwchar>
+
+#include "tools/Exception.h"
+
+namespace DRAVIX {
+
+namespace {
+
+const size_t kChunkSize = 1 << 20;
+
+std::vector<char> NarrowFileName(const STRING& aName) {
+    std::vector<char> narrow;
+    for (const wchar_t* p = aName.GetBuffer(); *p != L'\0'; ++p) {
+        unsigned int c = static_cast<unsigned int>(*p);
+        narrow.push_back(c <= 255 ? static_cast<char>(c) : '_');
+    }
+    narrow.push_back('\0');
+    return narrow;
+}
+
+} // namespace
+
+FILEWRITER::FILEWRITER(const STRING& aFileName, bool aOverwrite)
+    : charset(GetWindows1252Charset()), file(nullptr), fileName(aFileName), lastChunkUsed(kChunkSize) {
+    std::vector<char> narrow = NarrowFileName(aFileName);
+    file = fopen(narrow.data(), aOverwrite ? "wb" : "ab");
+    if (file == nullptr) {
+        throw new IOEXCEPTION(STRING(L"Failed to open file for writing:  ") + aFileName);
+    }
+}
+
+FILEWRITER::~FILEWRITER() {
+    Close();
+}
+
+void FILEWRITER::Append(const wchar_t* aText, size_t aLength) {
+    while (aLength > 0) {
+        if (lastChunkUsed == kChunkSize) {
+            chunks.emplace_back(new char[kChunkSize]);
+            lastChunkUsed = 0;
+        }
+        size_t piece = kChunkSize - lastChunkUsed;
+        if (piece > aLength) {
+            piece = aLength;
+        }
+        EncodeWindows1252(aText, piece, chunks.back().get() + lastChunkUsed);
+        lastChunkUsed += piece;
+        aText += piece;
+        aLength -= piece;
+    }
+}
+
+void FILEWRITER::Write(const STRING& aText) {
+    if (file == nullptr) {
+        throw new IOEXCEPTION(L"FILE* handle is closed, failed to write.");
+    }
+    Append(aText.GetBuffer(), static_cast<size_t>(aText.Length()));
+}
+
+void FILEWRITER::Printf(const wchar_t* aFormat, ...) {
+    if (file == nullptr) {
+        throw new IOEXCEPTION(L"FILE* handle is closed, failed to write.");
+    }
+    va_list arguments;
+    va_start(arguments, aFormat);
+    const wchar_t* formatted = FormatToScratch(aFormat, arguments);
+    va_end(arguments);
+    Append(formatted, wcslen(formatted));
+}
+
+void FILEWRITER::Close() {
+    if (file == nullptr) {
+        return;
+    }
+    RegisterCharsets();
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        size_t used = i + 1 == chunks.size() ? lastChunkUsed : kChunkSize;
+        fwrite(chunks[i].get(), 1, used, file);
+    }
+    fclose(file);
+    file = nullptr;
+    chunks.clear();
+    lastChunkUsed = kChunkSize;
+}
+
+} // namespace DRAVIX

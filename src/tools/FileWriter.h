@@ -1,0 +1,57 @@
+// FILEWRITER: a WRITER that collects text and, when closed, writes all of it to its
+// file encoded as windows-1252.
+//
+// Nothing reaches the disk before Close(), so a run that fails half way leaves no
+// partly written output from this writer (the file itself is created, or truncated,
+// when the writer is constructed). Closing twice writes once; a writer destroyed
+// without Close() writes from its destructor. Characters are encoded as they arrive
+// (windows-1252 is stateless, so the bytes are the same as encoding the whole text at
+// Close), which keeps one byte per character in memory instead of a wide copy.
+//
+// Ownership: owns the FILE handle (closed by Close() or the destructor) and the
+// collected bytes. Copying: not copyable. Threads: main thread only.
+#ifndef DRAVIX_TOOLS_FILEWRITER_H
+#define DRAVIX_TOOLS_FILEWRITER_H
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "tools/Charset.h"
+#include "tools/Writer.h"
+
+namespace DRAVIX {
+
+class FILEWRITER : public WRITER {
+public:
+    // Opens aFileName for writing without text translation, truncating it when
+    // aOverwrite is true and appending otherwise. Characters above 255 in the name
+    // become "_". Throws IOEXCEPTION "Failed to open file for writing:  " + aFileName.
+    FILEWRITER(const STRING& aFileName, bool aOverwrite);
+    ~FILEWRITER() override;
+
+    // Appends aText. Throws IOEXCEPTION "FILE* handle is closed, failed to write."
+    // after Close().
+    void Write(const STRING& aText) override;
+
+    // Appends the formatted text; after Close() throws as Write does.
+    void Printf(const wchar_t* aFormat, ...) override;
+
+    // Writes the collected text to the file and closes it; does nothing when already
+    // closed. Write and close errors are not reported.
+    void Close() override;
+
+private:
+    void Append(const wchar_t* aText, size_t aLength);
+
+    CHARSET& charset;
+    FILE* file;
+    STRING fileName;
+    // Encoded bytes in fixed-size chunks, so that growing never copies what is there.
+    std::vector<std::unique_ptr<char[]>> chunks;
+    size_t lastChunkUsed;
+};
+
+} // namespace DRAVIX
+
+#endif
