@@ -1,12 +1,14 @@
 #include "tools/FormatWide.h"
 
-#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <wchar.h>
 #include <memory>
+#include <string.h>  // strnlen
+#include <wchar.h>   // wcsnlen
+
+#include "tools/Assert.h"
 
 namespace DRAVIX {
 
@@ -233,8 +235,8 @@ std::int8_t ReadSmallNumber(const wchar_t*& aCursor) {
 }  // namespace
 
 int FormatWide(wchar_t* buffer, int limit, const wchar_t* format, va_list arguments) {
-  assert(format != nullptr);
-  assert(buffer != nullptr || limit <= 0);
+  DRAVIX_FATAL_ASSERT(format != nullptr);
+  DRAVIX_FATAL_ASSERT(buffer != nullptr || limit <= 0);
   OUTPUT output(buffer, limit);
   va_list args;
   va_copy(args, arguments);
