@@ -1,0 +1,50 @@
+// The accounts the server knows and the credentials it hands out: Passport tickets from
+// the login server and switchboard cookies from the notification server. Tickets and
+// cookies have a fixed length, so that masked log lines of a client look the same on
+// every run.
+// Shared by all connection threads; every operation is safe from any thread. Not copyable.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace loopback {
+
+class Accounts {
+public:
+    Accounts() = default;
+    Accounts(const Accounts&) = delete;
+    Accounts& operator=(const Accounts&) = delete;
+
+    // aSpec is "EMAIL:PASSWORD" (the password may contain ':').
+    bool Add(const std::string& aSpec, std::string& aError);
+    bool SetOffline(const std::string& aEmail, std::string& aError);
+
+    bool Exists(const std::string& aEmail) const;
+    bool IsOnline(const std::string& aEmail) const;
+    bool PasswordMatches(const std::string& aEmail, const std::string& aPassword) const;
+
+    // A new ticket for aEmail, "t=" and 40 hexadecimal digits.
+    std::string IssueTicket(const std::string& aEmail);
+    // The account a ticket was issued to, if it was.
+    std::optional<std::string> TicketOwner(const std::string& aTicket) const;
+
+    // A new switchboard cookie for aEmail, "17262740.1050826919." and five digits.
+    std::string IssueCookie(const std::string& aEmail);
+    std::optional<std::string> CookieOwner(const std::string& aCookie) const;
+
+private:
+    struct Account {
+        std::string password;
+        bool online = true;
+    };
+    mutable std::mutex mutex_;
+    std::map<std::string, Account> accounts_;        // guarded by mutex_
+    std::map<std::string, std::string> tickets_;     // guarded by mutex_
+    std::map<std::string, std::string> cookies_;     // guarded by mutex_
+    unsigned cookieCounter_ = 32308;                 // guarded by mutex_
+};
+
+}  // namespace loopback

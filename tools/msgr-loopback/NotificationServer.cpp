@@ -1,0 +1,137 @@
+// The notification server: version handshake, Passport (TWN) login with its challenge,
+// redirects, going online, switchboard requests and logging out, answered the way the
+// messenger service answered MSNP10 clients.
+#include "Connection.h"
+
+namespace loopback {
+
+namespace {
+
+// A fixed challenge, so that the client's log lines (which show it) are the same on
+// every run. The login server recognises it at the end of the Authorization header.
+constexpr const char* kChallenge =
+    "lc=1033,id=507,tw=40,fs=1,ru=http%3A%2F%2Fmessenger%2Emsn%2Ecom,ct=1062764229,kpp=1,kv=5,"
+    "ver=2.1.0173.1,tpf=43f8a14c8df4a92b59a4b53c7f4b1f8b";
+
+constexpr const char* kClientVersionReply =
+    " 6.2.0208 6.2.0208 6.2.0208 http://download.microsoft.com/download/msnmessenger/install/6.2/"
+    "w98nt42kmexp/en-us/setupdl.exe http://messenger.msn.com\r\n";
+
+struct Session {
+    std::string email;  // from the initial login, confirmed by the ticket
+};
+
+bool HasToken(const std::vector<std::string>& aTokens, const char* aToken) {
+    for (std::size_t i = 2; i < aTokens.size(); ++i) {
+        if (aTokens[i] == aToken) return true;
+    }
+    return false;
+}
+
+// Returns false when the connection is to be closed.
+bool Answer(Connection& aConnection, Session& aSession, const std::vector<std::string>& aTokens) {
+    ServerContext& context = aConnection.Context();
+    const std::string& command = aTokens[0];
+    std::string trid = aTokens.size() > 1 ? aTokens[1] : "0";
+    auto field = [&](std::size_t aIndex) { return aIndex < aTokens.size() ? aTokens[aIndex] : std::string(); };
+
+    Trigger trigger;
+    if (command == "VER") {
+        trigger = Trigger::NsVer;
+    } else if (command == "CVR") {
+        trigger = Trigger::NsCvr;
+    } else if (command == "USR" && field(2) == "TWN" && field(3) == "I") {
+        trigger = Trigger::NsUsrI;
+        aSession.email = field(4);
+    } else if (command == "USR" && field(2) == "TWN" && field(3) == "S") {
+        trigger = Trigger::NsUsrS;
+    } else if (command == "CHG") {
+        trigger = Trigger::NsChg;
+    } else if (command == "XFR" && field(2) == "SB") {
+        trigger = Trigger::NsXfrSb;
+    } else if (command == "OUT") {
+        trigger = Trigger::NsOut;
+    } else {
+        // The service answered commands it did not understand with a syntax error.
+        return aConnection.Send("200 " + trid + "\r\n");
+    }
+
+    Action action = context.script.Next(trigger);
+    switch (ApplyCommonAction(aConnection, action, trid, aSession.email)) {
+        case Outcome::Handled: return true;
+        case Outcome::Close: return false;
+        case Outcome::NotCommon: break;
+    }
+
+    switch (trigger) {
+        case Trigger::NsVer:
+            return aConnection.Send("VER " + trid + (HasToken(aTokens, "MSNP10") ? " MSNP10\r\n" : " 0\r\n"));
+        case Trigger::NsCvr:
+            return aConnection.Send("CVR " + trid + kClientVersionReply);
+        case Trigger::NsUsrI:
+            if (action.name == "xfr") {
+                std::string target = action.argument.empty()
+                                         ? NextEndpoint(context.notification, aConnection.Local()).Text()
+                                         : action.argument;
+                return aConnection.Send("XFR " + trid + " NS " + target + " 0 " + target + "\r\n");
+            }
+            if (action.name == "fields4") return aConnection.Send("USR " + trid + " TWN S\r\n");
+            return aConnection.Send("USR " + trid + " TWN S " + kChallenge + "\r\n");
+        case Trigger::NsUsrS: {
+            std::optional<std::string> owner = context.accounts.TicketOwner(field(4));
+            if (!owner || (!aSession.email.empty() && *owner != aSession.email)) {
+                return aConnection.Send("911 " + trid + "\r\n");
+            }
+            aSession.email = *owner;
+            return aConnection.Send("USR " + trid + " OK " + aSession.email + " 1 0\r\n");
+        }
+        case Trigger::NsChg:
+            return aConnection.Send("CHG " + trid + " " + (field(2).empty() ? "NLN" : field(2)) + " 0\r\n");
+        case Trigger::NsXfrSb: {
+            std::string cookie = context.accounts.IssueCookie(aSession.email);
+            std::string address = context.switchboard.empty() ? "" : context.switchboard.front().Text();
+            if (action.name == "nocki") return aConnection.Send("XFR " + trid + " SB " + address + " CK " + cookie + "\r\n");
+            if (action.name == "nospace") return aConnection.Send("XFR " + trid + " SB " + address + "\r\n");
+            return aConnection.Send("XFR " + trid + " SB " + address + " CKI " + cookie + "\r\n");
+        }
+        case Trigger::NsOut:
+            // The service closed the connection on OUT without a reply.
+            aConnection.Note("closing after OUT");
+            return false;
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
+const char* LoginChallenge() { return kChallenge; }
+
+void ServeNotification(Connection& aConnection) {
+    ServerContext& context = aConnection.Context();
+    Action greeting = context.script.Next(Trigger::NsConnect);
+    if (greeting.name == "close") {
+        aConnection.Note("closing as scripted");
+        return;
+    }
+    bool mute = greeting.name == "silent";
+    if (greeting.name == "raw" && !aConnection.Send(Substitute(greeting.argument, "0", "", aConnection))) return;
+    if (greeting.name == "error" && !aConnection.Send(std::to_string(greeting.number) + " 0\r\n")) return;
+
+    Session session;
+    std::string line;
+    for (;;) {
+        ReadStatus status = aConnection.Reader().ReadLine(line);
+        if (status != ReadStatus::Done) {
+            aConnection.NoteEnd(status);
+            return;
+        }
+        aConnection.Received(line);
+        if (mute) continue;
+        std::vector<std::string> tokens = SplitCommand(line);
+        if (tokens[0].empty()) continue;
+        if (!Answer(aConnection, session, tokens)) return;
+    }
+}
+
+}  // namespace loopback

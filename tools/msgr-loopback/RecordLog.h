@@ -1,0 +1,40 @@
+// The record of everything the server received (and, for reading convenience, sent) on
+// each connection, one entry per line of the log file:
+//     <SERVICE> <address>:<port> <connection> <direction> <text>
+// direction "<" received, ">" sent, "*" an event (accepted, closed, ...). Bytes below 0x20,
+// 0x7f and above, and the backslash are escaped (\r \n \t \\ \xHH) so every entry is one
+// line. Entries are written and flushed at once, in the order they happen.
+// Shared by all connection threads; every operation is safe from any thread. Not copyable.
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace loopback {
+
+class RecordLog {
+public:
+    RecordLog() = default;
+    RecordLog(const RecordLog&) = delete;
+    RecordLog& operator=(const RecordLog&) = delete;
+    ~RecordLog();
+
+    // Creates (truncates) the log file.
+    bool Open(const std::string& aPath, std::string& aError);
+    void Write(std::string_view aService, std::string_view aEndpoint, unsigned aConnection,
+               char aDirection, std::string_view aText);
+
+private:
+    std::mutex mutex_;
+    std::FILE* file_ = nullptr;  // guarded by mutex_
+};
+
+// Escapes control bytes, bytes from 0x7f on and the backslash as described above.
+std::string Escape(std::string_view aText);
+
+// Reverses Escape; used for texts given on the command line or in scripts.
+std::string Unescape(std::string_view aText);
+
+}  // namespace loopback

@@ -1,0 +1,193 @@
+#include "Script.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "Address.h"
+#include "RecordLog.h"
+
+namespace loopback {
+
+namespace {
+
+struct TriggerInfo {
+    Trigger trigger;
+    const char* name;
+    // Words this trigger takes besides the common ones; numbers are always taken.
+    std::vector<std::string> words;
+};
+
+const std::vector<TriggerInfo>& Triggers() {
+    static const std::vector<TriggerInfo> kTriggers = {
+        {Trigger::NsConnect, "ns.connect", {}},
+        {Trigger::NsVer, "ns.ver", {}},
+        {Trigger::NsCvr, "ns.cvr", {}},
+        {Trigger::NsUsrI, "ns.usr-i", {"xfr", "fields4"}},
+        {Trigger::NsUsrS, "ns.usr-s", {}},
+        {Trigger::NsChg, "ns.chg", {}},
+        {Trigger::NsXfrSb, "ns.xfr-sb", {"nocki", "nospace"}},
+        {Trigger::NsOut, "ns.out", {}},
+        {Trigger::SbConnect, "sb.connect", {}},
+        {Trigger::SbUsr, "sb.usr", {}},
+        {Trigger::SbCal, "sb.cal", {"joi", "ring", "ring-joi"}},
+        {Trigger::SbMsg, "sb.msg", {"nak", "ack"}},
+        {Trigger::SbOut, "sb.out", {}},
+        {Trigger::NexusGet, "nexus.get", {"none", "one"}},
+        {Trigger::LoginGet, "login.get", {"http10", "noinfo"}},
+    };
+    return kTriggers;
+}
+
+bool IsNumber(const std::string& aText) {
+    return aText.size() == 3 && aText.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string Trim(const std::string& aText) {
+    std::size_t first = aText.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return "";
+    std::size_t last = aText.find_last_not_of(" \t\r\n");
+    return aText.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+const char* TriggerName(Trigger aTrigger) {
+    for (const TriggerInfo& info : Triggers()) {
+        if (info.trigger == aTrigger) return info.name;
+    }
+    return "?";
+}
+
+bool Script::AddRule(const std::string& aRule, std::string& aError) {
+    std::size_t equals = aRule.find('=');
+    if (equals == std::string::npos) {
+        aError = "rule \"" + aRule + "\" has no '='";
+        return false;
+    }
+    std::string triggerText = Trim(aRule.substr(0, equals));
+    std::string actionText = aRule.substr(equals + 1);
+    auto info = std::find_if(Triggers().begin(), Triggers().end(),
+                             [&](const TriggerInfo& aInfo) { return triggerText == aInfo.name; });
+    if (info == Triggers().end()) {
+        aError = "unknown trigger \"" + triggerText + "\"";
+        return false;
+    }
+    Rule rule{info->trigger, Action{}, -1};
+    // A raw text may itself contain '*', so a raw action carries its count before the
+    // text ("raw*2:TEXT"); other actions may also put it after their argument
+    // ("xfr:127.0.0.2:4000*2").
+    std::string head = actionText;
+    std::string argument;
+    bool isRaw = actionText.rfind("raw", 0) == 0;
+    std::size_t colon = actionText.find(':');
+    if (colon != std::string::npos) {
+        head = actionText.substr(0, colon);
+        argument = actionText.substr(colon + 1);
+    }
+    std::size_t star = head.find('*');
+    if (!isRaw && star == std::string::npos && colon != std::string::npos) {
+        // "xfr:127.0.0.2:4000*2": the count follows the argument.
+        star = argument.rfind('*');
+        if (star != std::string::npos) {
+            std::string countText = argument.substr(star + 1);
+            argument = argument.substr(0, star);
+            head += "*" + countText;
+            star = head.find('*');
+        }
+    }
+    if (star != std::string::npos) {
+        std::string countText = Trim(head.substr(star + 1));
+        head = head.substr(0, star);
+        if (countText.empty() || countText.size() > 6 ||
+            countText.find_first_not_of("0123456789") != std::string::npos) {
+            aError = "bad count in rule \"" + aRule + "\"";
+            return false;
+        }
+        rule.remaining = std::strtol(countText.c_str(), nullptr, 10);
+    }
+    head = Trim(head);
+    static const std::vector<std::string> kCommon = {"ok", "silent", "close", "raw", "error"};
+    bool known = std::find(kCommon.begin(), kCommon.end(), head) != kCommon.end() ||
+                 std::find(info->words.begin(), info->words.end(), head) != info->words.end() ||
+                 IsNumber(head);
+    if (!known) {
+        aError = "trigger " + triggerText + " does not take the action \"" + head + "\"";
+        return false;
+    }
+    if (IsNumber(head)) {
+        rule.action.name = "error";
+        rule.action.number = std::atoi(head.c_str());
+        if (!argument.empty()) {
+            if (rule.action.number != 302 || info->trigger != Trigger::LoginGet) {
+                aError = "only login.get=302 takes an argument, in \"" + aRule + "\"";
+                return false;
+            }
+            if (!IsLoopbackHost(Trim(argument))) {
+                aError = "redirect host \"" + argument + "\" is not a loopback address";
+                return false;
+            }
+        }
+        rule.action.argument = Trim(argument);
+    } else if (head == "error") {
+        if (!IsNumber(Trim(argument))) {
+            aError = "error needs a three-digit number, in \"" + aRule + "\"";
+            return false;
+        }
+        rule.action.name = "error";
+        rule.action.number = std::atoi(Trim(argument).c_str());
+    } else if (head == "raw") {
+        rule.action.name = "raw";
+        rule.action.argument = Unescape(argument);
+    } else if (head == "xfr" && !argument.empty()) {
+        std::string error;
+        if (!ParseLoopbackEndpoint(Trim(argument), error)) {
+            aError = "xfr target: " + error;
+            return false;
+        }
+        rule.action.name = head;
+        rule.action.argument = Trim(argument);
+    } else {
+        if (!argument.empty()) {
+            aError = "action \"" + head + "\" takes no argument, in \"" + aRule + "\"";
+            return false;
+        }
+        rule.action.name = head;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    rules_.push_back(rule);
+    return true;
+}
+
+bool Script::LoadFile(const std::string& aPath, std::string& aError) {
+    std::ifstream input(aPath);
+    if (!input) {
+        aError = "cannot read script " + aPath;
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(input, line)) {
+        ++number;
+        std::string rule = Trim(line);
+        if (rule.empty() || rule[0] == '#') continue;
+        std::string error;
+        if (!AddRule(rule, error)) {
+            aError = aPath + ":" + std::to_string(number) + ": " + error;
+            return false;
+        }
+    }
+    return true;
+}
+
+Action Script::Next(Trigger aTrigger) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Rule& rule : rules_) {
+        if (rule.trigger != aTrigger || rule.remaining == 0) continue;
+        if (rule.remaining > 0) --rule.remaining;
+        return rule.action;
+    }
+    return Action{};
+}
+
+}  // namespace loopback

@@ -1,0 +1,7 @@
+#include "SelfTest.h"
+
+namespace loopback {
+
+bool RunSelfTest() { return false; }
+
+}  // namespace loopback
