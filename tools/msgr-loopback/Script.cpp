@@ -1,6 +1,8 @@
 #include "Script.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <cstdlib>
 #include <fstream>
 
@@ -48,6 +50,28 @@ std::string Trim(const std::string& aText) {
     if (first == std::string::npos) return "";
     std::size_t last = aText.find_last_not_of(" \t\r\n");
     return aText.substr(first, last - first + 1);
+}
+
+bool IsHostDelimiter(char aChar) { return std::string_view(" \t\r\n,;=/'\"<>()[]").find(aChar) != std::string_view::npos; }
+
+// A raw reply must not send the client beyond loopback either: every "scheme://HOST" and
+// every "HOST:PORT" it names has to be a loopback host (or a placeholder filled in with
+// one). Returns the first offending host, empty when there is none.
+std::string ForeignHost(const std::string& aText) {
+    for (std::size_t at = aText.find("://"); at != std::string::npos; at = aText.find("://", at + 3)) {
+        std::size_t end = aText.find_first_of("/:?#'\" \t\r\n,", at + 3);
+        std::string host = aText.substr(at + 3, end == std::string::npos ? std::string::npos : end - at - 3);
+        if (!host.empty() && host[0] != '{' && !IsLoopbackHost(host)) return host;
+    }
+    for (std::size_t colon = aText.find(':'); colon != std::string::npos; colon = aText.find(':', colon + 1)) {
+        if (colon + 1 >= aText.size() || !std::isdigit(static_cast<unsigned char>(aText[colon + 1]))) continue;
+        std::size_t start = colon;
+        while (start > 0 && !IsHostDelimiter(aText[start - 1]) && aText[start - 1] != ':') --start;
+        std::string host = aText.substr(start, colon - start);
+        bool named = host.find_first_not_of("0123456789") != std::string::npos;
+        if (named && host[0] != '{' && host.back() != '}' && !IsLoopbackHost(host)) return host;
+    }
+    return "";
 }
 
 }  // namespace
@@ -139,6 +163,11 @@ bool Script::AddRule(const std::string& aRule, std::string& aError) {
     } else if (head == "raw") {
         rule.action.name = "raw";
         rule.action.argument = Unescape(argument);
+        std::string foreign = ForeignHost(rule.action.argument);
+        if (!foreign.empty()) {
+            aError = "raw reply names \"" + foreign + "\", which is not a loopback address";
+            return false;
+        }
     } else if (head == "xfr" && !argument.empty()) {
         std::string error;
         if (!ParseLoopbackEndpoint(Trim(argument), error)) {
