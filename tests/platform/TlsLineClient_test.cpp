@@ -1,0 +1,176 @@
+#include "platform/TlsLineClient.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/PlatformException.h"
+#include "platform/TlsFixture.h"
+
+namespace {
+
+using testtls::TlsServerConnection;
+using testtls::TlsTestServer;
+
+class TlsLineClientTest : public TlsFixture {};
+
+std::string MessageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const platform::Exception& exception) {
+        return exception.Message();
+    }
+    return "(no exception)";
+}
+
+TEST_F(TlsLineClientTest, WritesAndReadsLinesOverAVerifiedConnection) {
+    const std::vector<std::string> request = {
+        "GET /login2.srf HTTP/1.1",
+        "Authorization: Passport1.4 OrgVerb=GET,sign-in=alice%40example.com,pwd=a,b=c,lc=1033",
+        "Host: 127.0.0.1", "", };
+    std::vector<std::string> received;
+    std::vector<std::string> replies;
+    std::string afterLastLine;
+    {
+        TlsTestServer server(LoopbackIdentity(), [&](TlsServerConnection& connection) {
+            received = connection.ReadHead();
+            connection.Write("HTTP/1.1 200 OK\r\n"
+                             "Authentication-Info: Passport1.4 da-status=success,from-PP='t=abc&p=def'\n"
+                             "bare CR stays\r in the middle\r\n"
+                             "\r\n");
+            connection.CloseNotify();
+        });
+        platform::TlsLineClient client;
+        client.Connect("127.0.0.1", server.Port());
+        EXPECT_TRUE(client.Connected());
+        for (const std::string& line : request) {
+            client.WriteLine(line);
+        }
+        for (int i = 0; i < 4; ++i) {
+            replies.push_back(client.ReadLine());
+        }
+        afterLastLine = MessageOf([&] { client.ReadLine(); });
+    }
+    EXPECT_EQ(received, std::vector<std::string>(request.begin(), request.end() - 1));
+    EXPECT_EQ(replies, (std::vector<std::string>{
+                           "HTTP/1.1 200 OK",
+                           "Authentication-Info: Passport1.4 da-status=success,from-PP='t=abc&p=def'",
+                           "bare CR stays\r in the middle",
+                           ""}));
+    EXPECT_EQ(afterLastLine, "Connection closed gracefully.");
+}
+
+TEST_F(TlsLineClientTest, ReadsALineOfAnyLength) {
+    const std::string longLine(100000, 'x');
+    std::string line;
+    {
+        TlsTestServer server(LoopbackIdentity(), [&](TlsServerConnection& connection) {
+            connection.Write(longLine + "\r\nnext\n");
+            connection.ReadAll();
+        });
+        platform::TlsLineClient client;
+        client.Connect("127.0.0.1", server.Port());
+        line = client.ReadLine();
+        EXPECT_EQ(client.ReadLine(), "next");
+    }
+    EXPECT_EQ(line, longLine);
+}
+
+struct RefusedCase {
+    const char* name;
+    testtls::Identity (*identity)();
+    const char* reason;
+};
+
+class TlsLineClientRefusal : public TlsFixture, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(TlsLineClientRefusal, HandshakeFailsWithOpenSslReason) {
+    int handshakeFailures = 0;
+    std::string message;
+    {
+        TlsTestServer server(GetParam().identity(), [](TlsServerConnection&) {});
+        platform::TlsLineClient client;
+        message = MessageOf([&] { client.Connect("127.0.0.1", server.Port()); });
+        EXPECT_FALSE(client.Connected());
+        // The client must be gone before the server stops waiting for the handshake to end.
+        client.Disconnect();
+        for (int i = 0; i < 500 && server.HandshakeFailures() == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        handshakeFailures = server.HandshakeFailures();
+    }
+    EXPECT_NE(message.find("TLS handshake with 127.0.0.1:"), std::string::npos) << message;
+    EXPECT_NE(message.find("certificate verify failed"), std::string::npos) << message;
+    EXPECT_NE(message.find(GetParam().reason), std::string::npos) << message;
+    EXPECT_EQ(handshakeFailures, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Certificates, TlsLineClientRefusal,
+    testing::Values(
+        // A root that is not in SSL_CERT_FILE.
+        RefusedCase{"UntrustedRoot", &TlsFixture::UntrustedIdentity, "unable to get local issuer certificate"},
+        // A trusted chain for another name than the address connected to.
+        RefusedCase{"WrongHostName", &TlsFixture::OtherHostIdentity, "IP address mismatch"}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TlsLineClientTest, RefusedConnectionNamesTheSystemReason) {
+    platform::TlsLineClient client;
+    const std::uint16_t port = ClosedPort();
+    EXPECT_EQ(MessageOf([&] { client.Connect("127.0.0.1", port); }),
+              "Could not connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused");
+}
+
+TEST_F(TlsLineClientTest, SilentServerMakesTheReadTimeOut) {
+    TlsTestServer server(LoopbackIdentity(), [](TlsServerConnection& connection) { connection.ReadAll(); });
+    platform::TlsLineClient client;
+    client.SetTimeout(std::chrono::milliseconds(200));
+    client.Connect("127.0.0.1", server.Port());
+    EXPECT_EQ(MessageOf([&] { client.ReadLine(); }), "Read timed out.");
+}
+
+TEST_F(TlsLineClientTest, WritingToAClosedPeerThrowsInsteadOfRaisingSigpipe) {
+    TlsTestServer server(LoopbackIdentity(), [](TlsServerConnection&) {});
+    platform::TlsLineClient client;
+    client.Connect("127.0.0.1", server.Port());
+    for (int i = 0; i < 500 && server.ConnectionsHandled() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string chunk(16384, 'p');
+    bool threw = false;
+    for (int i = 0; i < 200 && !threw; ++i) {
+        try {
+            client.WriteLine(chunk);
+        } catch (const platform::Exception& exception) {
+            threw = true;
+            EXPECT_EQ(exception.Message().rfind("Write to 127.0.0.1:", 0), 0u) << exception.Message();
+        }
+    }
+    EXPECT_TRUE(threw);
+}
+
+TEST_F(TlsLineClientTest, SharedContextMayBeReleasedBeforeTheClient) {
+    TlsTestServer server(LoopbackIdentity(), [](TlsServerConnection& connection) {
+        if (auto line = connection.ReadLine()) {
+            connection.Write(*line + " back\r\n");
+        }
+    });
+    auto context = std::make_unique<platform::TlsContext>();
+    platform::TlsLineClient client(*context);
+    context.reset();
+    client.Connect("127.0.0.1", server.Port());
+    client.WriteLine("ping");
+    EXPECT_EQ(client.ReadLine(), "ping back");
+}
+
+TEST_F(TlsLineClientTest, UseWithoutConnectionThrows) {
+    platform::TlsLineClient client;
+    EXPECT_EQ(MessageOf([&] { client.WriteLine("x"); }), "Not connected.");
+    EXPECT_EQ(MessageOf([&] { client.ReadLine(); }), "Not connected.");
+    client.Disconnect();
+    EXPECT_FALSE(client.Connected());
+}
+
+}  // namespace
