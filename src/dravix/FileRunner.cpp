@@ -1,0 +1,291 @@
+#include "dravix/FileRunner.h"
+
+#include <cerrno>
+#include <cwchar>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include "dravix/Console.h"
+#include "dravix/Parse.h"
+#include "tools/BufferedFileReader.h"
+#include "tools/Exception.h"
+#include "tools/FileWriter.h"
+#include "tools/FindIterator.h"
+#include "tools/SplitPath.h"
+
+namespace DRAVIX {
+
+namespace {
+
+const size_t NOT_FOUND = static_cast<size_t>(-1);
+
+// The first position at or after aFrom where aPattern occurs in aText[0, aLength).
+size_t FindText(const wchar_t* aText, size_t aLength, size_t aFrom, const wchar_t* aPattern) {
+    size_t patternLength = wcslen(aPattern);
+    size_t position = aFrom;
+    while (position + patternLength <= aLength) {
+        const wchar_t* candidate =
+            wmemchr(aText + position, aPattern[0], aLength - position - patternLength + 1);
+        if (candidate == nullptr) {
+            return NOT_FOUND;
+        }
+        position = static_cast<size_t>(candidate - aText);
+        if (wmemcmp(candidate, aPattern, patternLength) == 0) {
+            return position;
+        }
+        ++position;
+    }
+    return NOT_FOUND;
+}
+
+// The position of "<body" in any letter case. Only the four ASCII letters map to b, o, d and y
+// under lower-casing, so an ASCII comparison finds the same place without a lowered copy.
+size_t FindBodyTag(const wchar_t* aText, size_t aLength) {
+    static const char BODY[] = "body";
+    for (size_t position = 0; position + 5 <= aLength; ++position) {
+        const wchar_t* candidate = wmemchr(aText + position, L'<', aLength - position - 4);
+        if (candidate == nullptr) {
+            return NOT_FOUND;
+        }
+        position = static_cast<size_t>(candidate - aText);
+        size_t i = 0;
+        while (i < 4) {
+            wchar_t c = candidate[1 + i];
+            if (c >= L'A' && c <= L'Z') {
+                c = c - L'A' + L'a';
+            }
+            if (c != static_cast<wchar_t>(BODY[i])) {
+                break;
+            }
+            ++i;
+        }
+        if (i == 4) {
+            return position;
+        }
+    }
+    return NOT_FOUND;
+}
+
+// Joins a path piece to the path built so far with exactly one "/" between them.
+STRING JoinPath(const STRING& aPath, const STRING& aPiece) {
+    if (aPath.Length() == 0) {
+        return aPiece;
+    }
+    if (aPath.EndsWith("/")) {
+        return aPath + aPiece;
+    }
+    return aPath + "/" + aPiece;
+}
+
+}  // namespace
+
+FILERUNNER::FILERUNNER() : fixture(new FIXTURE()), output(nullptr) {}
+
+FILERUNNER::~FILERUNNER() {
+    // A writer that Finish did not reach (the run failed) is dropped without writing; it has
+    // received no document text, so the output file stays as the argument step left it.
+    delete output;
+}
+
+int FILERUNNER::Run(DYNARRAY<STRING>& aArgs) {
+    try {
+        int result = ParseArguments(aArgs);
+        if (result != 1) {
+            return result;
+        }
+        Process();
+        Finish();
+        return 1;
+    } catch (EXCEPTION* e) {
+        PrintWideLine(e->GetReason());
+        delete e;
+        return 2;
+    } catch (...) {
+        printf("Unknown exception caught\n");
+        return 2;
+    }
+}
+
+int FILERUNNER::ParseArguments(DYNARRAY<STRING>& aArgs) {
+    if (aArgs.GetSize() != 4) {
+        printf("usage:  ");
+        PrintWide(aArgs.GetSize() > 0 ? aArgs[0] : STRING());
+        printf(" -Dravix <input_file> <output_file>");
+        return 2;
+    }
+    fixture->summary->inputFile = aArgs[2];
+    {
+        PTR<FINDITERATOR> search(FINDITERATOR::Create(aArgs[2]).GetPointer());
+        if (search->HasNext()) {
+            fixture->summary->inputLastUpdated = search->Next().GetFileTime();
+        }
+    }
+    fixture->summary->outputFile = PrepareOutputPath(aArgs[3]);
+    input = ReadInput(fixture->summary->inputFile);
+    output = new FILEWRITER(fixture->summary->outputFile, true);
+    return 1;
+}
+
+STRING FILERUNNER::ReadInput(const STRING& aPath) {
+    BUFFEREDFILEREADER reader(aPath);
+    STRING text;
+    // The reader holds the whole decoded file, so its remaining characters are taken in one
+    // piece rather than in reading-sized pieces; the text is the same.
+    if (!reader.IsEof()) {
+        text.Append(reader.GetCharacters(), reader.GetLength());
+    }
+    reader.Close();
+    return text;
+}
+
+void FILERUNNER::Process() {
+    try {
+        DYNARRAY<STRING> tags;
+        bool wiki = input.IndexOf("<wiki>") >= 0;
+        if (wiki) {
+            tags.Add(STRING("wiki"));
+        }
+        tags.Add(STRING("table"));
+        tags.Add(STRING("tr"));
+        tags.Add(STRING("td"));
+        STRING text = StripComments(input);
+        // The decoded input is not needed once the text to parse exists; releasing it here
+        // keeps the peak memory of a large document down.
+        input.Reset();
+        tables = new PARSE(text, tags);
+        text.Reset();
+        if (!wiki) {
+            fixture->RunTables(tables);
+        } else {
+            PTR<PARSE> wikiTables = tables->firstChild;
+            fixture->RunTables(wikiTables);
+        }
+    } catch (EXCEPTION* e) {
+        ReportException(e);
+    }
+    if (tables != null) {
+        tables->Print(*output);
+    }
+}
+
+STRING FILERUNNER::StripComments(const STRING& aText) {
+    const wchar_t* source = aText.GetBuffer();
+    size_t length = static_cast<size_t>(aText.Length());
+    size_t bodyStart = FindBodyTag(source, length);
+    if (bodyStart == NOT_FOUND) {
+        bodyStart = 0;
+    }
+    // The text being cut is kept as the finished part plus the untouched rest of the source, so
+    // that removing many comments stays linear in the size of the document. A position in the
+    // text being cut is "logical"; the rest of the source starts at logical position
+    // keptLength.
+    STRING kept;
+    size_t keptLength = 0;
+    size_t rest = 0;
+    auto charAt = [&](size_t aPosition) -> wchar_t {
+        if (aPosition < keptLength) {
+            return kept.GetBuffer()[aPosition];
+        }
+        size_t index = rest + (aPosition - keptLength);
+        return index < length ? source[index] : L'\0';
+    };
+    auto find = [&](const wchar_t* aPattern, size_t aFrom) -> size_t {
+        size_t patternLength = wcslen(aPattern);
+        size_t total = keptLength + (length - rest);
+        size_t position = aFrom;
+        // Positions that start inside the finished part (at most a few) are compared one by one.
+        for (; position < keptLength; ++position) {
+            size_t i = 0;
+            while (i < patternLength && charAt(position + i) == aPattern[i]) {
+                ++i;
+            }
+            if (i == patternLength) {
+                return position;
+            }
+        }
+        size_t found = FindText(source + rest, length - rest, position - keptLength, aPattern);
+        if (found == NOT_FOUND || keptLength + found >= total) {
+            return NOT_FOUND;
+        }
+        return keptLength + found;
+    };
+    size_t from = bodyStart;
+    for (;;) {
+        size_t start = find(L"<!--", from);
+        if (start == NOT_FOUND) {
+            break;
+        }
+        size_t end = find(L"-->", start);
+        size_t newRest = end == NOT_FOUND ? length : rest + (end + 3 - keptLength);
+        if (start <= keptLength) {
+            kept = kept.Substring(0, static_cast<int>(start));
+        } else {
+            kept.Append(source + rest, static_cast<int>(start - keptLength));
+        }
+        keptLength = start;
+        rest = newRest;
+        if (end == NOT_FOUND) {
+            break;
+        }
+        // A new comment start may be formed across the cut, so the search resumes just before it.
+        from = start >= 3 ? start - 3 : 0;
+        if (from < bodyStart) {
+            from = bodyStart;
+        }
+    }
+    kept.Append(source + rest, static_cast<int>(length - rest));
+    return kept;
+}
+
+void FILERUNNER::ReportException(EXCEPTION* aException) {
+    tables = new PARSE(STRING("body"), STRING("Unable to parse input. Input ignored."),
+                       PTR<PARSE>(), PTR<PARSE>());
+    fixture->MarkException(tables, aException);
+}
+
+int FILERUNNER::Finish() {
+    if (output != nullptr) {
+        output->Close();
+        delete output;
+        output = nullptr;
+    }
+    return 1;
+}
+
+STRING FILERUNNER::PrepareOutputPath(const STRING& aPath) {
+    STRING drive;
+    STRING directory;
+    STRING name;
+    STRING extension;
+    SplitPath(aPath, &drive, &directory, &name, &extension);
+    DYNARRAY<STRING> pieces;
+    Tokenize(pieces, directory, STRING("\\/"));
+    STRING path = drive;
+    if (directory.StartsWith("\\") || directory.StartsWith("/")) {
+        path += STRING("/");
+    }
+    for (int i = 0; i < pieces.GetSize(); ++i) {
+        path = JoinPath(path, pieces[i]);
+        EnsureDirectory(path);
+    }
+    return JoinPath(path, name + extension);
+}
+
+void FILERUNNER::EnsureDirectory(const STRING& aPath) {
+    PTR<FINDITERATOR> search(FINDITERATOR::Create(aPath).GetPointer());
+    if (search->HasNext()) {
+        if (search->Next().IsDirectory()) {
+            return;
+        }
+        throw new EXCEPTION(STRING("Failed to find directory '") + aPath +
+                            "', already exists as a file");
+    }
+    DYNARRAY<char> narrow;
+    aPath.ToNarrow(narrow);
+    if (mkdir(&narrow[0], 0777) == 0 || errno == EEXIST) {
+        return;
+    }
+    throw new IOEXCEPTION(STRING("Create folder failed, errno == ") + errno);
+}
+
+}  // namespace DRAVIX

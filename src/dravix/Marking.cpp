@@ -1,0 +1,242 @@
+// The marking operations of FIXTURE, the HTML escaping of texts put into cells, the camel-case
+// conversion of action names, and CheckCell, which chooses a cell's mark from an adapter.
+#include "dravix/CellAdapter.h"
+#include "dravix/Console.h"
+#include "dravix/Fixture.h"
+#include "dravix/Parse.h"
+#include "tools/Exception.h"
+#include "tools/Failure.h"
+
+namespace DRAVIX {
+
+const char* const RIGHT_COLOR = "#cfffcf";
+const char* const WRONG_COLOR = "#ffcfcf";
+const char* const IGNORE_COLOR = "#efefef";
+const char* const ERROR_COLOR = "#ffffcf";
+
+namespace {
+
+// The attribute texts are built once; every marked cell of a large document needs one.
+const STRING& ColorAttribute(const char* aColor) {
+    static const STRING right = STRING(" bgcolor=\"") + RIGHT_COLOR + "\"";
+    static const STRING wrong = STRING(" bgcolor=\"") + WRONG_COLOR + "\"";
+    static const STRING ignore = STRING(" bgcolor=\"") + IGNORE_COLOR + "\"";
+    static const STRING error = STRING(" bgcolor=\"") + ERROR_COLOR + "\"";
+    if (aColor == RIGHT_COLOR) {
+        return right;
+    }
+    if (aColor == WRONG_COLOR) {
+        return wrong;
+    }
+    if (aColor == IGNORE_COLOR) {
+        return ignore;
+    }
+    return error;
+}
+
+// Deletes a consumed exception even when marking its cell throws on the way.
+template <class T>
+class DELETEONEXIT {
+public:
+    explicit DELETEONEXIT(T* aObject) : object(aObject) {}
+    DELETEONEXIT(const DELETEONEXIT&) = delete;
+    DELETEONEXIT& operator=(const DELETEONEXIT&) = delete;
+    ~DELETEONEXIT() { delete object; }
+
+private:
+    T* object;
+};
+
+const wchar_t* const UNKNOWN_USER_EXCEPTION =
+    L"System generated exception or unknown user exception type (exceptions thrown from a FIXTURE "
+    L"class should extend DRAVIX::EXCEPTION.)";
+
+}  // namespace
+
+void FIXTURE::MarkRight(PTR<PARSE>& aCell) {
+    aCell->InsertIntoTag(ColorAttribute(RIGHT_COLOR));
+    counts->right++;
+}
+
+void FIXTURE::MarkWrong(PTR<PARSE>& aCell) {
+    aCell->InsertIntoTag(ColorAttribute(WRONG_COLOR));
+    aCell->body = EscapeHtml(aCell->GetText());
+    counts->wrong++;
+}
+
+void FIXTURE::MarkWrong(PTR<PARSE>& aCell, STRING aActual) {
+    MarkWrong(aCell);
+    aCell->AppendToBody(LabelText(STRING("expected")) + "<hr>" + EscapeHtml(aActual) +
+                        LabelText(STRING("actual")));
+}
+
+void FIXTURE::AddInfo(PTR<PARSE>& aCell, STRING aMessage) {
+    aCell->AppendToBody(InfoText(aMessage));
+}
+
+STRING FIXTURE::InfoText(STRING aMessage) {
+    return STRING(" <font color=\"#808080\">") + EscapeHtml(aMessage) + "</font>";
+}
+
+void FIXTURE::MarkIgnored(PTR<PARSE>& aCell) {
+    aCell->InsertIntoTag(ColorAttribute(IGNORE_COLOR));
+    counts->ignores++;
+}
+
+void FIXTURE::MarkError(PTR<PARSE>& aCell, STRING aMessage) {
+    aCell->body = EscapeHtml(aCell->GetText());
+    aCell->AppendToBody(STRING("<hr><pre>") + EscapeHtml(aMessage) + "</pre>");
+    aCell->InsertIntoTag(ColorAttribute(ERROR_COLOR));
+    counts->exceptions++;
+}
+
+void FIXTURE::MarkException(PTR<PARSE>& aCell, EXCEPTION* aException) {
+    DELETEONEXIT<EXCEPTION> consumed(aException);
+    STRING message("An unhandled exception occurred:  ");
+    if (aException != nullptr) {
+        message += aException->GetReason();
+    } else {
+        message += L"<unknown reason>";
+    }
+    PrintWideLine(message);
+    MarkError(aCell, message);
+}
+
+void FIXTURE::MarkFailure(PTR<PARSE>& aCell, FAILURE* aFailure) {
+    DELETEONEXIT<FAILURE> consumed(aFailure);
+    STRING message("A failure occurred:  ");
+    if (aFailure != nullptr) {
+        message += aFailure->GetReason();
+    } else {
+        message += L"<unknown reason>";
+    }
+    PrintWideLine(message);
+    MarkError(aCell, message);
+}
+
+STRING FIXTURE::LabelText(STRING aText) {
+    return STRING(" <font size=-1 color=\"#c08080\"><i>") + aText + "</i></font>";
+}
+
+STRING FIXTURE::EscapeHtml(const STRING& aText) {
+    STRING text = ReplaceAll(aText, STRING("&"), STRING("&amp;"));
+    text = ReplaceAll(text, STRING("<"), STRING("&lt;"));
+    text = ReplaceAll(text, STRING("  "), STRING(" &nbsp;"));
+    text = ReplaceAll(text, STRING("\r\n"), STRING("<br />"));
+    text = ReplaceAll(text, STRING("\r"), STRING("<br />"));
+    text = ReplaceAll(text, STRING("\n"), STRING("<br />"));
+    return text;
+}
+
+STRING FIXTURE::ToCamelCase(const STRING& aText) {
+    DYNARRAY<STRING> pieces;
+    Split(pieces, aText, STRING(" "));
+    STRING result = pieces[0];
+    for (int i = 1; i < pieces.GetSize(); ++i) {
+        const STRING& piece = pieces[i];
+        result += piece.Substring(0, 1).ToUpperCase();
+        result += piece.Substring(1);
+    }
+    return result;
+}
+
+void FIXTURE::CheckCell(PTR<PARSE>& aCell, PTR<CELLADAPTER>& aAdapter) {
+    CheckCell(aCell, aAdapter, PTR<FIXTURE>());
+}
+
+void FIXTURE::CheckCell(PTR<PARSE>& aCell, PTR<CELLADAPTER>& aAdapter, PTR<FIXTURE> aTarget) {
+    PTR<FIXTURE> target = aTarget;
+    if (target == null) {
+        target = this;
+    }
+    STRING text = aCell->GetText();
+    if (aAdapter == null) {
+        MarkIgnored(aCell);
+        return;
+    }
+
+    // A blank cell shows the current value in grey and is never counted.
+    if (text.Length() == 0) {
+        try {
+            STRING shown;
+            if (aAdapter->IsMethod()) {
+                PTR<CELLADAPTER> result;
+                aAdapter->Invoke(result, target);
+                result->ReadFromFixtureVar(shown);
+            } else if (target.GetPointer() == this) {
+                aAdapter->ReadFromFixtureVar(shown);
+            } else {
+                aAdapter->ReadFromOtherFixture(shown, target);
+            }
+            AddInfo(aCell, shown);
+        } catch (FAILURE* f) {
+            delete f;
+            AddInfo(aCell, STRING("error"));
+        } catch (EXCEPTION* e) {
+            delete e;
+            AddInfo(aCell, STRING("error"));
+        } catch (...) {
+            AddInfo(aCell, STRING("error"));
+        }
+        return;
+    }
+
+    // "error" expects the test to fail; a test that returns is wrong.
+    if (text.IsEqual("error")) {
+        try {
+            PTR<CELLADAPTER> result;
+            aAdapter->Invoke(result, target);
+            STRING actual;
+            result->ReadFromFixtureVar(actual);
+            MarkWrong(aCell, actual);
+        } catch (FAILURE* f) {
+            delete f;
+            MarkRight(aCell);
+        } catch (EXCEPTION* e) {
+            delete e;
+            MarkRight(aCell);
+        } catch (...) {
+            MarkRight(aCell);
+        }
+        return;
+    }
+
+    try {
+        PTR<CELLADAPTER> actual;
+        PTR<CELLADAPTER> expected;
+        if (aAdapter->IsField()) {
+            if (target.GetPointer() == this) {
+                actual = aAdapter;
+            } else {
+                PTR<FIXTURE> owner;
+                VALUE<CELLADAPTER> found = target->FindField(owner, aAdapter->GetName());
+                if (found == null) {
+                    throw new EXCEPTION(STRING("Field not found in FIXTURE:  ") + aAdapter->GetName());
+                }
+                actual = found.GetPointer();
+            }
+            aAdapter->NewInstanceParse(target.GetPointer(), expected, text);
+        } else {
+            aAdapter->Invoke(actual, target);
+            actual->NewInstanceParse(target.GetPointer(), expected, text);
+        }
+        if (expected->IsEqualTo(actual.GetPointer())) {
+            MarkRight(aCell);
+        } else {
+            STRING shown;
+            actual->ReadFromFixtureVar(shown);
+            MarkWrong(aCell, shown);
+        }
+    } catch (EXCEPTION* e) {
+        MarkException(aCell, e);
+    } catch (FAILURE* f) {
+        // A failure is not an EXCEPTION; it is reported like any foreign throw, but its
+        // object is still released here because nobody else will see it.
+        delete f;
+        MarkException(aCell, new EXCEPTION(UNKNOWN_USER_EXCEPTION));
+    } catch (...) {
+        MarkException(aCell, new EXCEPTION(UNKNOWN_USER_EXCEPTION));
+    }
+}
+
+}  // namespace DRAVIX

@@ -1,0 +1,123 @@
+// The command-line entry: tokenizing, the usage line, several triples, and the results record.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "dravix/CommandLine.h"
+#include "dravix/Results.h"
+#include "engine_test_helper.h"
+
+namespace DRAVIX {
+namespace {
+
+using TESTING::Narrow;
+using TESTING::Wide;
+
+class CommandLineTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/dravix-commandline-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        folder = pattern;
+        ASSERT_NE(nullptr, getcwd(previous, sizeof previous));
+        ASSERT_EQ(0, chdir(folder.c_str()));
+        std::ofstream("one.html") << "<table><tr><td>fit.Fixture</td></tr><tr><td>a</td></tr></table>";
+        std::ofstream("two.html")
+            << "<table><tr><td>fit.Fixture</td></tr><tr><td>a</td><td>b</td></tr></table>";
+    }
+    void TearDown() override {
+        ASSERT_EQ(0, chdir(previous));
+        std::string command = "rm -rf '" + folder + "'";
+        ASSERT_EQ(0, system(command.c_str()));
+    }
+
+    int Run(const std::string& aCommandLine) {
+        testing::internal::CaptureStdout();
+        int result = RunCommandLine(Wide(aCommandLine), &results, true);
+        console = testing::internal::GetCapturedStdout();
+        return result;
+    }
+
+    std::string folder;
+    char previous[4096];
+    RESULTS results;
+    std::string console;
+};
+
+TEST_F(CommandLineTest, TooFewTokensOrNoFlagNameNoRun) {
+    for (const char* line : {"", "prog", "prog -Dravix one.html", "prog a b c",
+                             "prog -dravix one.html out.html", "prog \"\" -Dravix one.html"}) {
+        EXPECT_EQ(0, Run(line)) << line;
+        EXPECT_EQ("", console) << line;
+    }
+}
+
+TEST_F(CommandLineTest, FlagWithOneNameAfterItIsAUsageError) {
+    EXPECT_EQ(2, Run("prog extra -Dravix one.html"));
+    EXPECT_EQ("usage:  prog -Dravix <input_file> <output_file>", console);
+    EXPECT_EQ(L'\0', results.countsText[0]);
+}
+
+TEST_F(CommandLineTest, OneRunFillsTheResults) {
+    EXPECT_EQ(1, Run("prog -Dravix one.html out.html"));
+    EXPECT_EQ("", console);
+    EXPECT_EQ(1, results.ignores);
+    EXPECT_EQ("0 right, 0 wrong, 1 ignored, 0 exceptions\n", Narrow(STRING(results.countsText)));
+}
+
+TEST_F(CommandLineTest, TwoTriplesRunInOrderAndTheLastTallyStays) {
+    EXPECT_EQ(1, Run("prog -Dravix one.html out1.html -Dravix two.html out2.html"));
+    EXPECT_TRUE(std::ifstream("out1.html").good());
+    EXPECT_TRUE(std::ifstream("out2.html").good());
+    EXPECT_EQ(2, results.ignores);
+}
+
+TEST_F(CommandLineTest, FailedRunStopsTheLaterRuns) {
+    EXPECT_EQ(2, Run("prog -Dravix missing.html out1.html -Dravix two.html out2.html"));
+    EXPECT_EQ("File error on open\n", console);
+    EXPECT_FALSE(std::ifstream("out2.html").good());
+    EXPECT_EQ("0 right, 0 wrong, 0 ignored, 0 exceptions\n", Narrow(STRING(results.countsText)));
+}
+
+TEST_F(CommandLineTest, QuotedNamesWithBlanksStayOneToken) {
+    std::ofstream("with blank.html") << "<table><tr><td>fit.Fixture</td></tr><tr><td>a</td></tr></table>";
+    EXPECT_EQ(1, Run("prog -Dravix \"with blank.html\" \"out put.html\""));
+    EXPECT_TRUE(std::ifstream("out put.html").good());
+}
+
+TEST(RunMain, ArgumentsWithBlanksAreQuotedOnceWhenJoined) {
+    char previous[4096];
+    ASSERT_NE(nullptr, getcwd(previous, sizeof previous));
+    char pattern[] = "/tmp/dravix-runmain-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    ASSERT_EQ(0, chdir(pattern));
+    std::ofstream("in put.html") << "<table><tr><td>fit.Fixture</td></tr><tr><td>a</td></tr></table>";
+    char program[] = "prog";
+    char flag[] = "-Dravix";
+    char input[] = "in put.html";
+    char output[] = "out.html";
+    char* arguments[] = {program, flag, input, output};
+    RESULTS results;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(1, RunMain(4, arguments, &results, true));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(1, results.ignores);
+    ASSERT_EQ(0, chdir(previous));
+    std::string command = std::string("rm -rf '") + pattern + "'";
+    ASSERT_EQ(0, system(command.c_str()));
+}
+
+TEST(Results, CountsTextIsTruncatedTo255Characters) {
+    RESULTS results;
+    std::wstring longText(300, L'x');
+    results.SetCountsText(longText.c_str());
+    EXPECT_EQ(255u, wcslen(results.countsText));
+    results.SetCountsText(static_cast<const wchar_t*>(nullptr));
+    EXPECT_EQ(255u, wcslen(results.countsText));
+}
+
+}  // namespace
+}  // namespace DRAVIX
