@@ -24,26 +24,43 @@ const char* ServiceName(int aKind) {
 bool Server::Bind(Kind aKind, const std::vector<std::string>& aTexts, const char* aDefault, bool aSharePort,
                   std::string& aError) {
     std::vector<std::string> texts = aTexts.empty() ? std::vector<std::string>{aDefault} : aTexts;
-    std::uint16_t sharedPort = 0;
+    std::vector<Endpoint> endpoints;
     for (const std::string& text : texts) {
         std::optional<Endpoint> endpoint = ParseLoopbackEndpoint(text, aError);
         if (!endpoint) return false;
-        // The login servers share one port, because the client connects to whichever
-        // host a redirect names on the one port it was configured with.
-        if (aSharePort && endpoint->port == 0) endpoint->port = sharedPort;
-        FileDescriptor fd = Listen(*endpoint, aError);
-        if (!fd.Valid()) return false;
-        if (aSharePort && sharedPort == 0) sharedPort = endpoint->port;
-        if (aSharePort && endpoint->port != sharedPort) {
-            aError = "all --login listeners must use one port";
-            return false;
+        endpoints.push_back(*endpoint);
+    }
+    // The login servers share one port, because the client connects to whichever host a
+    // redirect names on the one port it was configured with. A port picked by the system
+    // for the first address may be taken on another, so a picked port is tried a few times.
+    bool picked = aSharePort && endpoints.front().port == 0;
+    std::vector<Listener> bound;
+    for (int attempt = 0; attempt < (picked ? 8 : 1); ++attempt) {
+        bound.clear();
+        std::uint16_t sharedPort = 0;
+        for (Endpoint endpoint : endpoints) {
+            if (aSharePort && sharedPort != 0) {
+                if (endpoint.port != 0 && endpoint.port != sharedPort) {
+                    aError = "all --login listeners must use one port";
+                    return false;
+                }
+                endpoint.port = sharedPort;
+            }
+            FileDescriptor fd = Listen(endpoint, aError);
+            if (!fd.Valid()) break;
+            if (aSharePort && sharedPort == 0) sharedPort = endpoint.port;
+            bound.push_back(Listener{aKind, endpoint, std::move(fd), {}});
         }
-        listeners_.push_back(Listener{aKind, *endpoint, std::move(fd), {}});
-        std::vector<Endpoint>* list = aKind == Kind::Notification ? &context_.notification
-                                      : aKind == Kind::Switchboard ? &context_.switchboard
-                                      : aKind == Kind::Nexus       ? &context_.nexus
-                                                                   : &context_.login;
-        list->push_back(*endpoint);
+        if (bound.size() == endpoints.size()) break;
+    }
+    if (bound.size() != endpoints.size()) return false;
+    std::vector<Endpoint>* list = aKind == Kind::Notification ? &context_.notification
+                                  : aKind == Kind::Switchboard ? &context_.switchboard
+                                  : aKind == Kind::Nexus       ? &context_.nexus
+                                                               : &context_.login;
+    for (Listener& listener : bound) {
+        list->push_back(listener.endpoint);
+        listeners_.push_back(std::move(listener));
     }
     return true;
 }
@@ -110,7 +127,7 @@ std::string Server::ReadyLine() const {
 void Server::AcceptLoop(Listener& aListener) {
     for (;;) {
         WaitResult wait = WaitReadable(aListener.fd.Get(), context_.stop, 1000);
-        if (wait == WaitResult::Stopped) return;
+        if (wait == WaitResult::Stopped || wait == WaitResult::Failed) return;
         if (wait != WaitResult::Ready) continue;
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
