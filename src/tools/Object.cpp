@@ -14,11 +14,16 @@ namespace DRAVIX {
 __attribute__((weak)) ALLOCATEFUNCTION AllocateHook() { return &std::malloc; }
 __attribute__((weak)) RELEASEFUNCTION ReleaseHook() { return &std::free; }
 
-void* AllocateZeroed(size_t aByteCount) {
+void* AllocateStorage(size_t aByteCount) {
     // Zero bytes is a valid request; asking the hook for at least one keeps a null result
     // meaning "out of memory" only.
     void* storage = AllocateHook()(aByteCount == 0 ? 1 : aByteCount);
     if (storage == nullptr) throw std::bad_alloc();
+    return storage;
+}
+
+void* AllocateZeroed(size_t aByteCount) {
+    void* storage = AllocateStorage(aByteCount);
     std::memset(storage, 0, aByteCount);
     return storage;
 }
@@ -27,18 +32,8 @@ void ReleaseStorage(void* aStorage) {
     if (aStorage != nullptr) ReleaseHook()(aStorage);
 }
 
-namespace {
-
-void* AllocateObject(size_t aByteCount) {
-    void* storage = AllocateHook()(aByteCount == 0 ? 1 : aByteCount);
-    if (storage == nullptr) throw std::bad_alloc();
-    return storage;
-}
-
-}  // namespace
-
-void* OBJECT::operator new(size_t aByteCount) { return AllocateObject(aByteCount); }
-void* OBJECT::operator new[](size_t aByteCount) { return AllocateObject(aByteCount); }
+void* OBJECT::operator new(size_t aByteCount) { return AllocateStorage(aByteCount); }
+void* OBJECT::operator new[](size_t aByteCount) { return AllocateStorage(aByteCount); }
 void OBJECT::operator delete(void* aStorage) noexcept { ReleaseStorage(aStorage); }
 void OBJECT::operator delete[](void* aStorage) noexcept { ReleaseStorage(aStorage); }
 

@@ -30,6 +30,10 @@ RELEASEFUNCTION ReleaseHook();
 // Throws std::bad_alloc when the hook returns null, so that no constructor runs on null.
 void* AllocateZeroed(size_t aByteCount);
 
+// Return aByteCount bytes of storage from the allocation hook, with unspecified content, for
+// storage whose unused part is never read. Throws std::bad_alloc when the hook returns null.
+void* AllocateStorage(size_t aByteCount);
+
 // Hand storage back to the release hook; a null aStorage is ignored.
 void ReleaseStorage(void* aStorage);
 

@@ -25,8 +25,12 @@ int GrownCapacity(int aCapacity, int aRequired) {
     return static_cast<int>(capacity);
 }
 
+// Character storage is not zero-filled: every slot up to the NUL is written before it is
+// read, and filling the spare capacity would touch memory that may never be used.
 wchar_t* AllocateCharacters(int aCapacity) {
-    return static_cast<wchar_t*>(AllocateZeroed(sizeof(wchar_t) * static_cast<size_t>(aCapacity)));
+    wchar_t* data = static_cast<wchar_t*>(AllocateStorage(sizeof(wchar_t) * static_cast<size_t>(aCapacity)));
+    data[0] = 0;
+    return data;
 }
 
 // An 8-bit character compared with a wide one is sign-extended to the framework's 16-bit
@@ -202,6 +206,8 @@ void STRING::Assign(const wchar_t* aText, int aCount) {
     }
     wchar_t* data = AllocateCharacters(aCount + 1);
     std::wmemcpy(data, aText, static_cast<size_t>(aCount));
+    data[aCount] = 0;
+    data[aCount] = 0;
     ReleaseStorage(mData);
     mData = data;
     mCapacity = aCount + 1;
@@ -221,6 +227,7 @@ void STRING::Reserve(int aLength) {
     int capacity = aLength + 1;
     wchar_t* data = AllocateCharacters(capacity);
     if (length > 0) std::wmemcpy(data, mData, static_cast<size_t>(length));
+    data[length] = 0;
     ReleaseStorage(mData);
     mData = data;
     mCapacity = capacity;
@@ -269,16 +276,8 @@ STRING& STRING::operator+=(const wchar_t* aText) {
     return *this;
 }
 
-STRING& STRING::operator+=(wchar_t aCharacter) {
-    if (aCharacter == 0) return *this;
-    int length = CachedLength();
-    if (length + 2 > mCapacity) {
-        AppendRaw(&aCharacter, 1);
-        return *this;
-    }
-    mData[length] = aCharacter;
-    mData[length + 1] = 0;
-    mLength = length + 1;
+STRING& STRING::AppendCharacter(wchar_t aCharacter) {
+    if (aCharacter != 0) AppendRaw(&aCharacter, 1);
     return *this;
 }
 

@@ -40,7 +40,15 @@ public:
     // Appends in place. Appending a string to itself doubles it.
     STRING& operator+=(const STRING& aOther);
     STRING& operator+=(const wchar_t* aText);
-    STRING& operator+=(wchar_t aCharacter);
+    // Appending a NUL changes nothing, since the string would end there.
+    STRING& operator+=(wchar_t aCharacter) {
+        if (mLength >= 0 && mLength + 2 <= mCapacity && aCharacter != 0) {
+            mData[mLength] = aCharacter;
+            mData[++mLength] = 0;
+            return *this;
+        }
+        return AppendCharacter(aCharacter);
+    }
     // Appends aCount characters from aText (which may hold NULs only if the caller wants the
     // string to end there). REQUIRES: aCount >= 0.
     STRING& Append(const wchar_t* aText, int aCount);
@@ -128,6 +136,7 @@ private:
     }
     int ScanLength() const;
     void AppendRaw(const wchar_t* aText, int aCount);
+    STRING& AppendCharacter(wchar_t aCharacter);
     void Assign(const wchar_t* aText, int aCount);
 
     wchar_t* mData;        // null for an empty string that never needed storage
