@@ -1,0 +1,937 @@
+// The messenger session against the loopback messenger server: one table of scenarios, each run
+// on a fresh server with its own script, comparing every log line of the session and every
+// command the server received, and scanning every line for the ticket, the cookie and the password.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/MessageWindow.h"
+#include "platform/StringList.h"
+#include "zorvant/ZQMSMessenger.h"
+
+extern char** environ;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using ZORVANT::thrZQMSMessenger;
+
+const std::string kFrom = "alice@example.com";
+const std::string kPassword = "s3cr,et=pw";  // sent unencoded, "," and "=" included
+const std::string kBob = "bob@example.com";
+const std::string kCarol = "carol@example.com";
+const std::string kDave = "dave@example.com";  // exists, not online
+const std::string kChallenge =
+    "lc=1033,id=507,tw=40,fs=1,ru=http%3A%2F%2Fmessenger%2Emsn%2Ecom,ct=1062764229,kpp=1,kv=5,"
+    "ver=2.1.0173.1,tpf=43f8a14c8df4a92b59a4b53c7f4b1f8b";
+const std::string kTicketMask(42, '*');  // "t=" and 40 hexadecimal digits
+const std::string kCookieMask(25, '*');  // "17262740.1050826919." and five digits
+const char* const kNoData = "NO DATA - CheckForSocketData returned: false";
+
+// A running msgr-loopback on its own ports; stopped in the destructor.
+class LOOPBACK {
+public:
+    LOOPBACK(const std::string& aName, const Lines& aArguments) {
+        dir = std::string(DRAVIX_BINARY_DIR) + "/test-output/session/" + aName;
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const std::string ready = dir + "/ready";
+        Lines arguments = {std::string(DRAVIX_BINARY_DIR) + "/tools/msgr-loopback", "--dir", dir, "--log",
+                           dir + "/log.txt", "--ready", ready, "--lifetime", "300"};
+        arguments.insert(arguments.end(), aArguments.begin(), aArguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (dir + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            pid = -1;
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream file(ready);
+            std::string line;
+            if (std::getline(file, line) && line.rfind("READY", 0) == 0) {
+                std::istringstream fields(line);
+                std::string field;
+                while (fields >> field) {
+                    const std::size_t equals = field.find('=');
+                    if (equals != std::string::npos) values[field.substr(0, equals)] = field.substr(equals + 1);
+                }
+                return;
+            }
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    ~LOOPBACK() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (waitpid(pid, &status, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+
+    bool Ready() const { return pid > 0 && values.count("ns") != 0; }
+
+    // The n-th listener of a kind ("ns", "sb", "nexus", "login") as address:port.
+    std::string Endpoint(const std::string& aKind, std::size_t aIndex = 0) const {
+        std::stringstream list(values.at(aKind));
+        std::string item;
+        for (std::size_t i = 0; std::getline(list, item, ','); ++i)
+            if (i == aIndex) return item;
+        return "";
+    }
+
+    // What the server received, one entry per line as "SERVICE address:port text" (escaped as in
+    // the record). Of the nexus exchange, which the HTTP library words, only the request line.
+    Lines Received() const {
+        Lines result;
+        std::ifstream file(dir + "/log.txt");
+        std::string line;
+        static const std::regex entry(R"(^(\S+) (\S+) \d+ < (.*)$)");
+        std::smatch match;
+        while (std::getline(file, line)) {
+            if (!std::regex_match(line, match, entry)) continue;
+            if (match[1] == "NEXUS" && match[3].str().rfind("GET ", 0) != 0) continue;
+            result.push_back(match[1].str() + " " + match[2].str() + " " + match[3].str());
+        }
+        return result;
+    }
+
+    // Everything the server sent, unescaped enough to find tickets and cookies in it.
+    std::string Sent() const {
+        std::ifstream file(dir + "/log.txt");
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    std::string dir;
+    pid_t pid = -1;
+    std::map<std::string, std::string> values;
+};
+
+// A loopback port on which nothing listens: bound once to learn a free number, then released.
+int RefusingPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(0x7f000009);  // 127.0.0.9
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+std::string HostOf(const std::string& aEndpoint) { return aEndpoint.substr(0, aEndpoint.find(':')); }
+int PortOf(const std::string& aEndpoint) { return std::stoi(aEndpoint.substr(aEndpoint.find(':') + 1)); }
+
+void Append(Lines& aLines, const Lines& aMore) { aLines.insert(aLines.end(), aMore.begin(), aMore.end()); }
+
+// ---- Expected log lines, in the pieces every session is made of ----------------------------
+
+struct EXPECT {
+    const LOOPBACK& server;
+    std::string Ns(std::size_t i = 0) const { return server.Endpoint("ns", i); }
+    std::string Sb() const { return server.Endpoint("sb"); }
+    std::string Nexus() const { return "https://" + server.Endpoint("nexus") + "/rdr/pprdr.asp"; }
+};
+
+Lines Start(const EXPECT& aE) {
+    return {"======== STARTING [thrZQMSMessenger::Execute] ============",
+            "In [thrZQMSMessenger::Execute] Attempting to Send an MSM Message on Host: " + HostOf(aE.Ns()) +
+                " Port: " + std::to_string(PortOf(aE.Ns()))};
+}
+
+Lines Finish() {
+    return {"Finished with operation, disconnected from MSM.",
+            "======== ENDING [thrZQMSMessenger::Execute] ============"};
+}
+
+Lines Connect() {
+    return {"In [thrZQMSMessenger::Execute] before ConnectToHost() iConnectCount: 1",
+            "In [thrZQMSMessenger::Execute] after ConnectToHost() iConnectCount: 1",
+            "In [thrZQMSMessenger::Execute] Opened socket to MSM: <fd>"};
+}
+
+// VER, CVR and the initial login from transaction number aTrId, up to the reply aReply.
+Lines Handshake(int aTrId, const std::string& aReply) {
+    return {"SUCCESS sending VER cmd.",
+            "SUCCESS receiving VER cmd response: VER " + std::to_string(aTrId) + " MSNP10\r\n",
+            "SUCCESS sending CVR cmd.",
+            "SUCCESS receiving CVR cmd response: CVR " + std::to_string(aTrId + 1) +
+                " 6.2.0208 6.2.0208 6.2.0208 http://download.microsoft.com/download/msnmessenger/install/6.2/"
+                "w98nt42kmexp/en-us/setupdl.exe http://messenger.msn.com\r\n",
+            "SUCCESS sending Initial Login cmd.",
+            "SUCCESS receiving Initial Login cmd response: " + aReply};
+}
+
+std::string Challenge(int aTrId) { return "USR " + std::to_string(aTrId) + " TWN S " + kChallenge + "\r\n"; }
+
+Lines Challenged(int aTrId) {
+    return {"Got AuthResp: [" + Challenge(aTrId) + "]", "Parsed asChallengeString: [" + kChallenge + "]"};
+}
+
+std::string NexusHeaders(const LOOPBACK& aServer) {
+    return "PassportURLs: DARealm=Passport.Net,DALogin=" + HostOf(aServer.Endpoint("login")) +
+           "/login2.srf,DAReg=http://register.passport.net/uixpwiz.srf,"
+           "Properties=https://register.passport.net/editprof.srf,"
+           "Privacy=http://www.passport.com/consumer/privacypolicy.asp,"
+           "GeneralRedir=http://nexusrdr.passport.com/redir.asp,"
+           "Help=http://memberservices.passport.net/memberservice.srf,ConfigVersion=11\r\n"
+           "Content-Length: 0\r\nConnection: close";
+}
+
+Lines Nexus(const EXPECT& aE, const std::string& aHeaders) {
+    return {"About to connect to: " + aE.Nexus() + " with Raw headers: ",
+            "Recieved headers: " + aHeaders + " Response text: HTTP/1.1 200 OK"};
+}
+
+Lines LoginRequest(const std::string& aHost) {
+    return {"About to connect to Host: " + aHost + " URL: /login2.srf ChallengeString: " + kChallenge};
+}
+
+Lines TicketGranted() {
+    return {"Server returned: [HTTP/1.1 200 OK]", "In response section #2",
+            "More data from server: Content-Type: text/html",
+            "More data from server: Authentication-Info: Passport1.4 da-status=success,tname=MSPAuth,tname=MSPProf,"
+            "tname=MSPSec,from-PP='" +
+                kTicketMask + "',ru=http://messenger.msn.com"};
+}
+
+// From "ClientTicket returned" to the reply of the secure login.
+Lines SecureLogin(int aTrId, const std::string& aMask, const std::string& aReply) {
+    return {"ClientTicket returned: [" + aMask + "]",
+            "Sending secure login command [USR " + std::to_string(aTrId) + " TWN S " + aMask + "\r\n]",
+            "SUCCESS sending Challenge string.", "SUCCESS receiving TWN response: " + aReply};
+}
+
+Lines Online(int aTrId) {
+    return {"SUCCESS during Login.", "SUCCESS sending CHG cmd.",
+            "SUCCESS receiving CHG cmd response: CHG " + std::to_string(aTrId) + " NLN 0\r\n"};
+}
+
+// A secure login refused with 911 and the retry it leads to.
+Lines RefusedWith911() {
+    return {"Invalid Login to MSM, msg: ERR_AUTHENTICATION_FAILED",
+            "Close socket to MSM Notification Server: <fd> result: 1", "About to retry authentication ..."};
+}
+
+// A whole login without trouble, transaction numbers 0 to 4.
+Lines PlainLogin(const EXPECT& aE) {
+    Lines lines = Connect();
+    Append(lines, Handshake(0, Challenge(2)));
+    Append(lines, Challenged(2));
+    Append(lines, Nexus(aE, NexusHeaders(aE.server)));
+    Append(lines, LoginRequest(HostOf(aE.server.Endpoint("login"))));
+    Append(lines, TicketGranted());
+    Append(lines, SecureLogin(3, kTicketMask, "USR 3 OK " + kFrom + " 1 0\r\n"));
+    Append(lines, Online(4));
+    return lines;
+}
+
+Lines SwitchboardJoined(const EXPECT& aE, int aTrId, std::size_t aMessages) {
+    return {"SUCCESS sending Switchboard connect cmd.",
+            "Waiting for XFR to switchboard response from recipient.",
+            "Received data: XFR " + std::to_string(aTrId) + " SB " + aE.Sb() + " CKI " + kCookieMask + "\r\n",
+            "SUCCESS receiving XFR response.",
+            "Authenticating connection to switchboard...",
+            "SUCCESSFULLY connected to Switchboard on Socket: <fd>",
+            "SUCCESS sending authentication cookie to Switchboard.",
+            "SUCCESS receiving authentication cookie response from switchboard: USR " + std::to_string(aTrId + 1) +
+                " OK " + kFrom + " " + kFrom + "\r\n",
+            "About to send: " + std::to_string(aMessages) + " MSM messages."};
+}
+
+Lines MessageHeader(const std::string& aMessage, std::size_t aRecipients) {
+    return {"About to send MSM msg :\r\n[" + aMessage + "]",
+            "About to send MSM msg to: " + std::to_string(aRecipients) + " recipients."};
+}
+
+Lines Invited(const std::string& aWho, const std::string& aAnswer) {
+    return {"Trying to send MSM msg to: " + aWho, "SUCCESS sending CAL cmd to Switchboard.",
+            "Waiting for JOIN/CANCEL response from Switchboard.", "Received Data from Switchboard: " + aAnswer};
+}
+
+Lines Delivered(const std::string& aWho) {
+    return {"SUCCESS receiving JOIN cmd.", "SUCCESS sending MSG to: " + aWho,
+            "Waiting for Switchboard Negative-Acknowledgement-Only ...",
+            "Timeout attempting to receive Switchboard response, MAX attempts exceeded!"};
+}
+
+Lines InviteAndDeliver(const std::string& aWho, int aTrId) {
+    Lines lines = Invited(aWho, "CAL " + std::to_string(aTrId) + " RINGING 11752013\r\nJOI " + aWho + " " + aWho + "\r\n");
+    Append(lines, Delivered(aWho));
+    return lines;
+}
+
+Lines LeaveAndLogOut() {
+    return {"Sending Session OUT command ...",
+            "Session OUT command sent OK, bytes sent: 5",
+            "Waiting to see if there is a response from the Server.",
+            "Switchboard has disconnected us with NO OUT response.",
+            "Sending Logout command ...",
+            "Logout command sent OK, bytes sent: 5",
+            "Waiting to see if there is a response from the Server.",
+            "Server has disconnected us with NO logoff response.",
+            "Close socket to MSM Switchboard: <fd> result: 1",
+            "Close socket to MSM Notification Server: <fd> result: 1"};
+}
+
+// One message "Hi" to one recipient from transaction number aTrId (the XFR) to the end.
+Lines DeliverOne(const EXPECT& aE, int aTrId) {
+    Lines lines = SwitchboardJoined(aE, aTrId, 1);
+    Append(lines, MessageHeader("Hi", 1));
+    Append(lines, InviteAndDeliver(kBob, aTrId + 2));
+    Append(lines, LeaveAndLogOut());
+    Append(lines, Finish());
+    return lines;
+}
+
+Lines Aborted() { return {"MSM Internal error EABORT was caught (actual errors above this line)."}; }
+
+// ---- Expected commands ----------------------------------------------------------------------
+
+Lines NsHandshake(const std::string& aNs, int aTrId) {
+    return {"NS " + aNs + " VER " + std::to_string(aTrId) + " MSNP10 CVRO\\r\\n",
+            "NS " + aNs + " CVR " + std::to_string(aTrId + 1) + " 0x0413 winnt 5.1 i386 MSNMSGR 6.2.0137 MSMSGS " +
+                kFrom + "\\r\\n",
+            "NS " + aNs + " USR " + std::to_string(aTrId + 2) + " TWN I " + kFrom + "\\r\\n"};
+}
+
+Lines NexusGet(const LOOPBACK& aServer) { return {"NEXUS " + aServer.Endpoint("nexus") + " GET /rdr/pprdr.asp HTTP/1.1\\r\\n"}; }
+
+Lines LoginGet(const LOOPBACK& aServer, std::size_t aListener) {
+    const std::string at = "LOGIN " + aServer.Endpoint("login", aListener) + " ";
+    return {at + "GET /login2.srf HTTP/1.1\\r\\n",
+            at + "Authorization: Passport1.4 OrgVerb=GET,OrgURL=http%3A%2F%2Fmessenger%2Emsn%2Ecom,"
+                 "sign-in=alice%40example.com,pwd=" +
+                kPassword + "," + kChallenge + "\\r\\n",
+            at + "Host: " + HostOf(aServer.Endpoint("login", aListener)) + "\\r\\n",
+            at + "User-Agent: MSMSGS\\r\\n",
+            at + "Connection: Keep-Alive\\r\\n",
+            at + "Cache-Control: no-cache\\r\\n",
+            at + "\\r\\n"};
+}
+
+Lines NsSecure(const std::string& aNs, int aTrId, const std::string& aTicket) {
+    return {"NS " + aNs + " USR " + std::to_string(aTrId) + " TWN S " + aTicket + "\\r\\n"};
+}
+
+// The commands of a whole login without trouble (0 to 4) with ticket placeholder <ticket>.
+Lines NsPlainLogin(const LOOPBACK& aServer) {
+    Lines lines = NsHandshake(aServer.Endpoint("ns"), 0);
+    Append(lines, NexusGet(aServer));
+    Append(lines, LoginGet(aServer, 0));
+    Append(lines, NsSecure(aServer.Endpoint("ns"), 3, "<ticket>"));
+    lines.push_back("NS " + aServer.Endpoint("ns") + " CHG 4 NLN\\r\\n");
+    return lines;
+}
+
+Lines SbCommands(const LOOPBACK& aServer, int aTrId, const std::vector<std::pair<std::string, std::string>>& aSends,
+                 const Lines& aUnanswered = {}) {
+    const std::string sb = "SB " + aServer.Endpoint("sb") + " ";
+    Lines lines = {"NS " + aServer.Endpoint("ns") + " XFR " + std::to_string(aTrId) + " SB\\r\\n",
+                   sb + "USR " + std::to_string(aTrId + 1) + " " + kFrom + " <cookie>\\r\\n"};
+    int trId = aTrId + 2;
+    for (const std::string& who : aUnanswered) lines.push_back(sb + "CAL " + std::to_string(trId++) + " " + who + "\\r\\n");
+    for (const auto& [who, message] : aSends) {
+        lines.push_back(sb + "CAL " + std::to_string(trId++) + " " + who + "\\r\\n");
+        const std::string payload = "MIME-Version: 1.0\\r\\nContent-Type: text/plain\\r\\n\\r\\n" + message;
+        lines.push_back(sb + "MSG " + std::to_string(trId++) + " N " + std::to_string(47 + message.size()) + "\\r\\n");
+        lines.push_back(sb + payload);
+    }
+    return lines;
+}
+
+Lines OutCommands(const LOOPBACK& aServer) {
+    return {"SB " + aServer.Endpoint("sb") + " OUT\\r\\n", "NS " + aServer.Endpoint("ns") + " OUT\\r\\n"};
+}
+
+// ---- The scenarios --------------------------------------------------------------------------
+
+struct OUTCOME {
+    Lines log;
+    Lines commands;
+};
+
+struct SCENARIO {
+    SCENARIO(const char* aName, Lines aServerArguments, std::string aRecipients, Lines aMessages,
+             std::function<OUTCOME(const LOOPBACK&)> aExpected, bool aMessageSent, int aLongestNoDataRun = -1,
+             bool aRefusingServer = false, std::string aFatalMessage = "", Lines aProblems = {})
+        : name(aName),
+          serverArguments(std::move(aServerArguments)),
+          recipients(std::move(aRecipients)),
+          messages(std::move(aMessages)),
+          expected(std::move(aExpected)),
+          bMessageSent(aMessageSent),
+          iLongestNoDataRun(aLongestNoDataRun),
+          bRefusingServer(aRefusingServer),
+          fatalMessage(std::move(aFatalMessage)),
+          problems(std::move(aProblems)) {}
+
+    const char* name;
+    Lines serverArguments;  // rules, extra listeners, accounts beyond the standard ones
+    std::string recipients;
+    Lines messages;
+    std::function<OUTCOME(const LOOPBACK&)> expected;
+    bool bMessageSent;
+    int iLongestNoDataRun;    // checked when not -1
+    bool bRefusingServer;     // the session is pointed at a port where nothing listens
+    std::string fatalMessage;      // the exception Execute lets out, if any
+    Lines problems;                // problem reports to the main window
+};
+
+std::ostream& operator<<(std::ostream& aStream, const SCENARIO& aScenario) { return aStream << aScenario.name; }
+
+ZORVANT::MSMTIMING FastTiming() {
+    ZORVANT::MSMTIMING timing;
+    timing.tWaitStep = std::chrono::milliseconds(100);
+    timing.tReceiveTimeout = std::chrono::milliseconds(5000);
+    timing.tLoginReplyWait = std::chrono::milliseconds(400);
+    timing.tAcknowledgeWait = std::chrono::milliseconds(150);
+    timing.tConnectPause = std::chrono::milliseconds(10);
+    timing.tRetryPause = std::chrono::milliseconds(10);
+    timing.tHttpsTimeout = std::chrono::milliseconds(10000);
+    return timing;
+}
+
+Lines AttemptToSecureLogin() {
+    Lines lines = Connect();
+    Append(lines, Handshake(0, Challenge(2)));
+    Append(lines, Challenged(2));
+    return lines;
+}
+
+const SCENARIO kScenarios[] = {
+    {"LoginWithoutRedirect", {}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Append(log, PlainLogin(e));
+         Append(log, DeliverOne(e, 5));
+         Lines commands = NsPlainLogin(s);
+         Append(commands, SbCommands(s, 5, {{kBob, "Hi"}}));
+         Append(commands, OutCommands(s));
+         return OUTCOME{log, commands};
+     },
+     true},
+    {"LoginWithOneRedirect", {"--ns", "127.0.0.1:0", "--ns", "127.0.0.2:0", "--rule", "ns.usr-i=xfr*1"}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Append(log, Connect());
+         const std::string xfr = "XFR 2 NS " + e.Ns(1) + " 0 " + e.Ns(1) + "\r\n";
+         Append(log, Handshake(0, xfr));
+         Append(log, {"Detected a login XFR, attempting authentication on XFR Server.",
+                      "Opened NEW socket to MSM for XFR: <fd>"});
+         Append(log, Handshake(2, Challenge(4)));
+         Append(log, Challenged(4));
+         Append(log, Nexus(e, NexusHeaders(s)));
+         Append(log, LoginRequest(HostOf(s.Endpoint("login"))));
+         Append(log, TicketGranted());
+         Append(log, SecureLogin(5, kTicketMask, "USR 5 OK " + kFrom + " 1 0\r\n"));
+         Append(log, Online(6));
+         Append(log, DeliverOne(e, 7));
+         Lines commands = NsHandshake(e.Ns(0), 0);
+         Append(commands, NsHandshake(e.Ns(1), 2));
+         Append(commands, NexusGet(s));
+         Append(commands, LoginGet(s, 0));
+         Append(commands, NsSecure(e.Ns(1), 5, "<ticket>"));
+         commands.push_back("NS " + e.Ns(1) + " CHG 6 NLN\\r\\n");
+         commands.push_back("NS " + e.Ns(1) + " XFR 7 SB\\r\\n");
+         const std::string sb = "SB " + s.Endpoint("sb") + " ";
+         Append(commands, {sb + "USR 8 " + kFrom + " <cookie>\\r\\n", sb + "CAL 9 " + kBob + "\\r\\n",
+                           sb + "MSG 10 N 49\\r\\n", sb + "MIME-Version: 1.0\\r\\nContent-Type: text/plain\\r\\n\\r\\nHi",
+                           sb + "OUT\\r\\n", "NS " + e.Ns(1) + " OUT\\r\\n"});
+         return OUTCOME{log, commands};
+     },
+     true},
+    {"RefusedConnectionsFourAttempts", {}, kBob, {"Hi"},
+     [](const LOOPBACK&) {
+         Lines log = {"======== STARTING [thrZQMSMessenger::Execute] ============",
+                      "In [thrZQMSMessenger::Execute] Attempting to Send an MSM Message on Host: 127.0.0.9 Port: <port>"};
+         for (int i = 1; i <= 4; ++i) {
+             const std::string n = std::to_string(i);
+             Append(log, {"In [thrZQMSMessenger::Execute] before ConnectToHost() iConnectCount: " + n,
+                          "In [thrZQMSMessenger::Execute] after ConnectToHost() iConnectCount: " + n,
+                          "Error during attempt#" + n +
+                              " establishing a connection with MSM: Calling ConnectToHost(): Connection refused (10061)"});
+         }
+         Append(log, Aborted());
+         Append(log, Finish());
+         return OUTCOME{log, {}};
+     },
+     false, -1, true},
+    {"NotSetUp", {}, "", {"Hi"},
+     [](const LOOPBACK&) {
+         return OUTCOME{{"======== STARTING [thrZQMSMessenger::Execute] ============",
+                         "In [thrZQMSMessenger::Execute] thread ERROR - not properly setup!",
+                         "======== ENDING [thrZQMSMessenger::Execute] ============"},
+                        {}};
+     },
+     false, -1, false, "You must call this threads Setup method FIRST before resuming execution!"},
+    {"InitialLogin911ThreeTimes", {"--rule", "ns.usr-i=911*3"}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Lines commands;
+         for (int trId = 0; trId <= 4; trId += 2) {
+             Append(log, Connect());
+             Append(log, Handshake(trId, "911 " + std::to_string(trId + 2) + "\r\n"));
+             Append(log, {"Got AuthResp: [911 " + std::to_string(trId + 2) + "\r\n]",
+                          "(Authentication error *May retry authentication attempt again*) Error receiving Initial "
+                          "Login cmd response: ERR_AUTHENTICATION_FAILED"});
+             Append(commands, NsHandshake(e.Ns(), trId));
+         }
+         Append(log, {"MAX Authentication attempts exceeded!"});
+         Append(log, Aborted());
+         Append(log, {"Close socket to MSM Notification Server: <fd> result: 1"});
+         Append(log, Finish());
+         return OUTCOME{log, commands};
+     },
+     false},
+    {"SecureLogin911ThenRetry", {"--rule", "ns.usr-s=911*1"}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Append(log, AttemptToSecureLogin());
+         Append(log, Nexus(e, NexusHeaders(s)));
+         Append(log, LoginRequest(HostOf(s.Endpoint("login"))));
+         Append(log, TicketGranted());
+         Append(log, SecureLogin(3, kTicketMask, "911 3\r\n"));
+         Append(log, RefusedWith911());
+         Append(log, PlainLogin(e));
+         Append(log, DeliverOne(e, 5));
+         Lines commands = NsHandshake(e.Ns(), 0);
+         Append(commands, NexusGet(s));
+         Append(commands, LoginGet(s, 0));
+         Append(commands, NsSecure(e.Ns(), 3, "<ticket>"));
+         Append(commands, NsPlainLogin(s));
+         Append(commands, SbCommands(s, 5, {{kBob, "Hi"}}));
+         Append(commands, OutCommands(s));
+         return OUTCOME{log, commands};
+     },
+     true},
+    {"SecureLoginOtherError", {"--rule", "ns.usr-s=500"}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Append(log, AttemptToSecureLogin());
+         Append(log, Nexus(e, NexusHeaders(s)));
+         Append(log, LoginRequest(HostOf(s.Endpoint("login"))));
+         Append(log, TicketGranted());
+         Append(log, SecureLogin(3, kTicketMask, "500 3\r\n"));
+         Append(log, {"Invalid Login to MSM, msg: ERR_INTERNAL_SERVER",
+                      "Close socket to MSM Notification Server: <fd> result: 1"});
+         Append(log, Finish());
+         Lines commands = NsHandshake(e.Ns(), 0);
+         Append(commands, NexusGet(s));
+         Append(commands, LoginGet(s, 0));
+         Append(commands, NsSecure(e.Ns(), 3, "<ticket>"));
+         return OUTCOME{log, commands};
+     },
+     false},
+    {"LoginReplyWithFourFields", {"--rule", "ns.usr-i=fields4"}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Append(log, Connect());
+         Append(log, Handshake(0, "USR 2 TWN S\r\n"));
+         Append(log, {"Got AuthResp: [USR 2 TWN S\r\n]", "MSM Internal error: Error paring Challenge Auth Key!",
+                      "Close socket to MSM Notification Server: <fd> result: 1"});
+         Append(log, Finish());
+         return OUTCOME{log, NsHandshake(e.Ns(), 0)};
+     },
+     false},
+    {"NexusWithoutValues", {"--rule", "nexus.get=none"}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Lines commands;
+         for (int attempt = 1; attempt <= 3; ++attempt) {
+             Append(log, AttemptToSecureLogin());
+             Append(log, Nexus(e, "Content-Length: 0\r\nConnection: close"));
+             Append(log, {"Error: the Passport nexus did not name a login server in [thrZQMSMessenger::GetClientTicket]"});
+             Append(log, SecureLogin(3, "", "911 3\r\n"));
+             Append(log, RefusedWith911());
+             Append(commands, NsHandshake(e.Ns(), 0));
+             Append(commands, NexusGet(s));
+             Append(commands, NsSecure(e.Ns(), 3, ""));
+         }
+         Append(log, Finish());
+         return OUTCOME{log, commands};
+     },
+     false},
+    {"LoginServer400ThenRetry", {"--rule", "login.get=400*1"}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Append(log, AttemptToSecureLogin());
+         Append(log, Nexus(e, NexusHeaders(s)));
+         Append(log, LoginRequest(HostOf(s.Endpoint("login"))));
+         Append(log, {"Server returned: [HTTP/1.1 400 Bad Request]", "In response section #3",
+                      "More data from server: Content-Type: text/html", "More data from server: Content-Length: 0",
+                      "More data from server: "});
+         Append(log, SecureLogin(3, "", "911 3\r\n"));
+         Append(log, RefusedWith911());
+         Append(log, PlainLogin(e));
+         Append(log, DeliverOne(e, 5));
+         Lines commands = NsHandshake(e.Ns(), 0);
+         Append(commands, NexusGet(s));
+         Append(commands, LoginGet(s, 0));
+         Append(commands, NsSecure(e.Ns(), 3, ""));
+         Append(commands, NsPlainLogin(s));
+         Append(commands, SbCommands(s, 5, {{kBob, "Hi"}}));
+         Append(commands, OutCommands(s));
+         return OUTCOME{log, commands};
+     },
+     true},
+    {"LoginServer401", {"--rule", "login.get=401"}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Append(log, AttemptToSecureLogin());
+         Append(log, Nexus(e, NexusHeaders(s)));
+         Append(log, LoginRequest(HostOf(s.Endpoint("login"))));
+         Append(log, {"Server returned: [HTTP/1.1 401 Unauthorized]", "In response section #4",
+                      "ClientTicket returned: [***]", "MSM Internal error: SSL Authenitcation returned: 401",
+                      "Close socket to MSM Notification Server: <fd> result: 1"});
+         Append(log, Finish());
+         Lines commands = NsHandshake(e.Ns(), 0);
+         Append(commands, NexusGet(s));
+         Append(commands, LoginGet(s, 0));
+         return OUTCOME{log, commands};
+     },
+     false},
+    {"LoginServer302ToAnotherHost", {"--login", "127.0.0.1:0", "--login", "127.0.0.2:0", "--rule", "login.get=302*1"},
+     kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Append(log, AttemptToSecureLogin());
+         Append(log, Nexus(e, NexusHeaders(s)));
+         Append(log, LoginRequest("127.0.0.1"));
+         Append(log, {"Server returned: [HTTP/1.1 302 Found]", "In response section #1",
+                      "More data from server: Location: https://127.0.0.2/login2.srf"});
+         Append(log, LoginRequest("127.0.0.2"));
+         Append(log, TicketGranted());
+         Append(log, SecureLogin(3, kTicketMask, "USR 3 OK " + kFrom + " 1 0\r\n"));
+         Append(log, Online(4));
+         Append(log, DeliverOne(e, 5));
+         Lines commands = NsHandshake(e.Ns(), 0);
+         Append(commands, NexusGet(s));
+         Append(commands, LoginGet(s, 0));
+         Append(commands, LoginGet(s, 1));
+         Append(commands, NsSecure(e.Ns(), 3, "<ticket>"));
+         commands.push_back("NS " + e.Ns() + " CHG 4 NLN\\r\\n");
+         Append(commands, SbCommands(s, 5, {{kBob, "Hi"}}));
+         Append(commands, OutCommands(s));
+         return OUTCOME{log, commands};
+     },
+     true},
+    {"LoginServerHttp10RepeatsThenGivesUp", {"--rule", "login.get=http10*4"}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Append(log, AttemptToSecureLogin());
+         Append(log, Nexus(e, NexusHeaders(s)));
+         Lines commands = NsHandshake(e.Ns(), 0);
+         Append(commands, NexusGet(s));
+         for (int i = 0; i < 4; ++i) {
+             Append(log, LoginRequest(HostOf(s.Endpoint("login"))));
+             Append(log, {"Server returned: [HTTP/1.0 200 OK]", "In response section #5"});
+             Append(commands, LoginGet(s, 0));
+         }
+         Append(log, {"Error: MAX login server repeats exceeded in [thrZQMSMessenger::GetClientTicket]"});
+         Append(log, SecureLogin(3, "", "911 3\r\n"));
+         Append(log, RefusedWith911());
+         Append(log, PlainLogin(e));
+         Append(log, DeliverOne(e, 5));
+         Append(commands, NsSecure(e.Ns(), 3, ""));
+         Append(commands, NsPlainLogin(s));
+         Append(commands, SbCommands(s, 5, {{kBob, "Hi"}}));
+         Append(commands, OutCommands(s));
+         return OUTCOME{log, commands};
+     },
+     true},
+    {"OneMessageToTwoRecipients", {}, kBob + ";" + kCarol, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Append(log, PlainLogin(e));
+         Append(log, SwitchboardJoined(e, 5, 1));
+         Append(log, MessageHeader("Hi", 2));
+         Append(log, InviteAndDeliver(kBob, 7));
+         Append(log, InviteAndDeliver(kCarol, 9));
+         Append(log, LeaveAndLogOut());
+         Append(log, Finish());
+         Lines commands = NsPlainLogin(s);
+         Append(commands, SbCommands(s, 5, {{kBob, "Hi"}, {kCarol, "Hi"}}));
+         Append(commands, OutCommands(s));
+         return OUTCOME{log, commands};
+     },
+     true},
+    {"TwoMessagesToOneRecipient", {}, kBob, {"Hi", "Bye now"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Append(log, PlainLogin(e));
+         Append(log, SwitchboardJoined(e, 5, 2));
+         Append(log, MessageHeader("Hi", 1));
+         Append(log, InviteAndDeliver(kBob, 7));
+         Append(log, MessageHeader("Bye now", 1));
+         // The recipient is already on this switchboard: 215 counts as joined.
+         Append(log, Invited(kBob, "215 9\r\n"));
+         Append(log, Delivered(kBob));
+         Append(log, LeaveAndLogOut());
+         Append(log, Finish());
+         Lines commands = NsPlainLogin(s);
+         Append(commands, SbCommands(s, 5, {{kBob, "Hi"}, {kBob, "Bye now"}}));
+         Append(commands, OutCommands(s));
+         return OUTCOME{log, commands};
+     },
+     true},
+    {"NotOnline217Skipped", {"--account", kDave + ":pw", "--offline", kDave}, kDave + ";" + kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Append(log, PlainLogin(e));
+         Append(log, SwitchboardJoined(e, 5, 1));
+         Append(log, MessageHeader("Hi", 2));
+         Append(log, Invited(kDave, "217 7\r\n"));
+         Append(log, {"Error receiving CAL RING response Data [217 7\r\n] err: Calling recv(): No error (0)\r\n"
+                      "ERR_NOT_ONLINE_OR_AVAILABLE"});
+         Append(log, InviteAndDeliver(kBob, 8));
+         Append(log, LeaveAndLogOut());
+         Append(log, Finish());
+         Lines commands = NsPlainLogin(s);
+         Append(commands, SbCommands(s, 5, {{kBob, "Hi"}}, {kDave}));
+         Append(commands, OutCommands(s));
+         return OUTCOME{log, commands};
+     },
+     true},
+    {"Joined215", {"--rule", "sb.cal=215*1"}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Append(log, PlainLogin(e));
+         Append(log, SwitchboardJoined(e, 5, 1));
+         Append(log, MessageHeader("Hi", 1));
+         Append(log, Invited(kBob, "215 7\r\n"));
+         Append(log, Delivered(kBob));
+         Append(log, LeaveAndLogOut());
+         Append(log, Finish());
+         Lines commands = NsPlainLogin(s);
+         Append(commands, SbCommands(s, 5, {{kBob, "Hi"}}));
+         Append(commands, OutCommands(s));
+         return OUTCOME{log, commands};
+     },
+     true},
+    {"RingingThenSilence", {"--rule", "sb.cal=ring"}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Append(log, PlainLogin(e));
+         Append(log, SwitchboardJoined(e, 5, 1));
+         Append(log, MessageHeader("Hi", 1));
+         Append(log, Invited(kBob, "CAL 7 RINGING 11752013\r\n"));
+         Append(log, {"Error attempting to receive XFR response, MAX attempts exceeded!"});
+         Append(log, Aborted());
+         Append(log, {"Close socket to MSM Switchboard: <fd> result: 1",
+                      "Close socket to MSM Notification Server: <fd> result: 1"});
+         Append(log, Finish());
+         Lines commands = NsPlainLogin(s);
+         Append(commands, SbCommands(s, 5, {}, {kBob}));
+         return OUTCOME{log, commands};
+     },
+     false, 30},
+    {"SwitchboardReplyWithoutCki", {"--rule", "ns.xfr-sb=nocki"}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Append(log, PlainLogin(e));
+         const std::string reply = "XFR 5 SB " + e.Sb() + " CK <cookie>\r\n";
+         Append(log, {"SUCCESS sending Switchboard connect cmd.",
+                      "Waiting for XFR to switchboard response from recipient.", "Received data: " + reply,
+                      "SUCCESS receiving XFR response.", "Authenticating connection to switchboard...",
+                      "SUCCESSFULLY connected to Switchboard on Socket: <fd>",
+                      "Error parsing switchboard response: " + reply});
+         Append(log, Aborted());
+         Append(log, {"Close socket to MSM Switchboard: <fd> result: 1",
+                      "Close socket to MSM Notification Server: <fd> result: 1"});
+         Append(log, Finish());
+         Lines commands = NsPlainLogin(s);
+         commands.push_back("NS " + e.Ns() + " XFR 5 SB\\r\\n");
+         return OUTCOME{log, commands};
+     },
+     false},
+    {"SwitchboardAddressWithoutSpace", {"--rule", "ns.xfr-sb=nospace"}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Append(log, PlainLogin(e));
+         Append(log, {"SUCCESS sending Switchboard connect cmd.",
+                      "Waiting for XFR to switchboard response from recipient.",
+                      "Received data: XFR 5 SB " + e.Sb() + "\r\n", "SUCCESS receiving XFR response.",
+                      "Authenticating connection to switchboard...", "FAILED to connect to MSM.",
+                      "Close socket to MSM Notification Server: <fd> result: 1"});
+         Append(log, Finish());
+         Lines commands = NsPlainLogin(s);
+         commands.push_back("NS " + e.Ns() + " XFR 5 SB\\r\\n");
+         return OUTCOME{log, commands};
+     },
+     false, -1, false, "", {"Problem in [thrZQMSMessenger::HandleSBXfer] msg: '' is not a valid integer value"}},
+};
+
+class SessionTest : public ::testing::TestWithParam<SCENARIO> {};
+
+// Socket handles differ from run to run; everything else of a line is compared.
+std::string WithoutHandles(const std::string& aLine) {
+    static const std::regex handle(
+        R"(^(In \[thrZQMSMessenger::Execute\] Opened socket to MSM: |Opened NEW socket to MSM for XFR: |)"
+        R"(SUCCESSFULLY connected to Switchboard on Socket: |Close socket to MSM Switchboard: |)"
+        R"(Close socket to MSM Notification Server: )\d+)");
+    return std::regex_replace(aLine, handle, "$1<fd>");
+}
+
+TEST_P(SessionTest, LogAndCommands) {
+    const SCENARIO& scenario = GetParam();
+    Lines arguments = {"--account", kFrom + ":" + kPassword, "--account", kBob + ":bobpw", "--account",
+                       kCarol + ":carolpw"};
+    Append(arguments, scenario.serverArguments);
+    LOOPBACK server(scenario.name, arguments);
+    ASSERT_TRUE(server.Ready()) << "msgr-loopback did not start; is it built (target msgr-loopback)?";
+
+    std::string nsHost = HostOf(server.Endpoint("ns"));
+    int nsPort = PortOf(server.Endpoint("ns"));
+    if (scenario.bRefusingServer) {
+        nsHost = "127.0.0.9";
+        nsPort = RefusingPort();
+    }
+    setenv("MSM_PASSPORT_NEXUS", ("https://" + server.Endpoint("nexus") + "/rdr/pprdr.asp").c_str(), 1);
+    setenv("MSM_PASSPORT_PORT", std::to_string(PortOf(server.Endpoint("login"))).c_str(), 1);
+    setenv("SSL_CERT_FILE", server.values["ca"].c_str(), 1);
+
+    Lines log;
+    Lines problems;
+    platform::MessageWindow window([&log](platform::WindowMessage& aMessage) {
+        if (aMessage.number == thrZQMSMessenger::WM_MSM_NOTIFY) log.emplace_back(reinterpret_cast<const char*>(aMessage.wParam));
+    });
+    platform::MessageWindow mainWindow([&problems](platform::WindowMessage& aMessage) {
+        if (aMessage.number == thrZQMSMessenger::WM_MSM_PROBLEM)
+            problems.emplace_back(reinterpret_cast<const char*>(aMessage.wParam));
+    });
+    thrZQMSMessenger::SetMainWindow(mainWindow.Handle());
+
+    bool bMessageSent = true;
+    std::string fatal;
+    {
+        thrZQMSMessenger session(true);
+        session.SetTiming(FastTiming());
+        platform::StringList messages;
+        for (const std::string& message : scenario.messages) messages.Add(message);
+        session.Setup(nsHost, nsPort, kFrom, kPassword, scenario.recipients, messages, 4, window.Handle(),
+                      thrZQMSMessenger::WM_MSM_NOTIFY);
+        session.Resume();
+        while (session.bInProgress) {
+            platform::ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        session.WaitFor();
+        bMessageSent = session.bMessageSent;
+        fatal = session.FatalMessage();
+    }
+    thrZQMSMessenger::SetMainWindow(0);
+
+    EXPECT_EQ(bMessageSent, scenario.bMessageSent);
+    EXPECT_EQ(fatal, scenario.fatalMessage);
+    EXPECT_EQ(problems, scenario.problems);
+
+    // The credentials the server handed out, and the password: none of them in any line.
+    const std::string sent = server.Sent();
+    Lines secrets = {kPassword};
+    static const std::regex ticket(R"(from-PP='(t=[0-9a-f]{40})')");
+    static const std::regex cookie(R"( CKI ([0-9]{8}\.[0-9]{10}\.[0-9]{5}))");
+    for (std::sregex_iterator it(sent.begin(), sent.end(), ticket), end; it != end; ++it) secrets.push_back((*it)[1]);
+    for (std::sregex_iterator it(sent.begin(), sent.end(), cookie), end; it != end; ++it) secrets.push_back((*it)[1]);
+    for (const std::string& line : log)
+        for (const std::string& secret : secrets) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    for (const std::string& line : problems)
+        for (const std::string& secret : secrets) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+
+    // The waits' "NO DATA" lines depend on timing, so they are compared only as the longest run.
+    Lines actual;
+    int longestRun = 0;
+    int run = 0;
+    for (const std::string& line : log) {
+        if (line == kNoData) {
+            longestRun = std::max(longestRun, ++run);
+            continue;
+        }
+        run = 0;
+        actual.push_back(WithoutHandles(line));
+    }
+    if (scenario.iLongestNoDataRun != -1) {
+        EXPECT_EQ(longestRun, scenario.iLongestNoDataRun);
+    }
+
+    OUTCOME expected = scenario.expected(server);
+    if (scenario.bRefusingServer) {
+        for (std::string& line : expected.log) {
+            const std::size_t at = line.find("<port>");
+            if (at != std::string::npos) line.replace(at, 6, std::to_string(nsPort));
+        }
+    }
+    // Tickets and cookies in the commands are those the server issued, in order of issue.
+    Lines commands = server.Received();
+    static const std::regex issuedTicket(R"( TWN S (t=[0-9a-f]{40})\\r\\n$)");
+    static const std::regex issuedCookie(R"(^(SB \S+ USR \d+ \S+ )([0-9]{8}\.[0-9]{10}\.[0-9]{5})(\\r\\n)$)");
+    for (std::string& command : commands) {
+        command = std::regex_replace(command, issuedTicket, " TWN S <ticket>\\r\\n");
+        command = std::regex_replace(command, issuedCookie, "$1<cookie>$3");
+    }
+    for (std::string& line : actual) line = std::regex_replace(line, std::regex(R"( CK [0-9]{8}\.[0-9]{10}\.[0-9]{5}\r\n)"), " CK <cookie>\r\n");
+
+    EXPECT_EQ(actual, expected.log);
+    EXPECT_EQ(commands, expected.commands);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, SessionTest, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<SCENARIO>& aInfo) { return std::string(aInfo.param.name); });
+
+}  // namespace
