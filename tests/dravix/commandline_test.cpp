@@ -110,6 +110,18 @@ TEST(RunMain, ArgumentsWithBlanksAreQuotedOnceWhenJoined) {
     ASSERT_EQ(0, system(command.c_str()));
 }
 
+TEST(ZedozovMain, WithoutArgumentsTheUsageTextNamesTheProgram) {
+    // An argument count of 0 cannot be produced through exec on current Linux kernels, so this
+    // case is checked in the process.
+    char* noArguments[] = {nullptr};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, ZedozovMain(0, noArguments));
+    EXPECT_EQ("\nUsage:  zedozov -Dravix <inputFile> <outputFile>\n"
+              "Description:  Runs the Dravix libraries with all \"example\" modules linked in.  This\n"
+              "              program is suitable for running the Fit Examples.\n\n",
+              testing::internal::GetCapturedStdout());
+}
+
 TEST(Results, CountsTextIsTruncatedTo255Characters) {
     RESULTS results;
     std::wstring longText(300, L'x');

@@ -1,0 +1,142 @@
+// Runs every golden document case through the built zedozov and compares the console text and
+// each expected output file byte for byte. A case folder holds:
+//   args            the command line after the program name (blank-separated words)
+//   expected.txt    the expected standard output
+//   expected/...    the expected files, by their path relative to the working folder
+//   absent          optional: paths that must not exist after the run, one per line
+//   requires-zorvant  optional marker: the case needs the message fixture linked in
+//   anything else   input files, copied into the working folder before the run
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& aPath) {
+    std::ifstream file(aPath, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Words(const std::string& aText) {
+    std::vector<std::string> words;
+    std::istringstream stream(aText);
+    std::string word;
+    while (stream >> word) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// Runs zedozov in aFolder with the given arguments; returns its standard output.
+std::string RunProgram(const fs::path& aFolder, const std::vector<std::string>& aArguments) {
+    int pipeEnds[2];
+    EXPECT_EQ(0, pipe(pipeEnds));
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(aFolder.c_str()) != 0) {
+            _exit(126);
+        }
+        dup2(pipeEnds[1], 1);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        std::vector<char*> argv;
+        static char program[] = "zedozov";
+        argv.push_back(program);
+        for (const std::string& argument : aArguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(ZEDOZOV_PATH, argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+        output.append(buffer, static_cast<size_t>(count));
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return output;
+}
+
+std::vector<std::string> CaseNames() {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(DOCUMENT_CASES_DIR)) {
+        if (entry.is_directory()) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool IsCaseControlFile(const std::string& aName) {
+    return aName == "args" || aName == "expected.txt" || aName == "expected" || aName == "absent" ||
+           aName == "requires-zorvant";
+}
+
+class DocumentCase : public testing::TestWithParam<std::string> {};
+
+TEST_P(DocumentCase, ProducesTheExpectedOutputAndConsoleText) {
+    const fs::path source = fs::path(DOCUMENT_CASES_DIR) / GetParam();
+#ifndef DRAVIX_HAVE_ZORVANT
+    if (fs::exists(source / "requires-zorvant")) {
+        GTEST_SKIP() << "the message fixture is not linked in";
+    }
+#endif
+    const fs::path work = fs::path(DOCUMENT_WORK_DIR) / GetParam();
+    fs::remove_all(work);
+    fs::create_directories(work);
+    for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
+        if (!IsCaseControlFile(entry.path().filename().string())) {
+            fs::copy(entry.path(), work / entry.path().filename(), fs::copy_options::recursive);
+        }
+    }
+
+    std::string console = RunProgram(work, Words(ReadFile(source / "args")));
+    EXPECT_EQ(ReadFile(source / "expected.txt"), console);
+
+    const fs::path expected = source / "expected";
+    if (fs::exists(expected)) {
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(expected)) {
+            if (!entry.is_regular_file()) {
+                continue;
+            }
+            fs::path relative = fs::relative(entry.path(), expected);
+            ASSERT_TRUE(fs::exists(work / relative)) << relative;
+            EXPECT_EQ(ReadFile(entry.path()), ReadFile(work / relative)) << relative;
+        }
+    }
+    if (fs::exists(source / "absent")) {
+        for (const std::string& path : Words(ReadFile(source / "absent"))) {
+            EXPECT_FALSE(fs::exists(work / path)) << path;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DocumentCase, testing::ValuesIn(CaseNames()),
+                         [](const testing::TestParamInfo<std::string>& aInfo) {
+                             std::string name = aInfo.param;
+                             for (char& c : name) {
+                                 if (!isalnum(static_cast<unsigned char>(c))) {
+                                     c = '_';
+                                 }
+                             }
+                             return name;
+                         });
+
+}  // namespace
