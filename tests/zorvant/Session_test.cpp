@@ -421,7 +421,7 @@ std::ostream& operator<<(std::ostream& aStream, const SCENARIO& aScenario) { ret
 ZORVANT::MSMTIMING FastTiming() {
     ZORVANT::MSMTIMING timing;
     timing.tWaitStep = std::chrono::milliseconds(100);
-    timing.tReceiveTimeout = std::chrono::milliseconds(5000);
+    timing.tReceiveTimeout = std::chrono::milliseconds(2000);
     timing.tLoginReplyWait = std::chrono::milliseconds(400);
     timing.tAcknowledgeWait = std::chrono::milliseconds(150);
     timing.tConnectPause = std::chrono::milliseconds(10);
@@ -689,6 +689,92 @@ const SCENARIO kScenarios[] = {
          return OUTCOME{log, commands};
      },
      true},
+    // The bounds that keep a misbehaving server from holding a session for ever.
+    {"NotificationRedirectsBounded", {"--ns", "127.0.0.1:0", "--ns", "127.0.0.2:0", "--rule", "ns.usr-i=xfr"}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Append(log, Connect());
+         Lines commands;
+         for (int redirect = 0; redirect <= 5; ++redirect) {
+             const std::string to = e.Ns((redirect + 1) % 2);
+             Append(log, Handshake(2 * redirect, "XFR " + std::to_string(2 * redirect + 2) + " NS " + to + " 0 " + to + "\r\n"));
+             if (redirect < 5) {
+                 Append(log, {"Detected a login XFR, attempting authentication on XFR Server.",
+                              "Opened NEW socket to MSM for XFR: <fd>"});
+             }
+             Append(commands, NsHandshake(e.Ns(redirect % 2), 2 * redirect));
+         }
+         Append(log, {"Error following XFR to another server, MAX redirects exceeded!"});
+         Append(log, Aborted());
+         Append(log, {"Close socket to MSM Notification Server: <fd> result: 1"});
+         Append(log, Finish());
+         return OUTCOME{log, commands};
+     },
+     false},
+    {"InitialLoginSilenceBounded", {"--rule", "ns.usr-i=silent"}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Append(log, Connect());
+         Lines commands;
+         for (int trId = 0; trId <= 6; trId += 2) {
+             Lines handshake = Handshake(trId, "");
+             handshake.pop_back();
+             Append(log, handshake);
+             Append(commands, NsHandshake(e.Ns(), trId));
+         }
+         Append(log, {"Error receiving Initial Login cmd response, MAX attempts exceeded!"});
+         Append(log, Aborted());
+         Append(log, {"Close socket to MSM Notification Server: <fd> result: 1"});
+         Append(log, Finish());
+         return OUTCOME{log, commands};
+     },
+     false},
+    {"PlainReceiveTimesOut", {"--rule", "ns.cvr=silent"}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Append(log, Connect());
+         Lines handshake = Handshake(0, "");
+         handshake.resize(3);
+         Append(log, handshake);
+         Append(log, {"Error receiving CVR cmd response: Calling recv(): Connection timed out (10060)"});
+         Append(log, Aborted());
+         Append(log, {"Close socket to MSM Notification Server: <fd> result: 1"});
+         Append(log, Finish());
+         Lines commands = NsHandshake(e.Ns(), 0);
+         commands.resize(2);
+         return OUTCOME{log, commands};
+     },
+     false},
+    {"LoginServerRedirectsBounded", {"--login", "127.0.0.1:0", "--login", "127.0.0.2:0", "--rule", "login.get=302"},
+     kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Lines commands;
+         for (int attempt = 1; attempt <= 3; ++attempt) {
+             Append(log, AttemptToSecureLogin());
+             Append(log, Nexus(e, NexusHeaders(s)));
+             Append(commands, NsHandshake(e.Ns(), 0));
+             Append(commands, NexusGet(s));
+             for (int request = 0; request <= 5; ++request) {
+                 Append(log, LoginRequest(request % 2 == 0 ? "127.0.0.1" : "127.0.0.2"));
+                 Append(log, {"Server returned: [HTTP/1.1 302 Found]", "In response section #1",
+                              std::string("More data from server: Location: https://") +
+                                  (request % 2 == 0 ? "127.0.0.2" : "127.0.0.1") + "/login2.srf"});
+                 Append(commands, LoginGet(s, request % 2));
+             }
+             Append(log, {"Error: MAX login server redirects exceeded in [thrZQMSMessenger::GetClientTicket]"});
+             Append(log, SecureLogin(3, "", "911 3\r\n"));
+             Append(log, RefusedWith911());
+             Append(commands, NsSecure(e.Ns(), 3, ""));
+         }
+         Append(log, Finish());
+         return OUTCOME{log, commands};
+     },
+     false},
     {"OneMessageToTwoRecipients", {}, kBob + ";" + kCarol, {"Hi"},
      [](const LOOPBACK& s) {
          EXPECT e{s};
