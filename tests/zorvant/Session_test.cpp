@@ -1017,6 +1017,53 @@ TEST_P(SessionTest, LogAndCommands) {
     EXPECT_EQ(commands, expected.commands);
 }
 
+// Destroying a running session asks it to stop: the waits give up at once, the session still
+// leaves the switchboard, logs out, closes and writes its ENDING line.
+TEST(Session, DestructorEndsARunningSession) {
+    LOOPBACK server("DestructorEndsARunningSession", {"--account", kFrom + ":" + kPassword, "--account",
+                                                       kBob + ":bobpw", "--rule", "sb.cal=ring"});
+    ASSERT_TRUE(server.Ready());
+    setenv("MSM_PASSPORT_NEXUS", ("https://" + server.Endpoint("nexus") + "/rdr/pprdr.asp").c_str(), 1);
+    setenv("MSM_PASSPORT_PORT", std::to_string(PortOf(server.Endpoint("login"))).c_str(), 1);
+    setenv("SSL_CERT_FILE", server.values["ca"].c_str(), 1);
+
+    Lines log;
+    platform::MessageWindow window([&log](platform::WindowMessage& aMessage) {
+        if (aMessage.number == thrZQMSMessenger::WM_MSM_NOTIFY) log.emplace_back(reinterpret_cast<const char*>(aMessage.wParam));
+    });
+    {
+        // Production waits: without the stop request this invitation would wait 30 seconds.
+        thrZQMSMessenger session(true);
+        session.Setup(HostOf(server.Endpoint("ns")), PortOf(server.Endpoint("ns")), kFrom, kPassword, kBob, "Hi", 4,
+                      window.Handle(), thrZQMSMessenger::WM_MSM_NOTIFY);
+        session.Resume();
+        while (log.empty() || log.back() != "Waiting for JOIN/CANCEL response from Switchboard.") {
+            ASSERT_TRUE(session.bInProgress);
+            platform::ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    // Whether the ringing reply is read before the stop request depends on timing.
+    Lines tail;
+    for (const std::string& line : log)
+        if (line != kNoData && line.rfind("Received Data from Switchboard: ", 0) != 0) tail.push_back(WithoutHandles(line));
+    ASSERT_GE(tail.size(), 12u);
+    tail.erase(tail.begin(), tail.end() - 12);
+    const Lines expected = {"Sending Session OUT command ...",
+                            "Session OUT command sent OK, bytes sent: 5",
+                            "Waiting to see if there is a response from the Server.",
+                            "Switchboard has disconnected us with NO OUT response.",
+                            "Sending Logout command ...",
+                            "Logout command sent OK, bytes sent: 5",
+                            "Waiting to see if there is a response from the Server.",
+                            "Server has disconnected us with NO logoff response.",
+                            "Close socket to MSM Switchboard: <fd> result: 1",
+                            "Close socket to MSM Notification Server: <fd> result: 1",
+                            "Finished with operation, disconnected from MSM.",
+                            "======== ENDING [thrZQMSMessenger::Execute] ============"};
+    EXPECT_EQ(tail, expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Loopback, SessionTest, ::testing::ValuesIn(kScenarios),
                          [](const ::testing::TestParamInfo<SCENARIO>& aInfo) { return std::string(aInfo.param.name); });
 
