@@ -310,8 +310,6 @@ wchar_t* STRING::GetBuffer() {
         mCapacity = 16;
         mData = AllocateCharacters(mCapacity);
     }
-    // The caller may write through the pointer; the length is found again on next use.
-    mLength = -1;
     return mData;
 }
 

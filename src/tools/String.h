@@ -7,8 +7,8 @@
 // unsynchronised scratch buffer with the writers' formatted output.
 //
 // The length is cached, so appending and searching never rescan the whole text. Characters
-// written through the modifiable GetBuffer are seen by the next operation, as long as the
-// writing is finished before the string is used again.
+// may be changed in place through the modifiable GetBuffer, but the length stays as it was:
+// to shorten a string, take a Substring instead of writing a NUL into it.
 #pragma once
 
 #include <cstdarg>
@@ -58,6 +58,7 @@ public:
     void Reserve(int aLength);
 
     // The NUL-terminated characters; valid until the string is next changed or destroyed.
+    // REQUIRES (modifiable form): no NUL is written before Length(), nor anything after it.
     wchar_t* GetBuffer();
     const wchar_t* GetBuffer() const;
 

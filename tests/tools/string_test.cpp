@@ -55,12 +55,14 @@ TEST(String, Concatenation) {
     EXPECT_EQ(longer.Length(), 1002);
 }
 
-TEST(String, ModifiableBufferChangesAreSeen) {
+TEST(String, ModifiableBufferChangesCharactersInPlace) {
     STRING text(L"hello");
-    text.GetBuffer()[2] = 0;
-    EXPECT_EQ(text.Length(), 2);
+    text.GetBuffer()[0] = L'j';
     text += L"y";
-    EXPECT_EQ(Text(text), L"hey");
+    EXPECT_EQ(Text(text), L"jelloy");
+    STRING empty;
+    EXPECT_EQ(empty.GetBuffer()[0], L'\0');
+    EXPECT_EQ(Text(STRING(L"a.b").Replace(L'.', L'\0')), L"a");  // a NUL ends the string
 }
 
 TEST(String, Queries) {
