@@ -76,13 +76,6 @@ std::string ForeignHost(const std::string& aText) {
 
 }  // namespace
 
-const char* TriggerName(Trigger aTrigger) {
-    for (const TriggerInfo& info : Triggers()) {
-        if (info.trigger == aTrigger) return info.name;
-    }
-    return "?";
-}
-
 bool Script::AddRule(const std::string& aRule, std::string& aError) {
     std::size_t equals = aRule.find('=');
     if (equals == std::string::npos) {

@@ -49,6 +49,4 @@ private:
     std::vector<Rule> rules_;  // guarded by mutex_
 };
 
-const char* TriggerName(Trigger aTrigger);
-
 }  // namespace loopback
