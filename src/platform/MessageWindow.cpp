@@ -150,6 +150,20 @@ int ProcessMessages() {
     return handled;
 }
 
+bool WaitForMessages(std::chrono::milliseconds timeout) {
+    Registry& registry = TheRegistry();
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lock(registry.mutex);
+    return registry.changed.wait_for(lock, timeout, [&registry, self] {
+        for (const PendingMessage* pending : registry.queue) {
+            if (pending->owner == self) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
 MessageWindow::MessageWindow(WindowProcedure procedure)
     : handle_(AllocateWindow(std::move(procedure))) {}
 

@@ -17,6 +17,7 @@
 // from any thread. All shared state sits behind one internal mutex.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -50,6 +51,11 @@ std::intptr_t SendWindowMessage(WindowHandle window, unsigned int number, std::u
 // Handles every message that is waiting for a window of the calling thread, in order, and
 // returns how many were handled. Never blocks on an empty queue.
 int ProcessMessages();
+
+// Blocks until a message for a window of the calling thread is waiting or the time has passed,
+// without handling it. True when one is waiting. Lets a thread that polls for the end of a worker
+// sleep between polls and still take the worker's messages the moment they are sent.
+bool WaitForMessages(std::chrono::milliseconds timeout);
 
 class MessageWindow {
 public:

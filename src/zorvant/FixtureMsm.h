@@ -1,0 +1,72 @@
+// ZORVANT::FIXTURE_MSM: the column fixture whose rows each send one instant message through a
+// messenger session ("ZORVANT::FIXTURE_MSM", alias "zorvant.fixture_msm"). The input columns
+// Host, Port, From, Password, To, Msg and MsgFileName name the server, the sender's account, the
+// recipients and the message (or a file holding it); the test column SendMsg() runs the session
+// and yields true when a message went out. Progress lines, the fixture's own and the session's,
+// go to standard error, one per line, flushed, in the order they were produced.
+//
+// Ownership: the fields are plain members; each SendMsg call owns its notification window and its
+// session for the length of the call. Copying: not copyable (FIXTURE is not). Threads: the table
+// runs on the main thread; the session runs on its own worker and reaches this object only through
+// the notification window, whose procedure runs on the main thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "dravix/ColumnFixture.h"
+#include "dravix/Declaration.h"
+#include "platform/MessageWindow.h"
+#include "platform/StringList.h"
+#include "tools/String.h"
+
+namespace ZORVANT {
+
+class FIXTURE_MSM : public DRAVIX::COLUMNFIXTURE {
+public:
+    BEGIN_FIT_DECLARATION(ZORVANT, FIXTURE_MSM, DRAVIX::COLUMNFIXTURE)
+    FIT_FIELD(DRAVIX::STRING, Host)
+    FIT_FIELD(int, Port)
+    FIT_FIELD(DRAVIX::STRING, From)
+    FIT_FIELD(DRAVIX::STRING, Password)
+    FIT_FIELD(DRAVIX::STRING, To)
+    FIT_FIELD(DRAVIX::STRING, Msg)
+    FIT_FIELD(DRAVIX::STRING, MsgFileName)
+    FIT_TEST(bool, SendMsg)
+    END_FIT_DECLARATION()
+
+    FIXTURE_MSM() {}
+
+    // Sends the row's message to the row's recipients and waits for the session to end. Raises a
+    // new EXCEPTION with the platform exception's message when the message file is missing or
+    // unreadable or the session cannot be started; a failed session is just false.
+    bool SendMsg();
+
+    // Receives one line of the fixture's or the session's progress.
+    using LOGFUNCTION = std::function<void(const std::string&)>;
+
+    // The message to send: aMsg, or the whole text of the file aFileName (every line followed by
+    // CR LF) when aFileName is not empty. Raises platform::Exception
+    // "Could not find message filename [<name>]!" when that file does not exist.
+    static std::string MessageText(const std::string& aMsg, const std::string& aFileName,
+                                   const LOGFUNCTION& aLog);
+
+    // Appends aText to aParts in parts of at most 400 characters. A text of 400 characters or
+    // fewer (also the empty one) is one part and reports nothing; a longer one reports every part
+    // and then the number of parts.
+    static void SplitMessage(const std::string& aText, platform::StringList& aParts, const LOGFUNCTION& aLog);
+
+    // Writes one line to standard error and flushes it.
+    static void Log(const std::string& aLine);
+
+private:
+    // The notification window's procedure: message 3027 carries a progress line of the session.
+    void NotifyWndProc(platform::WindowMessage& aMessage);
+};
+
+// The framework's text as 8-bit windows-1252 text, and back, so that the bytes a document held
+// reach the server unchanged and platform messages come back as they were.
+std::string ToAnsi(const DRAVIX::STRING& aText);
+DRAVIX::STRING FromAnsi(const std::string& aText);
+
+}  // namespace ZORVANT

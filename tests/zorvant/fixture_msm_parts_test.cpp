@@ -1,0 +1,122 @@
+// The message fixture without a server: its declaration and registration, the splitting of the
+// message into parts of at most 400 characters with the lines that reports, the message file, and
+// the missing message file, which fails before any session starts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dravix/Runner.h"
+#include "platform/PlatformException.h"
+#include "tools/Exception.h"
+#include "zorvant/FixtureMsm.h"
+#include "zorvant/msm_end_to_end.h"
+
+namespace {
+
+using ZORVANT::FIXTURE_MSM;
+
+std::string Narrow(const DRAVIX::STRING& aText) { return ZORVANT::ToAnsi(aText); }
+
+std::vector<std::string> Names(DRAVIX::SLINKLIST<DRAVIX::CELLADAPTER>& aList) {
+    std::vector<std::string> names;
+    for (DRAVIX::CELLADAPTER* adapter = aList.GetHead(); adapter != nullptr; adapter = adapter->GetNext()) {
+        names.push_back(Narrow(adapter->GetName()));
+    }
+    return names;
+}
+
+TEST(FixtureMsm, DeclaresItsColumnsAndIsFoundByNameAndAlias) {
+    for (const wchar_t* name : {L"ZORVANT::FIXTURE_MSM", L"zorvant.fixture_msm"}) {
+        DRAVIX::PTR<DRAVIX::FIXTURE> fixture;
+        DRAVIX::LoadFixture(fixture, DRAVIX::STRING(name));
+        FIXTURE_MSM* msm = dynamic_cast<FIXTURE_MSM*>(fixture.GetPointer());
+        ASSERT_NE(nullptr, msm);
+        EXPECT_EQ((std::vector<std::string>{"Host", "Port", "From", "Password", "To", "Msg", "MsgFileName"}),
+                  Names(msm->fields));
+        EXPECT_EQ((std::vector<std::string>{"SendMsg"}), Names(msm->tests));
+        EXPECT_STREQ("ZORVANTFIXTURE_MSM", FIXTURE_MSM::FitClassWord());
+    }
+}
+
+struct SPLITCASE {
+    const char* name;
+    std::string text;
+    std::vector<std::string> parts;
+    std::vector<std::string> lines;
+};
+
+class SplitMessage : public ::testing::TestWithParam<SPLITCASE> {};
+
+TEST_P(SplitMessage, GivesPartsOfAtMost400CharactersAndReportsThem) {
+    platform::StringList parts;
+    parts.Add("kept");
+    std::vector<std::string> lines;
+    FIXTURE_MSM::SplitMessage(GetParam().text, parts, [&lines](const std::string& aLine) { lines.push_back(aLine); });
+    std::vector<std::string> expected = {"kept"};
+    expected.insert(expected.end(), GetParam().parts.begin(), GetParam().parts.end());
+    EXPECT_EQ(expected, parts.Lines());
+    EXPECT_EQ(GetParam().lines, lines);
+}
+
+const std::string k400(400, 'x');
+const std::string k399 = std::string(399, 'y');
+
+INSTANTIATE_TEST_SUITE_P(
+    FixtureMsm, SplitMessage,
+    ::testing::Values(
+        // At most 400 characters: the text itself is the one part, and nothing is reported.
+        SPLITCASE{"Empty", "", {""}, {}},
+        SPLITCASE{"Exactly400", k400, {k400}, {}},
+        // One more character starts a second part.
+        SPLITCASE{"Of401", k400 + "z", {k400, "z"},
+                  {"Adding Message part [" + k400 + "] ...", "Adding Message part [z] ...", "Split message into 2 parts."}},
+        // A multiple of 400 leaves no empty last part.
+        SPLITCASE{"Of800", k400 + k400, {k400, k400},
+                  {"Adding Message part [" + k400 + "] ...", "Adding Message part [" + k400 + "] ...",
+                   "Split message into 2 parts."}},
+        SPLITCASE{"Of1199", k400 + k400 + k399, {k400, k400, k399},
+                  {"Adding Message part [" + k400 + "] ...", "Adding Message part [" + k400 + "] ...",
+                   "Adding Message part [" + k399 + "] ...", "Split message into 3 parts."}}),
+    [](const ::testing::TestParamInfo<SPLITCASE>& aInfo) { return std::string(aInfo.param.name); });
+
+TEST(FixtureMsm, MessageFileOverridesTheMessageCell) {
+    MSMTESTING::SCRATCH scratch;
+    struct {
+        std::string content;
+        std::string message;
+    } const cases[] = {
+        {"hi", "hi\r\n"},              // every line ends in CR LF, also the last
+        {"hi\r\nyou\n", "hi\r\nyou\r\n"},
+        {"", ""},                      // an empty file is an empty message
+    };
+    for (const auto& c : cases) {
+        MSMTESTING::WriteFile(scratch / "message.txt", c.content);
+        std::vector<std::string> lines;
+        const std::string text = FIXTURE_MSM::MessageText("cell text", scratch / "message.txt",
+                                                          [&lines](const std::string& aLine) { lines.push_back(aLine); });
+        EXPECT_EQ(c.message, text);
+        EXPECT_EQ((std::vector<std::string>{"Using message in message file [" + scratch / "message.txt" + "]..."}), lines);
+    }
+    EXPECT_EQ("cell text", FIXTURE_MSM::MessageText("cell text", "", [](const std::string&) { FAIL(); }));
+}
+
+// A missing message file fails before a session starts: the platform's exception becomes the
+// framework's, with the same message, and nothing about the file is reported.
+TEST(FixtureMsm, MissingMessageFileRaisesTheFrameworkException) {
+    DRAVIX::PTR<FIXTURE_MSM> fixture = new FIXTURE_MSM();
+    fixture->Msg = DRAVIX::STRING(L"Hi");
+    fixture->MsgFileName = DRAVIX::STRING(L"/nonexistent/m\u00e9ssage.txt");
+    ::testing::internal::CaptureStderr();
+    std::string reason;
+    try {
+        fixture->SendMsg();
+    } catch (DRAVIX::EXCEPTION* e) {
+        reason = Narrow(e->GetReason());
+        delete e;
+    }
+    EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ("Could not find message filename [/nonexistent/m\xe9ssage.txt]!", reason);
+}
+
+}  // namespace
