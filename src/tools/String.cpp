@@ -491,11 +491,9 @@ STRING& STRING::Format(const wchar_t* aFormat, ...) {
 }
 
 STRING& STRING::FormatV(const wchar_t* aFormat, va_list aArguments) {
-    int length = 0;
-    const wchar_t* text = FormatIntoScratch(aFormat, aArguments, &length);
+    const wchar_t* text = FormatIntoScratch(aFormat, aArguments, nullptr);
     // The formatter may have produced a NUL through "%c"; the string ends at the first one.
     Assign(text, static_cast<int>(std::wcslen(text)));
-    (void)length;
     return *this;
 }
 
