@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,30 @@
 using namespace DRAVIX;
 using DRAVIX::testing::CatchException;
 using DRAVIX::testing::Text;
+
+// This test program supplies its own allocation hooks, as a host program may: they count the
+// calls and fill new storage with a pattern, so that missing zero-filling shows.
+namespace {
+long allocations = 0;
+long releases = 0;
+}  // namespace
+
+namespace DRAVIX {
+ALLOCATEFUNCTION AllocateHook() {
+    return [](size_t aByteCount) -> void* {
+        ++allocations;
+        void* storage = std::malloc(aByteCount);
+        if (storage != nullptr) std::memset(storage, 0xAB, aByteCount);
+        return storage;
+    };
+}
+RELEASEFUNCTION ReleaseHook() {
+    return [](void* aStorage) {
+        ++releases;
+        std::free(aStorage);
+    };
+}
+}  // namespace DRAVIX
 
 namespace {
 
@@ -137,6 +163,20 @@ TEST(Value, HoldsWithoutOwning) {
         EXPECT_EQ(caught.reason.rfind(L"AssertIsTrue failed:  castedPointer != null", 0), 0u);
     }
     EXPECT_EQ(destroyed, 1);
+}
+
+TEST(AllocationHooks, ObjectsAndArrayStorageGoThroughTheHooks) {
+    long allocated = allocations;
+    long released = releases;
+    {
+        PTR<COUNTED> pointer = new COUNTED();
+        DYNARRAY<int> array;
+        array.Extend(5);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(array[i], 0);
+        STRING text(L"x");
+        EXPECT_EQ(allocations - allocated, 3);
+    }
+    EXPECT_EQ(releases - released, 3);
 }
 
 TEST(Object, ToStringShowsTheAddress) {
