@@ -21,7 +21,7 @@ bool Accounts::SetOffline(const std::string& aEmail, std::string& aError) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto account = accounts_.find(aEmail);
     if (account == accounts_.end()) {
-        aError = "--offline " + aEmail + ": no such account (give --account first)";
+        aError = "--offline " + aEmail + ": no such account (add it with --account)";
         return false;
     }
     account->second.online = false;
