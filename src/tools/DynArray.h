@@ -104,8 +104,10 @@ public:
         if (aCountToRemove < 1 || aCountToRemove > mCount - aIndex) {
             ThrowBoundsException(L"Count to remove went out of bounds", aCountToRemove);
         }
+        // Copied rather than moved, so that the slots left beyond the new count keep their old
+        // values for a later Extend, as they do for plain element types.
         for (int i = aIndex + aCountToRemove; i < mCount; ++i) {
-            mElements[i - aCountToRemove] = std::move(mElements[i]);
+            mElements[i - aCountToRemove] = mElements[i];
         }
         mCount -= aCountToRemove;
         return aCountToRemove;

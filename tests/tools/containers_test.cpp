@@ -117,9 +117,12 @@ TEST(DynArray, AddingAnOwnElementWhileGrowingKeepsItsValue) {
     strings.Insert(0, strings[16]);
     EXPECT_EQ(Text(strings[0]), L"s3");
     EXPECT_EQ(Text(strings[17]), L"s3");
+    strings.Remove(0, 1);
+    EXPECT_EQ(strings.Extend(1), 1);  // the reused slot still holds its earlier value
+    EXPECT_EQ(Text(strings[17]), L"s3");
     DYNARRAY<STRING> copy(strings);
     strings[0] = "changed";
-    EXPECT_EQ(Text(copy[0]), L"s3");
+    EXPECT_EQ(Text(copy[0]), L"s0");
 }
 
 struct ITEM : public REFCOUNTED, public SLINK<ITEM> {
