@@ -49,16 +49,22 @@ private:
     // Position of the "</" + name that closes the element whose start tag ends before
     // aFrom. *aNextOpen receives the first start tag found at or after the end tag's
     // search position (or -1), so the caller need not search for it again.
-    int FindMatchingEndTag(int aFrom, int aEnd, const STRING& aName, int aOffset, int* aOpenFrom, int* aNextOpen);
+    // Start tags nested deeper than aDepthLimit inside the element fail at once.
+    int FindMatchingEndTag(int aFrom, int aEnd, const STRING& aName, int aOffset, int aDepthLimit, int* aOpenFrom,
+                           int* aNextOpen);
 
     [[noreturn]] void Fail(const STRING& aName, int aOffset) const;
 
-    static void Assign(STRING& aPiece, const wchar_t* aText, int aBegin, int aEnd);
+    // Refuses a table that starts at aPosition nested deeper than the limit.
+    [[noreturn]] void FailNesting(int aPosition) const;
+
+    void Assign(STRING& aPiece, const wchar_t* aText, int aBegin, int aEnd);
 
     const wchar_t* text;
     int length;
     const DYNARRAY<STRING>& tags;
     int bias;
+    std::vector<wchar_t> scratch;
 };
 
 int PARSESCANNER::FindTag(int aFrom, int aEnd, const STRING& aName, bool aClosing) const {
@@ -116,20 +122,26 @@ void PARSESCANNER::Fail(const STRING& aName, int aOffset) const {
     throw new PARSEEXCEPTION(STRING(L"Can't find tag: ") + aName, aOffset);
 }
 
-int PARSESCANNER::FindMatchingEndTag(int aFrom, int aEnd, const STRING& aName, int aOffset, int* aOpenFrom,
-                                int* aNextOpen) {
+int PARSESCANNER::FindMatchingEndTag(int aFrom, int aEnd, const STRING& aName, int aOffset, int aDepthLimit,
+                                     int* aOpenFrom, int* aNextOpen) {
     int depth = 1;
     int result = 0;
-    // The last start-tag search stays valid while the search position has not passed
-    // what it found, which keeps a long run of siblings from being rescanned.
+    // A search result stays valid while the search position has not passed it, so each
+    // kind of tag is looked for only once per occurrence; deeply nested or long runs of
+    // tags are then scanned in linear time.
     int openFrom = -1;
     int open = -1;
+    int closeFrom = -1;
+    int close = -1;
     while (depth >= 1) {
         if (openFrom < 0 || (open >= 0 && open < aFrom)) {
             open = FindTag(aFrom, aEnd, aName, false);
             openFrom = aFrom;
         }
-        int close = FindTag(aFrom, aEnd, aName, true);
+        if (closeFrom < 0 || (close >= 0 && close < aFrom)) {
+            close = FindTag(aFrom, aEnd, aName, true);
+            closeFrom = aFrom;
+        }
         if (open < 0 && close < 0) {
             Fail(aName, aOffset);
         }
@@ -137,6 +149,9 @@ int PARSESCANNER::FindMatchingEndTag(int aFrom, int aEnd, const STRING& aName, i
         if (close < 0 || (open >= 0 && open < close)) {
             ++depth;
             found = open;
+            if (depth > aDepthLimit) {
+                FailNesting(found);
+            }
         } else {
             --depth;
             found = close;
@@ -155,11 +170,26 @@ int PARSESCANNER::FindMatchingEndTag(int aFrom, int aEnd, const STRING& aName, i
     return result;
 }
 
+void PARSESCANNER::FailNesting(int aPosition) const {
+    throw new PARSEEXCEPTION(STRING(L"Can't parse tables nested more than ") + PARSE::MAXTABLENESTING + L" deep",
+                             bias + aPosition);
+}
+
 void PARSESCANNER::Assign(STRING& aPiece, const wchar_t* aText, int aBegin, int aEnd) {
-    aPiece.Reset();
-    if (aEnd > aBegin) {
-        aPiece.Append(aText + aBegin, aEnd - aBegin);
+    if (aEnd <= aBegin) {
+        aPiece.Reset();
+        return;
     }
+    // Assigning terminated text gives the piece storage of exactly its size, where
+    // appending would round it up to the growth policy; a tree holds millions of
+    // pieces, so that is most of its memory.
+    size_t count = static_cast<size_t>(aEnd - aBegin);
+    if (scratch.size() < count + 1) {
+        scratch.resize(count + 1);
+    }
+    wmemcpy(scratch.data(), aText + aBegin, count);
+    scratch[count] = L'\0';
+    aPiece = scratch.data();
 }
 
 void PARSESCANNER::ParseChain(PARSE* aFirst, int aBegin, int aEnd, int aLevel, int aNesting) {
@@ -180,7 +210,10 @@ void PARSESCANNER::ParseChain(PARSE* aFirst, int aBegin, int aEnd, int aLevel, i
         int endTag = tagClose + 1;
         int openFrom = -1;
         int nextOpen = -1;
-        int startEnd = FindMatchingEndTag(endTag, aEnd, name, offset, &openFrom, &nextOpen);
+        // Tables nested in this one's text count against the limit before any of them is
+        // parsed, so a document nested a hundred thousand deep fails after one scan.
+        int depthLimit = aLevel == 0 ? PARSE::MAXTABLENESTING + 1 - aNesting : 0x7FFFFFFF;
+        int startEnd = FindMatchingEndTag(endTag, aEnd, name, offset, depthLimit, &openFrom, &nextOpen);
         int endClose = FindClose(startEnd, aEnd);
         if (endClose < 0) {
             Fail(name, offset);
@@ -203,9 +236,7 @@ void PARSESCANNER::ParseChain(PARSE* aFirst, int aBegin, int aEnd, int aLevel, i
             current->firstChild = child;
         } else if (FindTagExact(endTag, startEnd, tags[0]) >= 0) {
             if (aNesting + 1 > PARSE::MAXTABLENESTING) {
-                throw new PARSEEXCEPTION(STRING(L"Can't parse tables nested more than ") + PARSE::MAXTABLENESTING +
-                                             L" deep",
-                                         bias + endTag);
+                FailNesting(FindTagExact(endTag, startEnd, tags[0]));
             }
             PTR<PARSE> child = new PARSE();
             ParseChain(child.GetPointer(), endTag, startEnd, 0, aNesting + 1);

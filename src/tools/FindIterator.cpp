@@ -1,6 +1,7 @@
 #include "tools/FindIterator.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -20,6 +21,17 @@ std::string NarrowPath(const STRING& aPath) {
         result.push_back(c <= 255 ? static_cast<char>(c) : '_');
     }
     return result;
+}
+
+// Built by appending, because GCC 12 at -O3 reports a false overlap (-Wrestrict) on
+// the operator+ chain of std::string.
+std::string JoinPath(const std::string& aFolder, const char* aName) {
+    std::string path;
+    path.reserve(aFolder.size() + 1 + strlen(aName));
+    path.append(aFolder);
+    path.push_back('/');
+    path.append(aName);
+    return path;
 }
 
 bool HasWildcard(const std::string& aName) {
@@ -101,11 +113,11 @@ FINDITERATORIMPL::FINDITERATORIMPL(const STRING& aPattern)
     std::string pattern = NarrowPath(aPattern);
     size_t separator = pattern.find_last_of("/\\");
     if (separator == std::string::npos) {
-        folder = ".";
-        namePattern = pattern;
+        folder.assign(1, '.');
+        namePattern.assign(pattern.data(), pattern.size());
     } else {
-        folder = separator == 0 ? std::string("/") : pattern.substr(0, separator);
-        namePattern = pattern.substr(separator + 1);
+        folder.assign(pattern.data(), separator == 0 ? 1 : separator);
+        namePattern.assign(pattern.data() + separator + 1, pattern.size() - separator - 1);
     }
     // Windows accepts both separators; the POSIX calls need forward slashes.
     for (char& c : folder) {
@@ -120,7 +132,7 @@ FINDITERATORIMPL::FINDITERATORIMPL(const STRING& aPattern)
     int error = 0;
     if (!HasWildcard(namePattern)) {
         single = true;
-        std::string path = folder + "/" + namePattern;
+        std::string path = JoinPath(folder, namePattern.c_str());
         if (Describe(path.c_str(), namePattern.c_str())) {
             waiting = true;
             return;
@@ -181,7 +193,7 @@ bool FINDITERATORIMPL::Fetch() {
         if (!MatchesPattern(found->d_name, namePattern.c_str())) {
             continue;
         }
-        std::string path = folder + "/" + found->d_name;
+        std::string path = JoinPath(folder, found->d_name);
         if (Describe(path.c_str(), found->d_name)) {
             return true;
         }
