@@ -1,0 +1,227 @@
+// Reading and decoding input files; collecting and writing output.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tools/BufferedFileReader.h"
+#include "tools/FileWriter.h"
+#include "tools/StringWriter.h"
+#include "tools/throw_check.h"
+
+namespace DRAVIX {
+namespace {
+
+using testing::CatchException;
+using testing::Text;
+
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name) {
+            if (c == '/') {
+                c = '_';
+            }
+        }
+        folder = std::filesystem::temp_directory_path() / ("dravix_reader_writer_" + name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::string Path(const std::string& aName) const { return (folder / aName).string(); }
+
+    void Put(const std::string& aName, const std::string& aBytes) const {
+        std::ofstream(Path(aName), std::ios::binary) << aBytes;
+    }
+
+    std::string Get(const std::string& aName) const {
+        std::ifstream in(Path(aName), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Drains a reader the way the file runner does, in pieces of 16384 characters.
+    static std::wstring Drain(BUFFEREDFILEREADER& aReader) {
+        std::wstring text;
+        std::wstring buffer(16384, L'\0');
+        while (!aReader.IsEof()) {
+            int n = aReader.Read(16384, buffer.data());
+            if (n < 0) {
+                break;
+            }
+            text.append(buffer.data(), static_cast<size_t>(n));
+        }
+        return text;
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(Files, ReaderLoadsFilesAroundTheBlockSizeCompletely) {
+    for (size_t size : {0u, 1u, 16383u, 16384u, 16385u, 3u * 16384u + 7u}) {
+        std::string bytes;
+        for (size_t i = 0; i < size; ++i) {
+            bytes.push_back(static_cast<char>('a' + i % 26));
+        }
+        Put("block.txt", bytes);
+        BUFFEREDFILEREADER reader(STRING(Path("block.txt").c_str()));
+        EXPECT_EQ(reader.GetLength(), static_cast<int>(size));
+        EXPECT_EQ(Drain(reader), std::wstring(bytes.begin(), bytes.end())) << size;
+        EXPECT_TRUE(reader.IsEof());
+        wchar_t c;
+        EXPECT_EQ(reader.Read(1, &c), -1);
+    }
+}
+
+TEST_F(Files, ReaderHandsOutPiecesAndStopsWhenClosed) {
+    Put("abc.txt", "abcdef");
+    BUFFEREDFILEREADER reader(STRING(Path("abc.txt").c_str()));
+    wchar_t buffer[4];
+    EXPECT_EQ(reader.Read(4, buffer), 4);
+    EXPECT_EQ(std::wstring(buffer, 4), L"abcd");
+    EXPECT_EQ(reader.Read(4, buffer), 2);
+    EXPECT_EQ(std::wstring(buffer, 2), L"ef");
+    EXPECT_EQ(reader.Read(4, buffer), -1);
+
+    BUFFEREDFILEREADER closed(STRING(Path("abc.txt").c_str()));
+    closed.Close();
+    EXPECT_TRUE(closed.IsEof());
+    EXPECT_EQ(closed.Read(4, buffer), -1);
+}
+
+TEST_F(Files, NulByteEndsTheDocument) {
+    Put("nul.txt", std::string("before\0after", 12));
+    BUFFEREDFILEREADER reader(STRING(Path("nul.txt").c_str()));
+    EXPECT_EQ(Drain(reader), L"before");
+}
+
+TEST_F(Files, Utf8SignatureIsReadAsThreeCharacters) {
+    Put("bom.txt", "\xEF\xBB\xBFx");
+    BUFFEREDFILEREADER reader(STRING(Path("bom.txt").c_str()));
+    EXPECT_EQ(Drain(reader), L"\u00EF\u00BB\u00BFx");
+}
+
+TEST_F(Files, EveryByteSurvivesReadingAndWriting) {
+    std::string bytes;
+    for (int b = 1; b < 256; ++b) {
+        bytes.push_back(static_cast<char>(b));
+    }
+    Put("all.bin", bytes);
+    BUFFEREDFILEREADER reader(STRING(Path("all.bin").c_str()));
+    std::wstring text = Drain(reader);
+    EXPECT_EQ(text[0x80 - 1], static_cast<wchar_t>(0x20AC));
+    EXPECT_EQ(text[0x81 - 1], static_cast<wchar_t>(0x81));
+    EXPECT_EQ(text[0x9F - 1], static_cast<wchar_t>(0x178));
+    {
+        FILEWRITER writer(STRING(Path("copy.bin").c_str()), true);
+        writer.Write(STRING(text.c_str()));
+    }
+    EXPECT_EQ(Get("copy.bin"), bytes);
+}
+
+TEST_F(Files, NameCharactersAbove255BecomeUnderscores) {
+    Put("a_b.txt", "found");
+    std::wstring name = std::wstring(folder.wstring()) + L"/a\u20ACb.txt";
+    BUFFEREDFILEREADER reader(STRING(name.c_str()));
+    EXPECT_EQ(Drain(reader), L"found");
+
+    std::wstring outName = std::wstring(folder.wstring()) + L"/out\u0100.txt";
+    FILEWRITER writer(STRING(outName.c_str()), true);
+    writer.Close();
+    EXPECT_TRUE(std::filesystem::exists(folder / "out_.txt"));
+}
+
+TEST_F(Files, ReaderFailures) {
+    auto caught = CatchException([&] { BUFFEREDFILEREADER reader(STRING(Path("missing.txt").c_str())); });
+    EXPECT_EQ(caught.name, "IOEXCEPTION");
+    EXPECT_EQ(caught.reason, L"File error on open");
+    caught = CatchException([&] { BUFFEREDFILEREADER reader(STRING(folder.c_str())); });
+    EXPECT_EQ(caught.reason, L"File error on open");
+}
+
+TEST_F(Files, FileWriterWritesNothingBeforeCloseAndOnlyOnce) {
+    FILEWRITER writer(STRING(Path("out.txt").c_str()), true);
+    writer.Write(STRING(L"abc"));
+    writer.Printf(L"%s-%i", L"x", 7);
+    EXPECT_TRUE(std::filesystem::exists(Path("out.txt")));
+    EXPECT_EQ(Get("out.txt"), "");
+    writer.Close();
+    EXPECT_EQ(Get("out.txt"), "abcx-7");
+    Put("out.txt", "changed");
+    writer.Close();
+    EXPECT_EQ(Get("out.txt"), "changed");
+
+    auto caught = CatchException([&] { writer.Write(STRING(L"late")); });
+    EXPECT_EQ(caught.name, "IOEXCEPTION");
+    EXPECT_EQ(caught.reason, L"FILE* handle is closed, failed to write.");
+    caught = CatchException([&] { writer.Printf(L"%s", L"late"); });
+    EXPECT_EQ(caught.reason, L"FILE* handle is closed, failed to write.");
+}
+
+TEST_F(Files, FileWriterDestroyedUnclosedStillWrites) {
+    {
+        FILEWRITER writer(STRING(Path("unclosed.txt").c_str()), true);
+        writer.Write(STRING(L"kept"));
+    }
+    EXPECT_EQ(Get("unclosed.txt"), "kept");
+}
+
+TEST_F(Files, FileWriterOverwritesOrAppends) {
+    Put("mode.txt", "old");
+    {
+        FILEWRITER writer(STRING(Path("mode.txt").c_str()), false);
+        writer.Write(STRING(L"+more"));
+    }
+    EXPECT_EQ(Get("mode.txt"), "old+more");
+    {
+        FILEWRITER writer(STRING(Path("mode.txt").c_str()), true);
+        writer.Write(STRING(L"new"));
+    }
+    EXPECT_EQ(Get("mode.txt"), "new");
+}
+
+struct ENCODING {
+    const wchar_t* text;
+    const char* bytes;
+};
+
+class FileWriterEncoding : public Files, public ::testing::WithParamInterface<ENCODING> {};
+
+TEST_P(FileWriterEncoding, WritesWindows1252) {
+    {
+        FILEWRITER writer(STRING(Path("enc.txt").c_str()), true);
+        writer.Printf(L"%s", GetParam().text);
+    }
+    EXPECT_EQ(Get("enc.txt"), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FileWriterEncoding,
+                         ::testing::Values(ENCODING{L"\u20AC", "\x80"}, ENCODING{L"\u0100", "?"},
+                                           ENCODING{L"caf\u00E9", "caf\xE9"}, ENCODING{L"\u201Cq\u201D", "\x93q\x94"},
+                                           // "%s" passes a text holding "%" through unchanged.
+                                           ENCODING{L"100% %s %%", "100% %s %%"}, ENCODING{L"", ""}));
+
+TEST_F(Files, FileWriterOpenFailureNamesTheFile) {
+    std::string name = Path("no/such/folder/out.txt");
+    auto caught = CatchException([&] { FILEWRITER writer(STRING(name.c_str()), true); });
+    EXPECT_EQ(caught.name, "IOEXCEPTION");
+    EXPECT_EQ(caught.reason, L"Failed to open file for writing:  " + std::wstring(name.begin(), name.end()));
+}
+
+TEST(StringWriter, CollectsTextBeforeAndAfterClose) {
+    STRINGWRITER writer;
+    writer.Write(STRING(L"a"));
+    writer.Printf(L"%s|%5.1f|%S", L"b", 2.5, "c");
+    EXPECT_FALSE(writer.IsClosed());
+    writer.Close();
+    EXPECT_TRUE(writer.IsClosed());
+    writer.Write(STRING(L"!"));
+    writer.Printf(L"%s", L"50%");
+    EXPECT_EQ(Text(writer.GetString()), L"ab|  2.5|c!50%");
+}
+
+} // namespace
+} // namespace DRAVIX
