@@ -1064,6 +1064,56 @@ TEST(Session, DestructorEndsARunningSession) {
     EXPECT_EQ(tail, expected);
 }
 
+// Recipients are split at ";" without trimming; only a trailing ";" adds no empty recipient.
+TEST(Session, GetRecipientsSplitsAtSemicolons) {
+    const struct {
+        const char* text;
+        Lines recipients;
+    } kRows[] = {
+        {"a;b", {"a", "b"}},   {"a;;b", {"a", "", "b"}}, {";a", {"", "a"}}, {"a;", {"a"}},
+        {"", {}},              {"a", {"a"}},             {" a ; b", {" a ", " b"}},
+    };
+    thrZQMSMessenger session(true);
+    for (const auto& row : kRows) EXPECT_EQ(session.GetRecipients(row.text), row.recipients) << row.text;
+}
+
+// The Passport settings come from the environment; unset, empty or unusable values keep the defaults.
+TEST(Session, PassportSettingsFromEnvironment) {
+    const struct {
+        const char* nexus;
+        const char* service;
+        const char* port;
+        std::string expectedNexus;
+        std::string expectedService;
+        int expectedPort;
+    } kRows[] = {
+        {nullptr, nullptr, nullptr, "https://nexus.passport.com/rdr/pprdr.asp", "http://messenger.msn.com", 443},
+        {"", "", "", "https://nexus.passport.com/rdr/pprdr.asp", "http://messenger.msn.com", 443},
+        {"https://127.0.0.5:8443/rdr/pprdr.asp", "http://example.test", "8443", "https://127.0.0.5:8443/rdr/pprdr.asp",
+         "http://example.test", 8443},
+        {nullptr, nullptr, "70000", "https://nexus.passport.com/rdr/pprdr.asp", "http://messenger.msn.com", 443},
+        {nullptr, nullptr, "44x", "https://nexus.passport.com/rdr/pprdr.asp", "http://messenger.msn.com", 443},
+    };
+    auto set = [](const char* aName, const char* aValue) {
+        if (aValue == nullptr)
+            unsetenv(aName);
+        else
+            setenv(aName, aValue, 1);
+    };
+    for (const auto& row : kRows) {
+        set("MSM_PASSPORT_NEXUS", row.nexus);
+        set("MSM_SERVICE_URL", row.service);
+        set("MSM_PASSPORT_PORT", row.port);
+        const ZORVANT::MSMPASSPORTSETTINGS settings = ZORVANT::MSMPASSPORTSETTINGS::FromEnvironment();
+        EXPECT_EQ(settings.asNexusUrl, row.expectedNexus);
+        EXPECT_EQ(settings.asServiceUrl, row.expectedService);
+        EXPECT_EQ(settings.iLoginPort, row.expectedPort);
+    }
+    unsetenv("MSM_PASSPORT_NEXUS");
+    unsetenv("MSM_SERVICE_URL");
+    unsetenv("MSM_PASSPORT_PORT");
+}
+
 INSTANTIATE_TEST_SUITE_P(Loopback, SessionTest, ::testing::ValuesIn(kScenarios),
                          [](const ::testing::TestParamInfo<SCENARIO>& aInfo) { return std::string(aInfo.param.name); });
 
