@@ -71,9 +71,9 @@ public:
     static constexpr int WM_MSM_NOTIFY = 3027;
     static constexpr int WM_MSM_PROBLEM = 3043;
 
-    // The thread is created suspended whatever aCreateSuspended says, as the platform thread always
-    // is; with false the constructor resumes it at once, which is only useful after a later Setup
-    // has no effect, so callers pass true, call Setup and then Resume.
+    // Sets every field to its initial value and creates the HTTP and TLS clients; a failure there
+    // becomes a problem report and the object is still made. With aCreateSuspended false the run
+    // starts at once (and finds itself not set up), so callers pass true, call Setup, then Resume.
     explicit thrZQMSMessenger(bool aCreateSuspended);
     ~thrZQMSMessenger() override;
 
