@@ -18,7 +18,16 @@ void COLUMNFIXTURE::RunRows(PTR<PARSE>& aRows) {
     PTR<PARSE> header = aRows->firstChild;
     BindHeader(header);
     PTR<PARSE> body = aRows->next;
-    FIXTURE::RunRows(body);
+    try {
+        FIXTURE::RunRows(body);
+    } catch (...) {
+        // Only EXCEPTION pointers are handled inside the walk; anything else (a FAILURE
+        // from a row hook, a foreign exception) leaves it without TableDone. The bindings
+        // must not outlive the table then: they hold adapters that are members of the
+        // subclass, which are destroyed before this class's members when the fixture dies.
+        columnAdapters.Reset();
+        throw;
+    }
 }
 
 void COLUMNFIXTURE::BindHeader(PTR<PARSE>& aCells) {

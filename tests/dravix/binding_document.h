@@ -79,12 +79,19 @@ struct RUNRESULT {
     int right, wrong, ignores, exceptions;
 };
 
-// Runs aDocument through a fresh top-level fixture, as the file runner does.
+// Runs aDocument through a fresh top-level fixture, as the file runner does. What the walk
+// does not handle passes through.
 inline RUNRESULT RunDocument(const std::string& aDocument) {
     PTR<PARSE> tables = ParseTables(aDocument);
     PTR<FIXTURE> top = new FIXTURE();
     testing::internal::CaptureStdout();
-    top->RunTables(tables);
+    try {
+        top->RunTables(tables);
+    } catch (...) {
+        // Ends the capture, so that later runs can capture again.
+        testing::internal::GetCapturedStdout();
+        throw;
+    }
     RUNRESULT result;
     result.console = testing::internal::GetCapturedStdout();
     result.output = PrintTree(tables);

@@ -44,6 +44,7 @@ public:
     void ExecuteRow() override {
         log += "X;";
         if (failExecute) throw new DRAVIX::EXCEPTION(L"execute failed");
+        if (failExecuteWithFailure) throw new DRAVIX::FITFAILED(DRAVIX::STRING(L"execute"));
     }
     void WriteToAdapter(DRAVIX::PTR<DRAVIX::CELLADAPTER>& aAdapter, DRAVIX::STRING aText) override {
         log += "W" + DRAVIX::TESTING::Narrow(aText) + ";";
@@ -58,6 +59,7 @@ public:
     inline static std::string lastLog;
     inline static bool failBegin = false;
     inline static bool failExecute = false;
+    inline static bool failExecuteWithFailure = false;
 };
 
 // An actor for the action fixture. Its tests are named in lower camel case, as the action

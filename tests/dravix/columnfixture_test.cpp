@@ -157,6 +157,23 @@ TEST(ColumnFixture, TableWithoutHeaderRowIsMarkedAndLaterTablesRun) {
     EXPECT_EQ(1, run.exceptions);
 }
 
+TEST(ColumnFixture, AFailureLeavingTheWalkDropsTheBindings) {
+    // The failure family is not handled by the walk; the fixture is released while it
+    // propagates, and its bindings must already be gone (the sanitizer build would report
+    // the released adapters otherwise).
+    CALCULATOR::failExecuteWithFailure = true;
+    std::string reason;
+    try {
+        RunDocument(TableOf("samples.Calculator", Cells({{"Left", "Sum()"}, {"1", "1"}})));
+    } catch (FAILURE* f) {
+        reason = Narrow(f->GetReason());
+        delete f;
+    }
+    CALCULATOR::failExecuteWithFailure = false;
+    EXPECT_EQ("Failed: execute", reason);
+    EXPECT_EQ("B;W1;X;", CALCULATOR::lastLog);
+}
+
 TEST(ColumnFixture, TableDoneDropsTheBindings) {
     PTR<PARSE> table = ParseTables(TableOf("samples.Calculator", Cells({{"Left", "", "Sum()"}, {"1", "", "1"}})));
     PTR<CALCULATOR> calculator = new CALCULATOR();
