@@ -7,8 +7,11 @@
 // override BeginRow and ExecuteRow. Registered as "DRAVIX::COLUMNFIXTURE" and
 // "fit.ColumnFixture".
 //
-// Ownership: columnAdapters keeps the adapters bound to the current table's columns
-// alive; the bindings are dropped when the table is done. Copying: not copyable.
+// Ownership: columnAdapters refers to the adapters bound to the current table's columns;
+// the bindings are dropped when the table is done, or when something the walk does not
+// handle leaves it. Declared adapters are members of the subclass and die before this
+// class's members, so code that runs a table itself must call TableDone before it
+// releases the fixture. Copying: not copyable.
 // Threads: main thread only.
 #ifndef DRAVIX_COLUMNFIXTURE_H
 #define DRAVIX_COLUMNFIXTURE_H
