@@ -1,5 +1,6 @@
 #include "zorvant/FixtureMsm.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -27,7 +28,7 @@ std::string ToAnsi(const DRAVIX::STRING& aText) {
 
 DRAVIX::STRING FromAnsi(const std::string& aText) {
     // The text ends at its first NUL, as a C string would.
-    const std::size_t length = aText.find('\0') == std::string::npos ? aText.size() : aText.find('\0');
+    const std::size_t length = std::min(aText.find('\0'), aText.size());
     std::vector<wchar_t> wide(length + 1, L'\0');
     DRAVIX::DecodeWindows1252(aText.data(), length, wide.data());
     return DRAVIX::STRING(wide.data());

@@ -9,7 +9,9 @@
 #include "dravix/Runner.h"
 #include "platform/PlatformException.h"
 #include "tools/Exception.h"
+#include "zorvant/CommonCode.h"
 #include "zorvant/FixtureMsm.h"
+#include "zorvant/ZQMSMessenger.h"
 #include "zorvant/msm_end_to_end.h"
 
 namespace {
@@ -117,6 +119,41 @@ TEST(FixtureMsm, MissingMessageFileRaisesTheFrameworkException) {
     }
     EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
     EXPECT_EQ("Could not find message filename [/nonexistent/m\xe9ssage.txt]!", reason);
+}
+
+// The run-and-wait routine hands every progress line of the session to the window, in order, and
+// returns only after the session has ended. A session without a host ends at once.
+TEST(SendMSMMessage, WaitsForTheSessionAndDeliversItsLinesInOrder) {
+    std::vector<std::string> lines;
+    platform::MessageWindow window([&lines](platform::WindowMessage& aMessage) {
+        if (aMessage.number == ZORVANT::MSM_NOTIFY_MESSAGE) lines.emplace_back(reinterpret_cast<const char*>(aMessage.wParam));
+    });
+    platform::StringList parts;
+    parts.Add("Hi");
+    ZORVANT::thrZQMSMessenger* thread = nullptr;
+    EXPECT_FALSE(ZORVANT::SendMSMMessage(window.Handle(), "", 1863, parts, "a@b.test", "pw", "c@b.test", thread, true));
+    EXPECT_EQ(nullptr, thread);
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ("======== STARTING [thrZQMSMessenger::Execute] ============", lines.front());
+    EXPECT_EQ("======== ENDING [thrZQMSMessenger::Execute] ============", lines.back());
+}
+
+// Without waiting the running session is the caller's, and the result is true at once.
+TEST(SendMSMMessage, WithoutWaitingHandsTheSessionToTheCaller) {
+    int count = 0;
+    platform::MessageWindow window([&count](platform::WindowMessage&) { ++count; });
+    platform::StringList parts;
+    parts.Add("Hi");
+    ZORVANT::thrZQMSMessenger* thread = nullptr;
+    EXPECT_TRUE(ZORVANT::SendMSMMessage(window.Handle(), "", 1863, parts, "a@b.test", "pw", "c@b.test", thread, false));
+    ASSERT_NE(nullptr, thread);
+    while (thread->bInProgress.load()) {
+        platform::WaitForMessages(ZORVANT::MSM_WAIT_PAUSE);
+        platform::ProcessMessages();
+    }
+    EXPECT_FALSE(thread->bMessageSent.load());
+    delete thread;
+    EXPECT_EQ(3, count);
 }
 
 }  // namespace
