@@ -7,8 +7,9 @@
 // Redirects are not followed; a 3xx reply is returned like any other.
 //
 // An HTTP status of 4xx or 5xx is NOT an error: the GET returns normally and the caller reads
-// StatusCode(). Failures of the connection, the TLS handshake or the HTTP exchange (including
-// the time-out, 30 seconds unless changed) throw platform::Exception with curl's message.
+// ResponseCode(). Failures of the connection, the TLS handshake or the HTTP exchange, including
+// the time-out for the whole GET (30 seconds unless changed), throw platform::Exception with
+// curl's message.
 //
 // Ownership: owns its CURL handle, which keeps a connection open between GETs until Disconnect
 // or destruction. Not copyable. One thread at a time. Never raises SIGPIPE.
@@ -18,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/TlsLineClient.h"  // kDefaultNetworkTimeout
+#include "platform/TlsLineClient.h"  // DefaultNetworkTimeout
 
 namespace platform {
 
@@ -74,7 +75,7 @@ private:
     std::string statusLine_;
     std::string body_;
     long statusCode_ = 0;
-    std::chrono::milliseconds timeout_ = kDefaultNetworkTimeout;
+    std::chrono::milliseconds timeout_ = DefaultNetworkTimeout();
 };
 
 }  // namespace platform

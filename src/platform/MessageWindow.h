@@ -14,7 +14,12 @@
 // not movable. AllocateWindow/DeallocateWindow are the same service without the RAII wrapper.
 //
 // Thread rule: allocate, deallocate and ProcessMessages on the owning thread; SendWindowMessage
-// from any thread. All shared state sits behind one internal mutex.
+// from any thread. All shared state sits behind one internal mutex, which is never held while a
+// procedure runs, so a procedure may itself send, allocate or deallocate.
+//
+// Procedures should not throw: messages are also handled inside Thread::WaitFor, which runs in
+// destructors. If one does throw, its sender is released first and the exception then leaves
+// ProcessMessages (or SendWindowMessage on the owning thread).
 #pragma once
 
 #include <chrono>

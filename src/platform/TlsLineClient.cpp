@@ -11,6 +11,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -147,7 +148,15 @@ bool IsIpAddress(const std::string& host) {
     return ::inet_pton(AF_INET, host.c_str(), buffer) == 1 || ::inet_pton(AF_INET6, host.c_str(), buffer) == 1;
 }
 
+std::atomic<std::chrono::milliseconds::rep> gDefaultTimeout{kDefaultNetworkTimeout.count()};
+
 }  // namespace
+
+void SetDefaultNetworkTimeout(std::chrono::milliseconds timeout) noexcept { gDefaultTimeout.store(timeout.count()); }
+
+std::chrono::milliseconds DefaultNetworkTimeout() noexcept {
+    return std::chrono::milliseconds(gDefaultTimeout.load());
+}
 
 TlsContext::TlsContext() : context_(NewClientContext()) {}
 

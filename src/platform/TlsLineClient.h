@@ -12,8 +12,8 @@
 // is copyable. Destroying a TlsLineClient closes its connection.
 //
 // Time-outs: connecting (including the handshake), each wait for data and each write give up
-// after Timeout() (30 seconds unless changed) with a platform::Exception, so a silent server
-// cannot hang the caller.
+// after Timeout() (30 seconds unless changed, see SetDefaultNetworkTimeout) with a
+// platform::Exception, so a silent server cannot hang the caller.
 //
 // Signals: a write to a peer that has gone away fails with an exception; it never raises SIGPIPE.
 //
@@ -34,8 +34,14 @@ typedef struct ssl_st SSL;
 
 namespace platform {
 
-// The time-out used by new TLS clients and HTTP GETs unless they are told otherwise.
+// The time-out that new TLS clients and HTTP GETs start with, until SetDefaultNetworkTimeout
+// changes it.
 inline constexpr std::chrono::milliseconds kDefaultNetworkTimeout{30000};
+
+// The time-out given to TLS clients and HTTP GETs created from now on (objects that exist keep
+// theirs). Meant for tests that drive code which creates its own clients. Any thread.
+void SetDefaultNetworkTimeout(std::chrono::milliseconds timeout) noexcept;
+std::chrono::milliseconds DefaultNetworkTimeout() noexcept;
 
 class TlsContext {
 public:
@@ -98,7 +104,7 @@ private:
     std::string host_;
     std::uint16_t port_ = 0;
     std::string buffer_;
-    std::chrono::milliseconds timeout_ = kDefaultNetworkTimeout;
+    std::chrono::milliseconds timeout_ = DefaultNetworkTimeout();
 };
 
 }  // namespace platform

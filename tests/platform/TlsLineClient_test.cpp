@@ -174,3 +174,17 @@ TEST_F(TlsLineClientTest, UseWithoutConnectionThrows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NetworkTimeout, NewClientsTakeTheDefaultInForceWhenCreated) {
+    EXPECT_EQ(platform::DefaultNetworkTimeout(), std::chrono::milliseconds(30000));
+    platform::TlsLineClient before;
+    platform::SetDefaultNetworkTimeout(std::chrono::milliseconds(250));
+    platform::TlsLineClient after;
+    platform::SetDefaultNetworkTimeout(platform::kDefaultNetworkTimeout);
+    EXPECT_EQ(before.Timeout(), std::chrono::milliseconds(30000));
+    EXPECT_EQ(after.Timeout(), std::chrono::milliseconds(250));
+}
+
+}  // namespace
