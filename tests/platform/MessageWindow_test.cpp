@@ -151,3 +151,28 @@ TEST(MessageWindow, ProcessMessagesHandlesOnlyTheCallingThreadsWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MessageWindow, WaitForMessagesWakesForAWaitingSenderWithoutHandlingIt) {
+    int calls = 0;
+    platform::MessageWindow window([&](platform::WindowMessage&) { calls++; });
+    EXPECT_FALSE(platform::WaitForMessages(std::chrono::milliseconds(10)));
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        platform::SendWindowMessage(window.Handle(), kProgressMessage, 0, 0);
+        sent = true;
+    });
+    bool woke = false;
+    for (int i = 0; i < 200 && !woke; ++i) {
+        woke = platform::WaitForMessages(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(woke);
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(sent.load());
+    EXPECT_EQ(platform::ProcessMessages(), 1);
+    sender.join();
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
