@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cwchar>
 #include <sys/stat.h>
-#include <vector>
 
 #include "tools/Exception.h"
 
@@ -12,7 +11,6 @@ namespace DRAVIX {
 namespace {
 
 const int kBlockSize = 16384;
-const int kDecodeBlock = 65536;
 
 // Closes the stream on every way out of the loading code.
 class FILECLOSER {
@@ -20,11 +18,9 @@ public:
     explicit FILECLOSER(FILE* aFile) : file(aFile) {}
     FILECLOSER(const FILECLOSER&) = delete;
     FILECLOSER& operator=(const FILECLOSER&) = delete;
-    ~FILECLOSER() { Close(); }
-    void Close() {
+    ~FILECLOSER() {
         if (file != nullptr) {
             fclose(file);
-            file = nullptr;
         }
     }
 
@@ -32,101 +28,123 @@ private:
     FILE* file;
 };
 
-void ReadWholeFile(FILE* aFile, DYNARRAY<char>& aBytes) {
-    // Reserving the file's size up front keeps a large document from being copied at
-    // every growth of the array; a file that changes size meanwhile still reads whole.
-    struct stat info;
-    if (fstat(fileno(aFile), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-        info.st_size < 0x7FFF0000) {
-        aBytes.Grow(static_cast<int>(info.st_size) + kBlockSize + 4);
-    }
-    for (;;) {
-        int used = aBytes.GetSize();
-        aBytes.Extend(kBlockSize);
-        size_t got = fread(aBytes.GetData() + used, 1, kBlockSize, aFile);
-        int unused = kBlockSize - static_cast<int>(got);
-        if (unused > 0) {
-            aBytes.Remove(used + static_cast<int>(got), unused);
-        }
-        if (got < static_cast<size_t>(kBlockSize)) {
-            if (ferror(aFile)) {
-                throw new IOEXCEPTION(L"File read error");
-            }
-            if (feof(aFile)) {
-                return;
-            }
+// One conversion of a whole input, fed in blocks. The converters are stateless per
+// byte, so decoding block by block gives the same code points as decoding all bytes in
+// one call, without holding the bytes and the code points of the whole document.
+class DECODER {
+public:
+    DECODER(DYNARRAY<wchar_t>& aTarget, CHARSET& aCharset)
+        : target(aTarget), charset(aCharset), state(nullptr), failed(false) {
+        RegisterCharsets();
+        if (charset.open != nullptr) {
+            state = charset.open(charset);
         }
     }
+    DECODER(const DECODER&) = delete;
+    DECODER& operator=(const DECODER&) = delete;
+    ~DECODER() {
+        if (charset.close != nullptr) {
+            charset.close(state);
+        }
+    }
+
+    // Decodes aCount bytes and appends the characters, each code point reduced to its
+    // low 16 bits. Returns false once the decoder has reported a failure.
+    bool Decode(const char* aBytes, int aCount) {
+        const unsigned char* input = reinterpret_cast<const unsigned char*>(aBytes);
+        while (aCount > 0 && !failed) {
+            int piece = aCount < kBlockSize ? aCount : kBlockSize;
+            size_t inputLeft = static_cast<size_t>(piece);
+            unsigned int* output = block;
+            size_t outputLeft = static_cast<size_t>(piece);
+            failed = charset.decode(state, &input, &inputLeft, &output, &outputLeft) != 0;
+            int produced = static_cast<int>(output - block);
+            int first = target.GetSize();
+            target.Extend(produced);
+            wchar_t* characters = target.GetData() + first;
+            for (int i = 0; i < produced; ++i) {
+                characters[i] = static_cast<wchar_t>(block[i] & 0xFFFF);
+            }
+            aCount -= piece;
+        }
+        return !failed;
+    }
+
+private:
+    DYNARRAY<wchar_t>& target;
+    CHARSET& charset;
+    void* state;
+    bool failed;
+    unsigned int block[kBlockSize];
+};
+
+[[noreturn]] void ThrowDecodeFailure(const STRING& aFileName, const CHARSET& aCharset) {
+    throw new IOEXCEPTION(STRING(L"Failed to read input file ") + aFileName + L" using " + aCharset.GetName() +
+                          L" encoding.");
 }
 
 } // namespace
 
-void DecodeInput(DYNARRAY<wchar_t>& aTarget, DYNARRAY<char>& aBytes, int aCount,
-                 const STRING& aFileName, CHARSET& aCharset) {
-    RegisterCharsets();
+void DecodeInput(DYNARRAY<wchar_t>& aTarget, DYNARRAY<char>& aBytes, int aCount, const STRING& aFileName,
+                 CHARSET& aCharset) {
     aTarget.Reset();
     if (aCount > 0) {
         aTarget.Grow(aCount);
     }
-    void* state = aCharset.open != nullptr ? aCharset.open(aCharset) : nullptr;
-    // The code points pass through a small block rather than a second array of the
-    // document's size; the result is the same as one conversion of the whole input.
-    std::vector<unsigned int> block(kDecodeBlock);
-    const unsigned char* input = reinterpret_cast<const unsigned char*>(aBytes.GetData());
-    int done = 0;
-    int failed = 0;
-    while (done < aCount && failed == 0) {
-        int piece = aCount - done < kDecodeBlock ? aCount - done : kDecodeBlock;
-        size_t inputLeft = static_cast<size_t>(piece);
-        unsigned int* output = block.data();
-        size_t outputLeft = block.size();
-        failed = aCharset.decode(state, &input, &inputLeft, &output, &outputLeft);
-        int produced = static_cast<int>(output - block.data());
-        int first = aTarget.GetSize();
-        aTarget.Extend(produced);
-        wchar_t* target = aTarget.GetData() + first;
-        for (int i = 0; i < produced; ++i) {
-            target[i] = static_cast<wchar_t>(block[i] & 0xFFFF);
-        }
-        done += piece;
+    bool decoded;
+    {
+        DECODER decoder(aTarget, aCharset);
+        decoded = decoder.Decode(aBytes.GetData(), aCount);
     }
-    if (aCharset.close != nullptr) {
-        aCharset.close(state);
-    }
-    if (failed != 0) {
+    if (!decoded) {
         aTarget.Reset();
-        throw new IOEXCEPTION(STRING(L"Failed to read input file ") + aFileName + L" using " +
-                              aCharset.GetName() + L" encoding.");
+        ThrowDecodeFailure(aFileName, aCharset);
     }
 }
 
 BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName) : position(0), length(0), closed(false) {
-    std::vector<char> narrow;
-    for (const wchar_t* p = aFileName.GetBuffer(); *p != L'\0'; ++p) {
-        unsigned int c = static_cast<unsigned int>(*p);
-        narrow.push_back(c <= 255 ? static_cast<char>(c) : '_');
-    }
-    narrow.push_back('\0');
-
-    FILE* file = fopen(narrow.data(), "rb");
-    // A folder opens as a stream on POSIX but not on Windows; it is no document.
+    DYNARRAY<char> narrow;
+    aFileName.ToNarrow(narrow);
+    FILE* file = fopen(narrow.GetData(), "rb");
     struct stat info;
-    if (file != nullptr && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    bool haveInfo = file != nullptr && fstat(fileno(file), &info) == 0;
+    // A folder opens as a stream on POSIX but not on Windows; it is no document.
+    if (haveInfo && S_ISDIR(info.st_mode)) {
         fclose(file);
         file = nullptr;
     }
     if (file == nullptr) {
         throw new IOEXCEPTION(L"File error on open");
     }
-    DYNARRAY<char> bytes;
-    {
-        FILECLOSER closer(file);
-        ReadWholeFile(file, bytes);
+    FILECLOSER closer(file);
+
+    // Reserving the file's size keeps a large document from being copied at every
+    // growth of the array; a file that changes size meanwhile still reads whole.
+    if (haveInfo && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size < 0x7FFF0000 - kBlockSize) {
+        characters.Grow(static_cast<int>(info.st_size) + 4);
     }
-    for (int i = 0; i < 4; ++i) {
-        bytes.Add('\0');
+    CHARSET& charset = GetWindows1252Charset();
+    DECODER decoder(characters, charset);
+    char block[kBlockSize];
+    for (;;) {
+        size_t got = fread(block, 1, kBlockSize, file);
+        if (!decoder.Decode(block, static_cast<int>(got))) {
+            ThrowDecodeFailure(aFileName, charset);
+        }
+        if (got < static_cast<size_t>(kBlockSize)) {
+            if (ferror(file)) {
+                throw new IOEXCEPTION(L"File read error");
+            }
+            if (feof(file)) {
+                break;
+            }
+        }
     }
-    DecodeInput(characters, bytes, bytes.GetSize(), aFileName, GetWindows1252Charset());
+    // Four zero bytes follow the data, so the text always ends in NUL characters.
+    const char zeros[4] = {0, 0, 0, 0};
+    if (!decoder.Decode(zeros, 4)) {
+        ThrowDecodeFailure(aFileName, charset);
+    }
     length = static_cast<int>(wcslen(characters.GetData()));
 }
 
