@@ -111,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"check", "total"},            // the third cell is missing
                     {"press"},
                     {"press", " "},                // no word to camel-case
-                    {"check", "total", "0"}},
+                    {"check", "total", "0"},
+                    {"check", "increment", ""},    // a method without a result
+                    {"check", "increment", "x"}},
                    {{Plain("start"), Plain("samples.Counter")},
                     {Error("enter", "no such method count found in actor class"), Plain("count"), Plain("5")},
                     {Error("press", "no such method sendMsg found in actor class"), Plain("send msg")},
@@ -119,8 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {Error("check", NULLCELL), Plain("total")},
                     {Error("press", NULLCELL)},
                     {Error("press", "DYNARRAY<ANYTYPE>::operator[](int index):  Index out of bounds"), Plain(" ")},
-                    {Plain("check"), Plain("total"), Right("0")}},
-                   1, 0, 6},
+                    {Plain("check"), Plain("total"), Right("0")},
+                    {Plain("check"), Plain("increment"), Info("error")},
+                    {Plain("check"), Plain("increment"), Error("x", "Cannot test hashcode for equality")}},
+                   1, 0, 7},
         ACTIONCASE{"DuplicateTestsInTheActor",
                    {{"start", "samples.Duplicates"}, {"check", "same", "2"}},
                    {{Plain("start"), Plain("samples.Duplicates")},
