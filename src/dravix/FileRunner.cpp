@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cwchar>
+#include <utility>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -77,6 +78,14 @@ STRING JoinPath(const STRING& aPath, const STRING& aPiece) {
     return aPath + "/" + aPiece;
 }
 
+// Whether StripComments would change aText: a comment start at or after the body tag.
+bool HasCommentAfterBody(const STRING& aText) {
+    const wchar_t* text = aText.GetBuffer();
+    size_t length = static_cast<size_t>(aText.Length());
+    size_t bodyStart = FindBodyTag(text, length);
+    return FindText(text, length, bodyStart == NOT_FOUND ? 0 : bodyStart, L"<!--") != NOT_FOUND;
+}
+
 }  // namespace
 
 FILERUNNER::FILERUNNER() : fixture(new FIXTURE()), output(nullptr) {}
@@ -148,9 +157,9 @@ void FILERUNNER::Process() {
         tags.Add(STRING("table"));
         tags.Add(STRING("tr"));
         tags.Add(STRING("td"));
-        STRING text = StripComments(input);
-        // The decoded input is not needed once the text to parse exists; releasing it here
-        // keeps the peak memory of a large document down.
+        // The decoded input is not needed once the text to parse exists; handing it over (or
+        // releasing it) here keeps the peak memory of a large document down.
+        STRING text = HasCommentAfterBody(input) ? StripComments(input) : std::move(input);
         input.Reset();
         tables = new PARSE(text, tags);
         text.Reset();

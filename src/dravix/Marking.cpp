@@ -1,5 +1,7 @@
 // The marking operations of FIXTURE, the HTML escaping of texts put into cells, the camel-case
 // conversion of action names, and CheckCell, which chooses a cell's mark from an adapter.
+#include <cwchar>
+
 #include "dravix/CellAdapter.h"
 #include "dravix/Console.h"
 #include "dravix/Fixture.h"
@@ -34,6 +36,27 @@ const STRING& ColorAttribute(const char* aColor) {
     return error;
 }
 
+// Inserts the colour attribute in front of the closing ">" of the cell's start tag, exactly as
+// InsertIntoTag does, but builds the new tag in one allocation: marking is the commonest edit
+// of a large document.
+void InsertColor(PTR<PARSE>& aCell, const char* aColor) {
+    PARSE* cell = aCell.operator->();
+    const STRING& attribute = ColorAttribute(aColor);
+    int tagLength = cell->tag.Length();
+    int attributeLength = attribute.Length();
+    const int SHORT_TAG = 120;
+    if (tagLength < 1 || tagLength > SHORT_TAG) {
+        cell->InsertIntoTag(attribute);
+        return;
+    }
+    wchar_t buffer[SHORT_TAG + 40];
+    wmemcpy(buffer, cell->tag.GetBuffer(), static_cast<size_t>(tagLength - 1));
+    wmemcpy(buffer + tagLength - 1, attribute.GetBuffer(), static_cast<size_t>(attributeLength));
+    buffer[tagLength - 1 + attributeLength] = L'>';
+    buffer[tagLength + attributeLength] = L'\0';
+    cell->tag = buffer;
+}
+
 // Deletes a consumed exception even when marking its cell throws on the way.
 template <class T>
 class DELETEONEXIT {
@@ -54,12 +77,12 @@ const wchar_t* const UNKNOWN_USER_EXCEPTION =
 }  // namespace
 
 void FIXTURE::MarkRight(PTR<PARSE>& aCell) {
-    aCell->InsertIntoTag(ColorAttribute(RIGHT_COLOR));
+    InsertColor(aCell, RIGHT_COLOR);
     counts->right++;
 }
 
 void FIXTURE::MarkWrong(PTR<PARSE>& aCell) {
-    aCell->InsertIntoTag(ColorAttribute(WRONG_COLOR));
+    InsertColor(aCell, WRONG_COLOR);
     aCell->body = EscapeHtml(aCell->GetText());
     counts->wrong++;
 }
@@ -79,14 +102,14 @@ STRING FIXTURE::InfoText(STRING aMessage) {
 }
 
 void FIXTURE::MarkIgnored(PTR<PARSE>& aCell) {
-    aCell->InsertIntoTag(ColorAttribute(IGNORE_COLOR));
+    InsertColor(aCell, IGNORE_COLOR);
     counts->ignores++;
 }
 
 void FIXTURE::MarkError(PTR<PARSE>& aCell, STRING aMessage) {
     aCell->body = EscapeHtml(aCell->GetText());
     aCell->AppendToBody(STRING("<hr><pre>") + EscapeHtml(aMessage) + "</pre>");
-    aCell->InsertIntoTag(ColorAttribute(ERROR_COLOR));
+    InsertColor(aCell, ERROR_COLOR);
     counts->exceptions++;
 }
 
@@ -149,11 +172,12 @@ void FIXTURE::CheckCell(PTR<PARSE>& aCell, PTR<CELLADAPTER>& aAdapter, PTR<FIXTU
     if (target == null) {
         target = this;
     }
-    STRING text = aCell->GetText();
     if (aAdapter == null) {
         MarkIgnored(aCell);
         return;
     }
+    // Read only when it matters: the cell text of a column that binds nothing is never used.
+    STRING text = aCell->GetText();
 
     // A blank cell shows the current value in grey and is never counted.
     if (text.Length() == 0) {
