@@ -6,6 +6,7 @@
 // is its own. The printed output is compared with the input afterwards.
 //
 // Usage: document_bench [folder for the generated files, default /tmp]
+//        document_bench --generate <file> <megabytes>   writes one mixed document
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -156,7 +157,7 @@ FIGURES RunDocument(const std::string& aInput, const std::string& aOutput) {
     STRING text;
     {
         BUFFEREDFILEREADER reader(STRING(aInput.c_str()));
-        text.Append(reader.GetCharacters(), reader.GetLength());
+        reader.TakeText(text);
     }
     Clock::time_point read = Clock::now();
     PTR<PARSE> tree = new PARSE(text, tags);
@@ -244,6 +245,9 @@ void Bar(const char* aText, bool aMet) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && strcmp(argv[1], "--generate") == 0) {
+        return WriteFile(argv[2], MixedDocument(static_cast<size_t>(atof(argv[3]) * 1e6))) ? 0 : 1;
+    }
     std::string folder = argc > 1 ? argv[1] : "/tmp";
     std::vector<RESULT> results;
     for (size_t megabytes : {1, 10, 100}) {

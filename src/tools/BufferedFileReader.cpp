@@ -1,8 +1,11 @@
 #include "tools/BufferedFileReader.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
+#include <memory>
 #include <sys/stat.h>
+#include <utility>
 
 #include "tools/Exception.h"
 
@@ -116,36 +119,63 @@ BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName) : position(0), l
     if (file == nullptr) {
         throw new IOEXCEPTION(L"File error on open");
     }
-    FILECLOSER closer(file);
 
-    // Reserving the file's size keeps a large document from being copied at every
-    // growth of the array; a file that changes size meanwhile still reads whole.
-    if (haveInfo && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size < 0x7FFF0000 - kBlockSize) {
-        characters.Grow(static_cast<int>(info.st_size) + 4);
-    }
-    CHARSET& charset = GetWindows1252Charset();
-    DECODER decoder(characters, charset);
-    char block[kBlockSize];
-    for (;;) {
-        size_t got = fread(block, 1, kBlockSize, file);
-        if (!decoder.Decode(block, static_cast<int>(got))) {
-            ThrowDecodeFailure(aFileName, charset);
-        }
-        if (got < static_cast<size_t>(kBlockSize)) {
-            if (ferror(file)) {
-                throw new IOEXCEPTION(L"File read error");
+    // The bytes are read into one buffer sized from the file, with room for the
+    // terminating zero bytes, so a large document is neither copied at every growth nor
+    // zero-filled before it is read.
+    size_t used = 0;
+    {
+        FILECLOSER closer(file);
+        size_t expected = haveInfo && S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+        std::unique_ptr<char[]> buffer(new char[expected + kBlockSize + 4]);
+        size_t capacity = expected + kBlockSize;
+        for (;;) {
+            if (capacity - used < static_cast<size_t>(kBlockSize)) {
+                std::unique_ptr<char[]> larger(new char[2 * capacity + 4]);
+                memcpy(larger.get(), buffer.get(), used);
+                buffer = std::move(larger);
+                capacity *= 2;
             }
-            if (feof(file)) {
-                break;
+            size_t got = fread(buffer.get() + used, 1, kBlockSize, file);
+            used += got;
+            if (got < static_cast<size_t>(kBlockSize)) {
+                if (ferror(file)) {
+                    throw new IOEXCEPTION(L"File read error");
+                }
+                if (feof(file)) {
+                    break;
+                }
             }
         }
+        memset(buffer.get() + used, 0, 4);
+        if (used > 0x7FFFFFF0u) {
+            throw new IOEXCEPTION(L"File read error");
+        }
+        // Widening gives every byte the character of the same code and stops at the
+        // first NUL; windows-1252 differs from that only for the bytes 0x80-0x9F,
+        // which are mapped through its index afterwards.
+        text = buffer.get();
     }
-    // Four zero bytes follow the data, so the text always ends in NUL characters.
-    const char zeros[4] = {0, 0, 0, 0};
-    if (!decoder.Decode(zeros, 4)) {
-        ThrowDecodeFailure(aFileName, charset);
+    length = text.Length();
+    wchar_t* characters = length > 0 ? text.GetBuffer() : nullptr;
+    for (int i = 0; i < length; ++i) {
+        unsigned int code = static_cast<unsigned int>(characters[i]);
+        if (code >= 0x80 && code < 0xA0) {
+            characters[i] = static_cast<wchar_t>(Windows1252ToCodePoint(static_cast<unsigned char>(code)) & 0xFFFF);
+        }
     }
-    length = static_cast<int>(wcslen(characters.GetData()));
+}
+
+void BUFFEREDFILEREADER::TakeText(STRING& aOut) {
+    if (IsEof()) {
+        aOut.Reset();
+    } else if (position == 0) {
+        aOut = std::move(text);
+    } else {
+        aOut = text.Substring(position, length);
+    }
+    text.Reset();
+    Close();
 }
 
 BUFFEREDFILEREADER::~BUFFEREDFILEREADER() {
@@ -165,7 +195,8 @@ int BUFFEREDFILEREADER::Read(int aCount, wchar_t* aBuffer) {
     if (count < 0) {
         count = 0;
     }
-    wmemcpy(aBuffer, characters.GetData() + position, static_cast<size_t>(count));
+    const STRING& characters = text;
+    wmemcpy(aBuffer, characters.GetBuffer() + position, static_cast<size_t>(count));
     position += count;
     return count;
 }

@@ -51,11 +51,15 @@ public:
     int GetLength() const { return length; }
 
     // The whole decoded document, NUL-terminated at GetLength(); valid while the
-    // reader lives. Lets a caller take the text in one piece instead of draining it.
-    const wchar_t* GetCharacters() const { return characters.GetData(); }
+    // reader lives and has not given its text away with TakeText.
+    const wchar_t* GetCharacters() const { return text.GetBuffer(); }
+
+    // Moves the characters not read yet into aOut (replacing its content) without
+    // copying the document, and closes the reader.
+    void TakeText(STRING& aOut);
 
 private:
-    DYNARRAY<wchar_t> characters;
+    STRING text;
     int position;
     int length;
     bool closed;

@@ -92,6 +92,24 @@ TEST_F(Files, ReaderHandsOutPiecesAndStopsWhenClosed) {
     EXPECT_EQ(closed.Read(4, buffer), -1);
 }
 
+TEST_F(Files, TakeTextMovesTheUnreadCharactersOut) {
+    Put("take.txt", "abc\x80" "def");
+    BUFFEREDFILEREADER whole(STRING(Path("take.txt").c_str()));
+    EXPECT_EQ(std::wstring(whole.GetCharacters()), L"abc\u20ACdef");
+    STRING text(L"replaced");
+    whole.TakeText(text);
+    EXPECT_EQ(Text(text), L"abc\u20ACdef");
+    EXPECT_TRUE(whole.IsEof());
+
+    BUFFEREDFILEREADER rest(STRING(Path("take.txt").c_str()));
+    wchar_t buffer[2];
+    EXPECT_EQ(rest.Read(2, buffer), 2);
+    rest.TakeText(text);
+    EXPECT_EQ(Text(text), L"c\u20ACdef");
+    rest.TakeText(text);
+    EXPECT_EQ(Text(text), L"");
+}
+
 TEST_F(Files, NulByteEndsTheDocument) {
     Put("nul.txt", std::string("before\0after", 12));
     BUFFEREDFILEREADER reader(STRING(Path("nul.txt").c_str()));
