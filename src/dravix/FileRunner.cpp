@@ -138,11 +138,9 @@ int FILERUNNER::ParseArguments(DYNARRAY<STRING>& aArgs) {
 STRING FILERUNNER::ReadInput(const STRING& aPath) {
     BUFFEREDFILEREADER reader(aPath);
     STRING text;
-    // The reader holds the whole decoded file, so its remaining characters are taken in one
-    // piece rather than in reading-sized pieces; the text is the same.
-    if (!reader.IsEof()) {
-        text.Append(reader.GetCharacters(), reader.GetLength());
-    }
+    // The reader holds the whole decoded file, so its remaining characters are taken over in
+    // one piece, without a copy, rather than in reading-sized pieces; the text is the same.
+    reader.TakeText(text);
     reader.Close();
     return text;
 }
