@@ -37,8 +37,18 @@ TEST(FixtureMsm, DeclaresItsColumnsAndIsFoundByNameAndAlias) {
         EXPECT_EQ((std::vector<std::string>{"Host", "Port", "From", "Password", "To", "Msg", "MsgFileName"}),
                   Names(msm->fields));
         EXPECT_EQ((std::vector<std::string>{"SendMsg"}), Names(msm->tests));
-        EXPECT_STREQ("ZORVANTFIXTURE_MSM", FIXTURE_MSM::FitClassWord());
     }
+    DRAVIX::PTR<DRAVIX::FIXTURE> plain = new DRAVIX::FIXTURE();
+    std::string reason;
+    try {
+        DRAVIX::GetFixtureSubclass<FIXTURE_MSM>(plain.GetPointer());
+    } catch (DRAVIX::EXCEPTION* e) {
+        reason = Narrow(e->GetReason());
+        delete e;
+    }
+    EXPECT_EQ("GetFixtureSubclass failed to cast FIXTURE to DRAVIX::COLUMNFIXTURE because the types are not compatible.",
+              reason);
+    EXPECT_STREQ("ZORVANTFIXTURE_MSM", FIXTURE_MSM::FitClassWord());
 }
 
 struct SPLITCASE {
