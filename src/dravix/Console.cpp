@@ -8,11 +8,20 @@
 namespace DRAVIX {
 
 void PrintWide(const STRING& aText) {
-    const wchar_t* text = aText.GetBuffer();
     size_t length = static_cast<size_t>(aText.Length());
-    std::vector<char> bytes(length);
-    EncodeWindows1252(text, length, bytes.data());
-    fwrite(bytes.data(), 1, length, stdout);
+    if (length == 0) {
+        return;
+    }
+    // Console lines are short; a longer text gets a buffer of its own.
+    char shortBuffer[512];
+    std::vector<char> longBuffer;
+    char* bytes = shortBuffer;
+    if (length > sizeof shortBuffer) {
+        longBuffer.resize(length);
+        bytes = longBuffer.data();
+    }
+    EncodeWindows1252(aText.GetBuffer(), length, bytes);
+    fwrite(bytes, 1, length, stdout);
 }
 
 void PrintWideLine(const STRING& aText) {
