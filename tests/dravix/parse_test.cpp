@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -231,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
         TEXTCASE{L"", L""}));
 
 TEST(Parse, FootnoteCountsFilesAndStopsAfterTwentyFive) {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "dravix_parse_footnotes";
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("dravix_parse_footnotes_" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "Reports" / "footnotes");
     std::filesystem::path previous = std::filesystem::current_path();
@@ -262,7 +264,8 @@ TEST(Parse, FootnoteCountsFilesAndStopsAfterTwentyFive) {
 // encoding and writing.
 TEST(Parse, SampleDocumentsRoundTripByteForByte) {
     std::filesystem::path samples = std::filesystem::path(DRAVIX_SOURCE_DIR) / "tests" / "documents" / "samples";
-    std::filesystem::path output = std::filesystem::temp_directory_path() / "dravix_parse_roundtrip.html";
+    std::filesystem::path output =
+        std::filesystem::temp_directory_path() / ("dravix_parse_roundtrip_" + std::to_string(getpid()) + ".html");
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(samples)) {
         SCOPED_TRACE(entry.path().string());

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <utime.h>
 
 #include <gtest/gtest.h>
@@ -23,7 +24,8 @@ using testing::Text;
 class FindIterator : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = std::filesystem::temp_directory_path() / "dravix_find_iterator";
+        // One folder per test process, so that tests running in parallel do not share it.
+        root = std::filesystem::temp_directory_path() / ("dravix_find_iterator_" + std::to_string(getpid()));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "sub" / "deeper");
         for (const char* name : {"a.html", "b.html", "c.txt", "ab.htm", "sub/inner.html"}) {
@@ -137,7 +139,8 @@ TEST(FindIteratorErrors, UnreadableFolderIsASearchError) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "permissions do not apply to root";
     }
-    std::filesystem::path locked = std::filesystem::temp_directory_path() / "dravix_find_locked";
+    std::filesystem::path locked =
+        std::filesystem::temp_directory_path() / ("dravix_find_locked_" + std::to_string(getpid()));
     std::filesystem::create_directories(locked);
     std::filesystem::permissions(locked, std::filesystem::perms::none);
     std::string pattern = (locked / "*").string();

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,8 @@ protected:
                 c = '_';
             }
         }
-        folder = std::filesystem::temp_directory_path() / ("dravix_reader_writer_" + name);
+        folder = std::filesystem::temp_directory_path() /
+                 ("dravix_reader_writer_" + std::to_string(getpid()) + "_" + name);
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }
