@@ -156,6 +156,7 @@ BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName) : position(0), l
         // which are mapped through its index afterwards.
         text = buffer.get();
     }
+    RegisterCharsets();
     length = text.Length();
     wchar_t* characters = length > 0 ? text.GetBuffer() : nullptr;
     for (int i = 0; i < length; ++i) {
