@@ -3,12 +3,15 @@
 // out.html and prints the tally. The exit code is always 0.
 #include <cstdlib>
 
+#include "Allocator.h"
 #include "dravix/CommandLine.h"
 #include "tools/Object.h"
 
 namespace DRAVIX {
 
-// The program hands the framework the C library's allocator.
+// The program hands the framework its storage allocator. Sanitizer builds keep the C library's,
+// so that the sanitizer sees every framework block.
+#if defined(__SANITIZE_ADDRESS__)
 ALLOCATEFUNCTION AllocateHook() {
     return &malloc;
 }
@@ -16,6 +19,15 @@ ALLOCATEFUNCTION AllocateHook() {
 RELEASEFUNCTION ReleaseHook() {
     return &free;
 }
+#else
+ALLOCATEFUNCTION AllocateHook() {
+    return &ZEDOZOV::AllocateBlock;
+}
+
+RELEASEFUNCTION ReleaseHook() {
+    return &ZEDOZOV::ReleaseBlock;
+}
+#endif
 
 }  // namespace DRAVIX
 

@@ -1,0 +1,25 @@
+// The storage allocator that zedozov hands the framework through its allocation hooks.
+//
+// Small blocks (the parse tree's nodes and strings, adapters, exceptions) come from large
+// chunks that are advised to use transparent huge pages, and go back to a free list of their
+// size class when released; chunks are kept until the program ends. Blocks of a few megabytes
+// and more (whole documents) are mapped on their own, also with huge pages, and unmapped when
+// released; everything in between comes from the C library. A document run allocates millions
+// of small blocks and touches hundreds of megabytes, so page faults and the C library's
+// general-purpose bookkeeping were most of its time.
+//
+// Every block carries a 16-byte header that says where it came from, so a block may be released
+// from any thread; a short spin lock guards the free lists and the current chunk.
+#pragma once
+
+#include <cstddef>
+
+namespace ZEDOZOV {
+
+// Storage for aByteCount bytes, aligned to 16 bytes; null when the system has no memory left.
+void* AllocateBlock(size_t aByteCount);
+
+// Releases a block from AllocateBlock; null is ignored.
+void ReleaseBlock(void* aBlock);
+
+}  // namespace ZEDOZOV
