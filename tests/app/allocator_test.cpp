@@ -1,0 +1,76 @@
+// The storage allocator behind zedozov's allocation hooks: alignment, every kind of block,
+// reuse of released small blocks, and release from another thread.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "app/Allocator.h"
+
+namespace {
+
+using ZEDOZOV::AllocateBlock;
+using ZEDOZOV::ReleaseBlock;
+
+class AllocatorSizes : public testing::TestWithParam<size_t> {};
+
+TEST_P(AllocatorSizes, BlocksAreAlignedWritableAndIndependent) {
+    size_t size = GetParam();
+    std::vector<unsigned char*> blocks;
+    for (int i = 0; i < 4; ++i) {
+        auto* block = static_cast<unsigned char*>(AllocateBlock(size));
+        ASSERT_NE(nullptr, block);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block) % 16) << size;
+        memset(block, 0xA0 + i, size);
+        blocks.push_back(block);
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (size > 0) {
+            EXPECT_EQ(0xA0 + i, blocks[i][0]);
+            EXPECT_EQ(0xA0 + i, blocks[i][size - 1]);
+        }
+        ReleaseBlock(blocks[i]);
+    }
+}
+
+// Small classes, their edges, blocks from the C library, and mapped blocks.
+INSTANTIATE_TEST_SUITE_P(Sizes, AllocatorSizes,
+                         testing::Values(0, 1, 15, 16, 17, 168, 2032, 2033, 65536,
+                                         (size_t(4) << 20) - 16, size_t(9) << 20));
+
+TEST(Allocator, ReleasedSmallBlockIsReusedForTheSameSize) {
+    void* first = AllocateBlock(40);
+    ReleaseBlock(first);
+    void* second = AllocateBlock(40);
+    EXPECT_EQ(first, second);
+    ReleaseBlock(second);
+}
+
+TEST(Allocator, NullIsIgnored) {
+    ReleaseBlock(nullptr);
+}
+
+TEST(Allocator, BlocksMayBeReleasedOnAnotherThread) {
+    std::vector<void*> blocks;
+    for (int i = 0; i < 20000; ++i) {
+        blocks.push_back(AllocateBlock(static_cast<size_t>(i % 300)));
+    }
+    std::thread releaser([&blocks] {
+        for (void* block : blocks) {
+            ReleaseBlock(block);
+        }
+    });
+    // The main thread keeps allocating while the other releases.
+    std::vector<void*> more;
+    for (int i = 0; i < 20000; ++i) {
+        more.push_back(AllocateBlock(static_cast<size_t>(i % 300)));
+    }
+    releaser.join();
+    for (void* block : more) {
+        ReleaseBlock(block);
+    }
+}
+
+}  // namespace
