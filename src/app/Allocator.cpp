@@ -1,6 +1,5 @@
 #include "Allocator.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <sys/mman.h>
@@ -17,8 +16,8 @@ const size_t CHUNK = size_t(64) << 20;
 const size_t HUGE_PAGE = size_t(2) << 20;
 const size_t MAPPED_FROM = size_t(4) << 20;
 
-// Where a block came from, in the first word of its header; the second word holds the mapped
-// length for mapped blocks.
+// Where a block came from, in the first word of its header (a size class for small blocks);
+// the second word holds the mapped length for mapped blocks.
 const uint64_t FROM_LIBRARY = 0;
 const uint64_t FROM_MAPPING = 0xFFFFFFFF;
 
@@ -26,21 +25,12 @@ struct FREEBLOCK {
     FREEBLOCK* next;
 };
 
-FREEBLOCK* freeLists[CLASSES];
-char* chunkNext = nullptr;
-char* chunkEnd = nullptr;
-std::atomic_flag busy = ATOMIC_FLAG_INIT;
-
-class SPINLOCK {
-public:
-    SPINLOCK() {
-        while (busy.test_and_set(std::memory_order_acquire)) {
-        }
-    }
-    ~SPINLOCK() { busy.clear(std::memory_order_release); }
-    SPINLOCK(const SPINLOCK&) = delete;
-    SPINLOCK& operator=(const SPINLOCK&) = delete;
-};
+// Each thread allocates from its own chunk and free lists, so no lock is needed. A block
+// released by another thread simply joins that thread's free list: a free block is plain memory
+// that any thread may hand out again. The state is plain data, so it needs no constructor.
+thread_local FREEBLOCK* freeLists[CLASSES];
+thread_local char* chunkNext = nullptr;
+thread_local char* chunkEnd = nullptr;
 
 void* MapHuge(size_t aLength) {
     void* region = mmap(nullptr, aLength, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -52,7 +42,6 @@ void* MapHuge(size_t aLength) {
     return region;
 }
 
-// REQUIRES: the lock is held.
 bool NewChunk() {
     void* chunk = MapHuge(CHUNK);
     if (chunk == nullptr) {
@@ -77,22 +66,20 @@ void* AllocateBlock(size_t aByteCount) {
     if (total <= LARGEST_SMALL) {
         size_t sizeClass = (total + CLASS_STEP - 1) / CLASS_STEP;
         void* block;
-        {
-            SPINLOCK lock;
-            FREEBLOCK* free = freeLists[sizeClass];
-            if (free != nullptr) {
-                freeLists[sizeClass] = free->next;
-                block = free;
-            } else {
-                size_t size = sizeClass * CLASS_STEP;
-                if (chunkNext == nullptr || static_cast<size_t>(chunkEnd - chunkNext) < size) {
-                    if (!NewChunk()) {
-                        return nullptr;
-                    }
+        FREEBLOCK* free = freeLists[sizeClass];
+        if (free != nullptr) {
+            freeLists[sizeClass] = free->next;
+            block = free;
+        } else {
+            size_t size = sizeClass * CLASS_STEP;
+            if (chunkNext == nullptr || static_cast<size_t>(chunkEnd - chunkNext) < size) {
+                // The rest of the old chunk is left unused; it is less than one block.
+                if (!NewChunk()) {
+                    return nullptr;
                 }
-                block = chunkNext;
-                chunkNext += size;
             }
+            block = chunkNext;
+            chunkNext += size;
         }
         return Tag(block, sizeClass, 0);
     }
@@ -117,7 +104,6 @@ void ReleaseBlock(void* aBlock) {
     } else if (origin == FROM_MAPPING) {
         munmap(block, header[1]);
     } else {
-        SPINLOCK lock;
         FREEBLOCK* free = static_cast<FREEBLOCK*>(block);
         free->next = freeLists[origin];
         freeLists[origin] = free;

@@ -9,7 +9,7 @@
 // general-purpose bookkeeping were most of its time.
 //
 // Every block carries a 16-byte header that says where it came from, so a block may be released
-// from any thread; a short spin lock guards the free lists and the current chunk.
+// from any thread. Each thread has its own chunk and free lists; nothing is locked.
 #pragma once
 
 #include <cstddef>
