@@ -425,7 +425,40 @@ bool PARSE::IsEqual(const OBJECT&) {
     throw new EXCEPTION(L"PARSE::IsEqual not yet implemented");
 }
 
+// Whether HtmlToText would return aText unchanged: no markup or entity, no white space other
+// than single blanks between other characters, nothing that Trim removes at either end, and
+// none of the characters that the last steps replace. Most cells of a large table hold such
+// plain text, and the general path builds a score of temporary strings for each.
+static bool IsPlainCellText(const STRING& aText) {
+    const wchar_t* text = aText.GetBuffer();
+    int length = aText.Length();
+    if (length == 0) {
+        return true;
+    }
+    auto isTrimmed = [](wchar_t c) {
+        return c == 0x20 || c == 0xA0 || (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 ||
+               c == 0x3000;
+    };
+    if (isTrimmed(text[0]) || isTrimmed(text[length - 1])) {
+        return false;
+    }
+    for (int i = 0; i < length; ++i) {
+        wchar_t c = text[i];
+        if (c == L'<' || c == L'&' || c == L'\t' || c == L'\n' || c == L'\v' || c == L'\f' ||
+            c == L'\r' || c == 0xA0 || c == 0x201C || c == 0x201D || c == 0x2018 || c == 0x2019) {
+            return false;
+        }
+        if (c == L' ' && text[i + 1] == L' ') {
+            return false;
+        }
+    }
+    return true;
+}
+
 STRING PARSE::HtmlToText(const STRING& aText) {
+    if (IsPlainCellText(aText)) {
+        return aText;
+    }
     STRING text = NormaliseBreakTags(aText);
     text = NormaliseParagraphBoundaries(text);
 
