@@ -1,5 +1,6 @@
 #include "Allocator.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <sys/mman.h>
@@ -8,47 +9,78 @@ namespace ZEDOZOV {
 
 namespace {
 
-const size_t HEADER = 16;
 const size_t CLASS_STEP = 16;
-const size_t LARGEST_SMALL = 2048;  // header included
+const size_t LARGEST_SMALL = 2048;
 const size_t CLASSES = LARGEST_SMALL / CLASS_STEP + 1;
-const size_t CHUNK = size_t(64) << 20;
+const size_t PAGE = size_t(64) << 10;
+const size_t REGION_SIZE = size_t(64) << 30;
 const size_t HUGE_PAGE = size_t(2) << 20;
 const size_t MAPPED_FROM = size_t(4) << 20;
 
-// Where a block came from, in the first word of its header (a size class for small blocks);
-// the second word holds the mapped length for mapped blocks.
+// Blocks outside the small-block region carry a 16-byte header: where the block came from, and
+// for mapped blocks the mapped length.
+const size_t HEADER = 16;
 const uint64_t FROM_LIBRARY = 0;
-const uint64_t FROM_MAPPING = 0xFFFFFFFF;
+const uint64_t FROM_MAPPING = 1;
+
+// Small blocks live in one large reserved address range, cut into pages of one size class
+// each; the class of a page is kept in a side table, so small blocks need no header. The range
+// is reserved without backing memory and is touched page by page as blocks are handed out.
+struct REGION {
+    REGION() {
+        void* range = mmap(nullptr, REGION_SIZE, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void* table = mmap(nullptr, REGION_SIZE / PAGE, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (range == MAP_FAILED || table == MAP_FAILED) {
+            return;
+        }
+        // Only advice: without transparent huge pages the range works with ordinary pages.
+        madvise(range, REGION_SIZE, MADV_HUGEPAGE);
+        base = static_cast<char*>(range);
+        pageClasses = static_cast<unsigned char*>(table);
+    }
+
+    bool Contains(const void* aBlock) const {
+        const char* block = static_cast<const char*>(aBlock);
+        return base != nullptr && block >= base && block < base + REGION_SIZE;
+    }
+
+    char* base = nullptr;
+    unsigned char* pageClasses = nullptr;
+    std::atomic<size_t> nextPage{0};
+};
+
+REGION& Region() {
+    static REGION region;
+    return region;
+}
 
 struct FREEBLOCK {
     FREEBLOCK* next;
 };
 
-// Each thread allocates from its own chunk and free lists, so no lock is needed. A block
+// Each thread allocates from its own pages and free lists, so no lock is needed. A block
 // released by another thread simply joins that thread's free list: a free block is plain memory
-// that any thread may hand out again. The state is plain data, so it needs no constructor.
+// of its size class that any thread may hand out again. The state is plain data, so it needs no
+// constructor.
 thread_local FREEBLOCK* freeLists[CLASSES];
-thread_local char* chunkNext = nullptr;
-thread_local char* chunkEnd = nullptr;
+thread_local char* pageNext[CLASSES];
+thread_local char* pageEnd[CLASSES];
 
-void* MapHuge(size_t aLength) {
-    void* region = mmap(nullptr, aLength, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (region == MAP_FAILED) {
-        return nullptr;
-    }
-    // Only advice: without transparent huge pages the region works with ordinary pages.
-    madvise(region, aLength, MADV_HUGEPAGE);
-    return region;
-}
-
-bool NewChunk() {
-    void* chunk = MapHuge(CHUNK);
-    if (chunk == nullptr) {
+// A fresh page for aClass, or false when the region is used up or missing.
+bool NewPage(size_t aClass) {
+    REGION& region = Region();
+    if (region.base == nullptr) {
         return false;
     }
-    chunkNext = static_cast<char*>(chunk);
-    chunkEnd = chunkNext + CHUNK;
+    size_t offset = region.nextPage.fetch_add(PAGE, std::memory_order_relaxed);
+    if (offset + PAGE > REGION_SIZE) {
+        return false;
+    }
+    region.pageClasses[offset / PAGE] = static_cast<unsigned char>(aClass);
+    pageNext[aClass] = region.base + offset;
+    pageEnd[aClass] = region.base + offset + PAGE;
     return true;
 }
 
@@ -59,54 +91,63 @@ void* Tag(void* aBlock, uint64_t aOrigin, uint64_t aLength) {
     return static_cast<char*>(aBlock) + HEADER;
 }
 
-}  // namespace
-
-void* AllocateBlock(size_t aByteCount) {
+void* AllocateWithHeader(size_t aByteCount) {
     size_t total = aByteCount + HEADER;
-    if (total <= LARGEST_SMALL) {
-        size_t sizeClass = (total + CLASS_STEP - 1) / CLASS_STEP;
-        void* block;
-        FREEBLOCK* free = freeLists[sizeClass];
-        if (free != nullptr) {
-            freeLists[sizeClass] = free->next;
-            block = free;
-        } else {
-            size_t size = sizeClass * CLASS_STEP;
-            if (chunkNext == nullptr || static_cast<size_t>(chunkEnd - chunkNext) < size) {
-                // The rest of the old chunk is left unused; it is less than one block.
-                if (!NewChunk()) {
-                    return nullptr;
-                }
-            }
-            block = chunkNext;
-            chunkNext += size;
-        }
-        return Tag(block, sizeClass, 0);
-    }
     if (total >= MAPPED_FROM) {
         size_t length = (total + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-        void* region = MapHuge(length);
-        return region == nullptr ? nullptr : Tag(region, FROM_MAPPING, length);
+        void* region = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (region == MAP_FAILED) {
+            return nullptr;
+        }
+        madvise(region, length, MADV_HUGEPAGE);
+        return Tag(region, FROM_MAPPING, length);
     }
     void* block = std::malloc(total);
     return block == nullptr ? nullptr : Tag(block, FROM_LIBRARY, 0);
+}
+
+}  // namespace
+
+void* AllocateBlock(size_t aByteCount) {
+    if (aByteCount <= LARGEST_SMALL) {
+        size_t sizeClass = aByteCount == 0 ? 1 : (aByteCount + CLASS_STEP - 1) / CLASS_STEP;
+        FREEBLOCK* free = freeLists[sizeClass];
+        if (free != nullptr) {
+            freeLists[sizeClass] = free->next;
+            return free;
+        }
+        size_t size = sizeClass * CLASS_STEP;
+        if (pageNext[sizeClass] == nullptr || static_cast<size_t>(pageEnd[sizeClass] - pageNext[sizeClass]) < size) {
+            // The rest of the old page is left unused; it is less than one block.
+            if (!NewPage(sizeClass)) {
+                return AllocateWithHeader(aByteCount);
+            }
+        }
+        char* block = pageNext[sizeClass];
+        pageNext[sizeClass] += size;
+        return block;
+    }
+    return AllocateWithHeader(aByteCount);
 }
 
 void ReleaseBlock(void* aBlock) {
     if (aBlock == nullptr) {
         return;
     }
+    REGION& region = Region();
+    if (region.Contains(aBlock)) {
+        size_t sizeClass = region.pageClasses[(static_cast<char*>(aBlock) - region.base) / PAGE];
+        FREEBLOCK* free = static_cast<FREEBLOCK*>(aBlock);
+        free->next = freeLists[sizeClass];
+        freeLists[sizeClass] = free;
+        return;
+    }
     void* block = static_cast<char*>(aBlock) - HEADER;
     const uint64_t* header = static_cast<const uint64_t*>(block);
-    uint64_t origin = header[0];
-    if (origin == FROM_LIBRARY) {
-        std::free(block);
-    } else if (origin == FROM_MAPPING) {
+    if (header[0] == FROM_MAPPING) {
         munmap(block, header[1]);
     } else {
-        FREEBLOCK* free = static_cast<FREEBLOCK*>(block);
-        free->next = freeLists[origin];
-        freeLists[origin] = free;
+        std::free(block);
     }
 }
 

@@ -1,15 +1,17 @@
 // The storage allocator that zedozov hands the framework through its allocation hooks.
 //
-// Small blocks (the parse tree's nodes and strings, adapters, exceptions) come from large
-// chunks that are advised to use transparent huge pages, and go back to a free list of their
-// size class when released; chunks are kept until the program ends. Blocks of a few megabytes
-// and more (whole documents) are mapped on their own, also with huge pages, and unmapped when
-// released; everything in between comes from the C library. A document run allocates millions
+// Small blocks (the parse tree's nodes and strings, adapters, exceptions) come from pages of one
+// size class each, cut from a large reserved address range that is advised to use transparent
+// huge pages, and go back to a free list of their size class when released; pages are kept
+// until the program ends. Blocks of a few megabytes and more (whole documents) are mapped on
+// their own, also with huge pages, and unmapped when released; everything in between comes from
+// the C library. A document run allocates millions
 // of small blocks and touches hundreds of megabytes, so page faults and the C library's
 // general-purpose bookkeeping were most of its time.
 //
-// Every block carries a 16-byte header that says where it came from, so a block may be released
-// from any thread. Each thread has its own chunk and free lists; nothing is locked.
+// A small block's class is found from its page, so small blocks carry no header; every other
+// block carries a 16-byte header that says where it came from. A block may be released from any
+// thread. Each thread has its own pages and free lists; nothing is locked.
 #pragma once
 
 #include <cstddef>

@@ -37,7 +37,7 @@ TEST_P(AllocatorSizes, BlocksAreAlignedWritableAndIndependent) {
 
 // Small classes, their edges, blocks from the C library, and mapped blocks.
 INSTANTIATE_TEST_SUITE_P(Sizes, AllocatorSizes,
-                         testing::Values(0, 1, 15, 16, 17, 168, 2032, 2033, 65536,
+                         testing::Values(0, 1, 15, 16, 17, 168, 2048, 2049, 65536,
                                          (size_t(4) << 20) - 16, size_t(9) << 20));
 
 TEST(Allocator, ReleasedSmallBlockIsReusedForTheSameSize) {
