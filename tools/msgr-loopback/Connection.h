@@ -79,6 +79,38 @@ std::vector<std::string> SplitCommand(std::string_view aLine);
 std::string Substitute(std::string aText, const std::string& aTrid, const std::string& aEmail,
                        const Connection& aConnection);
 
+// Serves one command-per-line connection of the notification server or the switchboard:
+// applies the scripted greeting of aGreeting ("close", "silent", "raw", "error"), then reads
+// lines until the peer leaves, records each, and hands every non-empty command to aAnswer
+// (Connection&, SESSION&, tokens) -> bool, which returns false to close the connection.
+// A "silent" greeting keeps recording lines but answers none.
+template <typename SESSION, typename ANSWER>
+void ServeCommandLines(Connection& aConnection, Trigger aGreeting, ANSWER aAnswer) {
+    Action greeting = aConnection.Context().script.Next(aGreeting);
+    if (greeting.name == "close") {
+        aConnection.Note("closing as scripted");
+        return;
+    }
+    bool mute = greeting.name == "silent";
+    if (greeting.name == "raw" && !aConnection.Send(Substitute(greeting.argument, "0", "", aConnection))) return;
+    if (greeting.name == "error" && !aConnection.Send(std::to_string(greeting.number) + " 0\r\n")) return;
+
+    SESSION session;
+    std::string line;
+    for (;;) {
+        ReadStatus status = aConnection.Reader().ReadLine(line);
+        if (status != ReadStatus::Done) {
+            aConnection.NoteEnd(status);
+            return;
+        }
+        aConnection.Received(line);
+        if (mute) continue;
+        std::vector<std::string> tokens = SplitCommand(line);
+        if (tokens[0].empty()) continue;
+        if (!aAnswer(aConnection, session, tokens)) return;
+    }
+}
+
 // The endpoint after aCurrent in aList (cyclic), aCurrent itself when it stands alone.
 Endpoint NextEndpoint(const std::vector<Endpoint>& aList, const Endpoint& aCurrent);
 

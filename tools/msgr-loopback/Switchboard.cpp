@@ -110,30 +110,7 @@ bool Answer(Connection& aConnection, Session& aSession, const std::vector<std::s
 }  // namespace
 
 void ServeSwitchboard(Connection& aConnection) {
-    ServerContext& context = aConnection.Context();
-    Action greeting = context.script.Next(Trigger::SbConnect);
-    if (greeting.name == "close") {
-        aConnection.Note("closing as scripted");
-        return;
-    }
-    bool mute = greeting.name == "silent";
-    if (greeting.name == "raw" && !aConnection.Send(Substitute(greeting.argument, "0", "", aConnection))) return;
-    if (greeting.name == "error" && !aConnection.Send(std::to_string(greeting.number) + " 0\r\n")) return;
-
-    Session session;
-    std::string line;
-    for (;;) {
-        ReadStatus status = aConnection.Reader().ReadLine(line);
-        if (status != ReadStatus::Done) {
-            aConnection.NoteEnd(status);
-            return;
-        }
-        aConnection.Received(line);
-        if (mute) continue;
-        std::vector<std::string> tokens = SplitCommand(line);
-        if (tokens[0].empty()) continue;
-        if (!Answer(aConnection, session, tokens)) return;
-    }
+    ServeCommandLines<Session>(aConnection, Trigger::SbConnect, Answer);
 }
 
 }  // namespace loopback
