@@ -34,10 +34,15 @@ void FIXTURE::RunTables(PTR<PARSE>& aTables) {
     if (name == null) {
         return;
     }
+    // The first table's fixture walks the later tables itself, before its TableDone hook runs.
+    // An exception that the hook leaves behind is therefore only marked: walking the later
+    // tables again would mark and count every one of their cells twice.
+    bool walked = false;
     try {
         PTR<FIXTURE> fixture;
         LinkFixture(fixture, aTables);
         fixture->RunLinkedTables(aTables);
+        walked = true;
         EXCEPTION* pending = nullptr;
         fixture->TableDone(pending);
         if (pending != nullptr) {
@@ -45,7 +50,9 @@ void FIXTURE::RunTables(PTR<PARSE>& aTables) {
         }
     } catch (EXCEPTION* e) {
         MarkException(name, e);
-        RunFollowingTables(aTables);
+        if (!walked) {
+            RunFollowingTables(aTables);
+        }
     }
 }
 

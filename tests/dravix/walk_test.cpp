@@ -150,6 +150,18 @@ TEST_F(WalkTest, ExceptionLeftByTableDoneIsMarkedOnTheNameCell) {
     EXPECT_EQ(1, top->counts->ignores);
 }
 
+// The first table's fixture walks the later tables before its hook runs; the exception the
+// hook leaves is marked on the first table only, and no later table is walked a second time.
+TEST_F(WalkTest, ExceptionLeftByTheFirstTableDoneDoesNotWalkTheLaterTablesAgain) {
+    std::string out = Run(Table("test.Pending", "<tr><td>x</td></tr>") + Table("test.Args") +
+                          Table("fit.Fixture", "<tr><td>y</td></tr>"));
+    EXPECT_EQ("An unhandled exception occurred:  left behind\n", console);
+    EXPECT_EQ(1, ARGSFIXTURE::tablesRun);
+    EXPECT_EQ(2, top->counts->ignores);
+    EXPECT_EQ(1, top->counts->exceptions);
+    EXPECT_NE(std::string::npos, out.find(IGNORE_TAG + "y</td>"));
+}
+
 TEST_F(WalkTest, TableArgumentsAreTheFirstRowCellsAfterTheName) {
     Run("<table><tr><td>test.Args</td><td>a</td><td> <b>b</b> </td></tr></table>" +
         Table("test.Args"));
