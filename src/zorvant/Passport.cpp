@@ -105,7 +105,11 @@ std::string thrZQMSMessenger::GetClientTicket(const std::string& aPassword, cons
                 host = rest.substr(0, slash);
                 path = rest.substr(slash);
             }
-            Log("About to connect to Host: " + host + " URL: " + path + " ChallengeString: " + aChallenge);
+            // Only the login server ever receives the password, so only what it sends back (its
+            // lines, and the address of a redirect) can carry it; other text keeps its characters
+            // even where they happen to spell the password.
+            Log("About to connect to Host: " + Masked(host, aPassword) + " URL: " + Masked(path, aPassword) +
+                " ChallengeString: " + aChallenge);
 
             if (!sslHandler) sslHandler = std::make_unique<platform::TlsContext>();
             tcpClient = std::make_unique<platform::TlsLineClient>(*sslHandler);
@@ -122,13 +126,13 @@ std::string thrZQMSMessenger::GetClientTicket(const std::string& aPassword, cons
             tcpClient->WriteLine("");
 
             const std::string status = tcpClient->ReadLine();
-            Log("Server returned: [" + status + "]");
+            Log("Server returned: [" + Masked(status, aPassword) + "]");
             if (Contains(status, "HTTP/1.1 302")) {
                 Log("In response section #1");
                 bStop = true;
                 for (;;) {
                     const std::string line = tcpClient->ReadLine();
-                    Log("More data from server: " + line);
+                    Log("More data from server: " + Masked(line, aPassword));
                     if (StartsWith(line, "Location: ")) {
                         loginUrl = line.substr(10);
                         bStop = false;
@@ -148,11 +152,11 @@ std::string thrZQMSMessenger::GetClientTicket(const std::string& aPassword, cons
                         // The ticket is hidden before the line that carries it is written.
                         const std::string found = TicketOf(line);
                         AddSecret(found);
-                        Log("More data from server: " + line);
+                        Log("More data from server: " + Masked(line, aPassword));
                         ticket = found;
                         break;
                     }
-                    Log("More data from server: " + line);
+                    Log("More data from server: " + Masked(line, aPassword));
                     if (line.empty()) break;
                 }
                 bStop = true;
@@ -160,7 +164,7 @@ std::string thrZQMSMessenger::GetClientTicket(const std::string& aPassword, cons
                 Log("In response section #3");
                 for (;;) {
                     const std::string line = tcpClient->ReadLine();
-                    Log("More data from server: " + line);
+                    Log("More data from server: " + Masked(line, aPassword));
                     if (line.empty()) break;
                 }
                 bStop = true;
@@ -176,7 +180,7 @@ std::string thrZQMSMessenger::GetClientTicket(const std::string& aPassword, cons
                 }
             }
         } catch (const platform::Exception& e) {
-            Log(ErrorLine(e.Message()));
+            Log(ErrorLine(Masked(e.Message(), aPassword)));
             bStop = true;
         }
     }

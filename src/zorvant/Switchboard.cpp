@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/PlatformException.h"
+#include "zorvant/CommonCodeLite.h"
 #include "zorvant/MsmText.h"
 #include "zorvant/ZQMSMessenger.h"
 
@@ -25,6 +26,26 @@ std::string CookieOf(const std::string& aReply) {
     return cr == std::string::npos ? std::string() : aReply.substr(begin, cr - begin);
 }
 
+// The text a switchboard reply carries where its cookie stands, for masking only: after "CKI " up
+// to the line end (or the end of what has arrived), and otherwise the sixth field of a reply of
+// the form XFR, number, SB, address, keyword, cookie, whatever the keyword. A reply that names its
+// cookie with another keyword is refused later, but it has still handed out the cookie.
+std::string CookieShownIn(const std::string& aReply) {
+    const std::size_t cki = aReply.find("CKI ");
+    if (cki != std::string::npos) {
+        const std::size_t begin = cki + 4;
+        const std::size_t end = aReply.find_first_of("\r\n", begin);
+        return aReply.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    }
+    const std::size_t xfr = aReply.find("XFR ");
+    if (xfr == std::string::npos) return std::string();
+    const std::size_t end = aReply.find_first_of("\r\n", xfr);
+    const std::vector<std::string> fields = ZQCommonCodeLite::GetDelimitedValues(
+        aReply.substr(xfr, end == std::string::npos ? std::string::npos : end - xfr), " ", -1, -1, false, true, false);
+    if (fields.size() < 6 || fields[2] != "SB" || fields[3].find(':') == std::string::npos) return std::string();
+    return fields[5];
+}
+
 }  // namespace
 
 void thrZQMSMessenger::SwitchboardPhase() {
@@ -45,6 +66,7 @@ void thrZQMSMessenger::SwitchboardPhase() {
             bArrived = Contains(asSwitchboardReply, "XFR");
             // The cookie is hidden before the line that carries it is written.
             AddSecret(CookieOf(asSwitchboardReply));
+            AddSecret(CookieShownIn(asSwitchboardReply));
             Log("Received data: " + asSwitchboardReply);
         } else {
             Log(kNoData);

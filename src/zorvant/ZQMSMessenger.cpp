@@ -104,9 +104,11 @@ void thrZQMSMessenger::AddSecret(const std::string& aSecret) {
 
 // Every character of every occurrence of a secret becomes an asterisk. The positions are marked on
 // the original text first, so overlapping secrets are all covered whatever their order.
-std::string thrZQMSMessenger::Masked(std::string aText) const {
+std::string thrZQMSMessenger::Masked(std::string aText, const std::string& aAlsoHidden) const {
     std::vector<bool> hidden;
-    for (const std::string& secret : vecSecrets) {
+    std::vector<std::string> secrets = vecSecrets;
+    if (!aAlsoHidden.empty()) secrets.push_back(aAlsoHidden);
+    for (const std::string& secret : secrets) {
         for (std::size_t at = aText.find(secret); at != std::string::npos; at = aText.find(secret, at + 1)) {
             if (hidden.empty()) hidden.assign(aText.size(), false);
             std::fill(hidden.begin() + static_cast<std::ptrdiff_t>(at),
@@ -147,7 +149,6 @@ void thrZQMSMessenger::Run() {
         Log("In [thrZQMSMessenger::Execute] thread ERROR - not properly setup!");
         throw platform::Exception("You must call this threads Setup method FIRST before resuming execution!");
     }
-    AddSecret(asPassword);
     bMessageSent = false;
     Log("In [thrZQMSMessenger::Execute] Attempting to Send an MSM Message on Host: " + asHost +
         " Port: " + std::to_string(iPort));

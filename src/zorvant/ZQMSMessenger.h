@@ -119,7 +119,9 @@ private:
     // Log the line, then raise the silent abort.
     [[noreturn]] void Abort(const std::string& aText);
     void AddSecret(const std::string& aSecret);
-    std::string Masked(std::string aText) const;
+    // The text with every character of the noted secrets, and of aAlsoHidden when it is given,
+    // written as an asterisk.
+    std::string Masked(std::string aText, const std::string& aAlsoHidden = std::string()) const;
 
     void Run();
     bool IsSetUp() const;

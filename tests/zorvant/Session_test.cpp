@@ -335,12 +335,12 @@ Lines NsHandshake(const std::string& aNs, int aTrId) {
 
 Lines NexusGet(const LOOPBACK& aServer) { return {"NEXUS " + aServer.Endpoint("nexus") + " GET /rdr/pprdr.asp HTTP/1.1\\r\\n"}; }
 
-Lines LoginGet(const LOOPBACK& aServer, std::size_t aListener) {
+Lines LoginGet(const LOOPBACK& aServer, std::size_t aListener, const std::string& aPassword = kPassword) {
     const std::string at = "LOGIN " + aServer.Endpoint("login", aListener) + " ";
     return {at + "GET /login2.srf HTTP/1.1\\r\\n",
             at + "Authorization: Passport1.4 OrgVerb=GET,OrgURL=http%3A%2F%2Fmessenger%2Emsn%2Ecom,"
                  "sign-in=alice%40example.com,pwd=" +
-                kPassword + "," + kChallenge + "\\r\\n",
+                aPassword + "," + kChallenge + "\\r\\n",
             at + "Host: " + HostOf(aServer.Endpoint("login", aListener)) + "\\r\\n",
             at + "User-Agent: MSMSGS\\r\\n",
             at + "Connection: Keep-Alive\\r\\n",
@@ -392,7 +392,8 @@ struct OUTCOME {
 struct SCENARIO {
     SCENARIO(const char* aName, Lines aServerArguments, std::string aRecipients, Lines aMessages,
              std::function<OUTCOME(const LOOPBACK&)> aExpected, bool aMessageSent, int aLongestNoDataRun = -1,
-             bool aRefusingServer = false, std::string aFatalMessage = "", Lines aProblems = {})
+             bool aRefusingServer = false, std::string aFatalMessage = "", Lines aProblems = {},
+             std::string aPassword = kPassword)
         : name(aName),
           serverArguments(std::move(aServerArguments)),
           recipients(std::move(aRecipients)),
@@ -402,7 +403,8 @@ struct SCENARIO {
           iLongestNoDataRun(aLongestNoDataRun),
           bRefusingServer(aRefusingServer),
           fatalMessage(std::move(aFatalMessage)),
-          problems(std::move(aProblems)) {}
+          problems(std::move(aProblems)),
+          password(std::move(aPassword)) {}
 
     const char* name;
     Lines serverArguments;  // rules, extra listeners, accounts beyond the standard ones
@@ -414,6 +416,7 @@ struct SCENARIO {
     bool bRefusingServer;     // the session is pointed at a port where nothing listens
     std::string fatalMessage;      // the exception Execute lets out, if any
     Lines problems;                // problem reports to the main window
+    std::string password;          // the sender's password
 };
 
 std::ostream& operator<<(std::ostream& aStream, const SCENARIO& aScenario) { return aStream << aScenario.name; }
@@ -621,6 +624,36 @@ const SCENARIO kScenarios[] = {
          return OUTCOME{log, commands};
      },
      true},
+    // Only the login server ever receives the password, so only its text is searched for it: a
+    // password that also stands in other replies (here the CHG reply) leaves those lines alone.
+    {"PasswordMaskedWhereTheLoginServerEchoesIt",
+     {"--rule", "login.get=raw*1:HTTP/1.1 400 Bad Request\\r\\nX-Echo: pwd=NLN\\r\\n\\r\\n"}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Append(log, AttemptToSecureLogin());
+         Append(log, Nexus(e, NexusHeaders(s)));
+         Append(log, LoginRequest(HostOf(s.Endpoint("login"))));
+         Append(log, {"Server returned: [HTTP/1.1 400 Bad Request]", "In response section #3",
+                      "More data from server: X-Echo: pwd=***", "More data from server: "});
+         Append(log, SecureLogin(3, "", "911 3\r\n"));
+         Append(log, RefusedWith911());
+         Append(log, PlainLogin(e));
+         Append(log, DeliverOne(e, 5));
+         Lines commands = NsHandshake(e.Ns(), 0);
+         Append(commands, NexusGet(s));
+         Append(commands, LoginGet(s, 0, "NLN"));
+         Append(commands, NsSecure(e.Ns(), 3, ""));
+         Append(commands, NsHandshake(e.Ns(), 0));
+         Append(commands, NexusGet(s));
+         Append(commands, LoginGet(s, 0, "NLN"));
+         Append(commands, NsSecure(e.Ns(), 3, "<ticket>"));
+         commands.push_back("NS " + e.Ns() + " CHG 4 NLN\\r\\n");
+         Append(commands, SbCommands(s, 5, {{kBob, "Hi"}}));
+         Append(commands, OutCommands(s));
+         return OUTCOME{log, commands};
+     },
+     true, -1, false, "", {}, "NLN"},
     {"LoginServer401", {"--rule", "login.get=401"}, kBob, {"Hi"},
      [](const LOOPBACK& s) {
          EXPECT e{s};
@@ -871,7 +904,8 @@ const SCENARIO kScenarios[] = {
          EXPECT e{s};
          Lines log = Start(e);
          Append(log, PlainLogin(e));
-         const std::string reply = "XFR 5 SB " + e.Sb() + " CK <cookie>\r\n";
+         // The cookie stands where it always does, only its keyword differs: it is masked all the same.
+         const std::string reply = "XFR 5 SB " + e.Sb() + " CK " + kCookieMask + "\r\n";
          Append(log, {"SUCCESS sending Switchboard connect cmd.",
                       "Waiting for XFR to switchboard response from recipient.", "Received data: " + reply,
                       "SUCCESS receiving XFR response.", "Authenticating connection to switchboard...",
@@ -917,7 +951,7 @@ std::string WithoutHandles(const std::string& aLine) {
 
 TEST_P(SessionTest, LogAndCommands) {
     const SCENARIO& scenario = GetParam();
-    Lines arguments = {"--account", kFrom + ":" + kPassword, "--account", kBob + ":bobpw", "--account",
+    Lines arguments = {"--account", kFrom + ":" + scenario.password, "--account", kBob + ":bobpw", "--account",
                        kCarol + ":carolpw"};
     Append(arguments, scenario.serverArguments);
     LOOPBACK server(scenario.name, arguments);
@@ -951,7 +985,7 @@ TEST_P(SessionTest, LogAndCommands) {
         session.SetTiming(FastTiming());
         platform::StringList messages;
         for (const std::string& message : scenario.messages) messages.Add(message);
-        session.Setup(nsHost, nsPort, kFrom, kPassword, scenario.recipients, messages, 4, window.Handle(),
+        session.Setup(nsHost, nsPort, kFrom, scenario.password, scenario.recipients, messages, 4, window.Handle(),
                       thrZQMSMessenger::WM_MSM_NOTIFY);
         session.Resume();
         while (session.bInProgress) {
@@ -970,9 +1004,11 @@ TEST_P(SessionTest, LogAndCommands) {
 
     // The credentials the server handed out, and the password: none of them in any line.
     const std::string sent = server.Sent();
-    Lines secrets = {kPassword};
+    // A password that is also protocol text is checked by the exact lines instead.
+    Lines secrets;
+    if (scenario.password == kPassword) secrets.push_back(kPassword);
     static const std::regex ticket(R"(from-PP='(t=[0-9a-f]{40})')");
-    static const std::regex cookie(R"( CKI ([0-9]{8}\.[0-9]{10}\.[0-9]{5}))");
+    static const std::regex cookie(R"( CKI? ([0-9]{8}\.[0-9]{10}\.[0-9]{5}))");
     for (std::sregex_iterator it(sent.begin(), sent.end(), ticket), end; it != end; ++it) secrets.push_back((*it)[1]);
     for (std::sregex_iterator it(sent.begin(), sent.end(), cookie), end; it != end; ++it) secrets.push_back((*it)[1]);
     for (const std::string& line : log)
@@ -1011,7 +1047,6 @@ TEST_P(SessionTest, LogAndCommands) {
         command = std::regex_replace(command, issuedTicket, " TWN S <ticket>\\r\\n");
         command = std::regex_replace(command, issuedCookie, "$1<cookie>$3");
     }
-    for (std::string& line : actual) line = std::regex_replace(line, std::regex(R"( CK [0-9]{8}\.[0-9]{10}\.[0-9]{5}\r\n)"), " CK <cookie>\r\n");
 
     EXPECT_EQ(actual, expected.log);
     EXPECT_EQ(commands, expected.commands);
