@@ -91,9 +91,13 @@ bool HasCommentAfterBody(const STRING& aText) {
 FILERUNNER::FILERUNNER() : fixture(new FIXTURE()), output(nullptr) {}
 
 FILERUNNER::~FILERUNNER() {
-    // A writer that Finish did not reach (the run failed) is dropped without writing; it has
-    // received no document text, so the output file stays as the argument step left it.
-    delete output;
+    // A writer that Finish did not reach (the run failed) is dropped without writing, even when
+    // part of the document was already printed into it, so the output file stays as the
+    // argument step left it.
+    if (output != nullptr) {
+        output->Discard();
+        delete output;
+    }
 }
 
 int FILERUNNER::Run(DYNARRAY<STRING>& aArgs) {

@@ -8,7 +8,9 @@ namespace DRAVIX {
 
 namespace {
 
-const size_t kChunkSize = 1 << 20;
+// Large chunks come from the allocator as blocks of their own; the size stays just below a
+// power of two so that an allocator's bookkeeping fits beside it in whole pages.
+const size_t kChunkSize = (size_t(8) << 20) - 64;
 
 std::vector<char> NarrowFileName(const STRING& aName) {
     std::vector<char> narrow;
@@ -38,7 +40,7 @@ FILEWRITER::~FILEWRITER() {
 void FILEWRITER::Append(const wchar_t* aText, size_t aLength) {
     while (aLength > 0) {
         if (lastChunkUsed == kChunkSize) {
-            chunks.emplace_back(new char[kChunkSize]);
+            chunks.emplace_back(static_cast<char*>(AllocateStorage(kChunkSize)));
             lastChunkUsed = 0;
         }
         size_t piece = kChunkSize - lastChunkUsed;
@@ -78,6 +80,16 @@ void FILEWRITER::Close() {
     for (size_t i = 0; i < chunks.size(); ++i) {
         size_t used = i + 1 == chunks.size() ? lastChunkUsed : kChunkSize;
         fwrite(chunks[i].get(), 1, used, file);
+    }
+    fclose(file);
+    file = nullptr;
+    chunks.clear();
+    lastChunkUsed = kChunkSize;
+}
+
+void FILEWRITER::Discard() {
+    if (file == nullptr) {
+        return;
     }
     fclose(file);
     file = nullptr;

@@ -41,14 +41,25 @@ public:
     // closed. Write and close errors are not reported.
     void Close() override;
 
+    // Closes the file without writing the collected text, for a run that failed half way:
+    // the file stays as the constructor left it. Afterwards the writer is closed as after
+    // Close().
+    void Discard();
+
 private:
     void Append(const wchar_t* aText, size_t aLength);
 
     CHARSET& charset;
     FILE* file;
     STRING fileName;
-    // Encoded bytes in fixed-size chunks, so that growing never copies what is there.
-    std::vector<std::unique_ptr<char[]>> chunks;
+    // Hands a chunk back to the allocation hooks.
+    struct CHUNKRELEASER {
+        void operator()(char* aChunk) const { ReleaseStorage(aChunk); }
+    };
+
+    // Encoded bytes in fixed-size chunks from the allocation hooks, so that growing never
+    // copies what is there.
+    std::vector<std::unique_ptr<char, CHUNKRELEASER>> chunks;
     size_t lastChunkUsed;
 };
 

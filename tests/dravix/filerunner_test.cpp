@@ -13,6 +13,7 @@
 #include "dravix/FileRunner.h"
 #include "engine_test_helper.h"
 #include "tools/Exception.h"
+#include "tools/FileWriter.h"
 
 namespace DRAVIX {
 namespace {
@@ -81,8 +82,8 @@ protected:
     }
 
     // Runs one document; returns Run's result and collects the console text.
-    int Run(const std::string& aInput, const std::string& aOutput) {
-        runner = new FILERUNNER();
+    int Run(const std::string& aInput, const std::string& aOutput, FILERUNNER* aRunner = nullptr) {
+        runner = aRunner != nullptr ? aRunner : new FILERUNNER();
         DYNARRAY<STRING> args;
         args.Add(STRING("zedozov"));
         args.Add(STRING("-Dravix"));
@@ -191,6 +192,24 @@ TEST_F(FileRunnerTest, SecondRunReplacesTheOutputFile) {
     WriteFile("out.html", "an older and much longer output text");
     EXPECT_EQ(1, Run("in.html", "out.html"));
     EXPECT_EQ("<table><tr><td>fit.Fixture</td></tr></table>", ReadFile("out.html"));
+}
+
+// Writes part of the document and then lets something other than an EXCEPTION escape.
+class BREAKINGRUNNER : public FILERUNNER {
+public:
+    void Process() override {
+        output->Write(STRING("half a document"));
+        throw 42;
+    }
+};
+
+TEST_F(FileRunnerTest, ForeignThrowLeavesTheOpenedOutputFileWithoutText) {
+    WriteFile("in.html", "<table><tr><td>fit.Fixture</td></tr></table>");
+    WriteFile("out.html", "an older output text");
+    EXPECT_EQ(2, Run("in.html", "out.html", new BREAKINGRUNNER()));
+    EXPECT_EQ("Unknown exception caught\n", console);
+    runner = null;
+    EXPECT_EQ("", ReadFile("out.html"));
 }
 
 TEST_F(FileRunnerTest, BytesOfAnyEncodingPassThroughUnchanged) {
