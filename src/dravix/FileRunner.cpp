@@ -10,6 +10,7 @@
 #include "dravix/Parse.h"
 #include "tools/BufferedFileReader.h"
 #include "tools/Exception.h"
+#include "tools/Failure.h"
 #include "tools/FileWriter.h"
 #include "tools/FindIterator.h"
 #include "tools/SplitPath.h"
@@ -112,6 +113,12 @@ int FILERUNNER::Run(DYNARRAY<STRING>& aArgs) {
     } catch (EXCEPTION* e) {
         PrintWideLine(e->GetReason());
         delete e;
+        return 2;
+    } catch (FAILURE* f) {
+        // A failure is not an EXCEPTION and is reported like any foreign throw, but its object
+        // is still released here because nobody else will see it.
+        delete f;
+        printf("Unknown exception caught\n");
         return 2;
     } catch (...) {
         printf("Unknown exception caught\n");

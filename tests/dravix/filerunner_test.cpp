@@ -13,6 +13,7 @@
 #include "dravix/FileRunner.h"
 #include "engine_test_helper.h"
 #include "tools/Exception.h"
+#include "tools/Failure.h"
 #include "tools/FileWriter.h"
 
 namespace DRAVIX {
@@ -210,6 +211,28 @@ TEST_F(FileRunnerTest, ForeignThrowLeavesTheOpenedOutputFileWithoutText) {
     EXPECT_EQ("Unknown exception caught\n", console);
     runner = null;
     EXPECT_EQ("", ReadFile("out.html"));
+}
+
+// A failure that leaves the walk reaches the runner as something other than an EXCEPTION.
+class COUNTEDFAILURE : public FAILURE {
+public:
+    static int deleted;
+    COUNTEDFAILURE() : FAILURE(STRING("left the walk")) {}
+    ~COUNTEDFAILURE() override { ++deleted; }
+};
+int COUNTEDFAILURE::deleted = 0;
+
+class FAILINGRUNNER : public FILERUNNER {
+public:
+    void Process() override { throw new COUNTEDFAILURE(); }
+};
+
+TEST_F(FileRunnerTest, FailureOutOfTheRunIsReportedAsUnknownAndReleased) {
+    WriteFile("in.html", "<table><tr><td>fit.Fixture</td></tr></table>");
+    COUNTEDFAILURE::deleted = 0;
+    EXPECT_EQ(2, Run("in.html", "out.html", new FAILINGRUNNER()));
+    EXPECT_EQ("Unknown exception caught\n", console);
+    EXPECT_EQ(1, COUNTEDFAILURE::deleted);
 }
 
 TEST_F(FileRunnerTest, BytesOfAnyEncodingPassThroughUnchanged) {
