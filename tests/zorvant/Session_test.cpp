@@ -1016,16 +1016,33 @@ TEST_P(SessionTest, LogAndCommands) {
     for (const std::string& line : problems)
         for (const std::string& secret : secrets) EXPECT_EQ(line.find(secret), std::string::npos) << line;
 
-    // The waits' "NO DATA" lines depend on timing, so they are compared only as the longest run.
+    // The waits' "NO DATA" lines depend on timing, so they are compared only as the longest run
+    // and by where they may stand: inside a waiting loop (after the line that starts it or after
+    // data it took in), never after the single pause that follows a connect. The lines that end
+    // a wait for lack of data come right after an empty wait.
+    static const std::regex waiting(
+        R"(^(SUCCESS sending Initial Login cmd\.|SUCCESS receiving Initial Login cmd response: [\s\S]*|)"
+        R"(Waiting for XFR to switchboard response from recipient\.|Received data: [\s\S]*|)"
+        R"(Waiting for JOIN/CANCEL response from Switchboard\.|Received Data from Switchboard: [\s\S]*|)"
+        R"(Waiting for Switchboard Negative-Acknowledgement-Only \.\.\.)$)");
+    static const std::regex endsAWait(
+        R"(^(Timeout attempting to receive Switchboard response|Error attempting to receive XFR response|)"
+        R"(Error receiving Initial Login cmd response), MAX attempts exceeded!$)");
     Lines actual;
     int longestRun = 0;
     int run = 0;
+    std::string lastOther;
     for (const std::string& line : log) {
         if (line == kNoData) {
             longestRun = std::max(longestRun, ++run);
+            EXPECT_TRUE(std::regex_match(lastOther, waiting)) << "NO DATA after: " << lastOther;
             continue;
         }
+        if (std::regex_match(line, endsAWait)) {
+            EXPECT_GT(run, 0) << line;
+        }
         run = 0;
+        lastOther = line;
         actual.push_back(WithoutHandles(line));
     }
     if (scenario.iLongestNoDataRun != -1) {
