@@ -15,7 +15,9 @@
 // messages while it waits (platform::ProcessMessages or Thread::WaitFor).
 //
 // Credentials: no log line shows the Passport ticket, the switchboard cookie or the password; each
-// of their characters is written as an asterisk.
+// of their characters is written as an asterisk. The password is looked for only in what the
+// login server sends back, the one peer that receives it, so that other text which happens to
+// spell it is logged unchanged.
 #pragma once
 
 #include <array>
