@@ -920,6 +920,31 @@ const SCENARIO kScenarios[] = {
          return OUTCOME{log, commands};
      },
      false},
+    // A reply that has not brought its line end yet: the cookie it shows so far is still hidden.
+    {"SwitchboardReplyCutBeforeItsLineEnd",
+     {"--rule", "ns.xfr-sb=raw:XFR {trid} SB {sb} CKI 17262740.1050826919.32308"}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         Lines log = Start(e);
+         Append(log, PlainLogin(e));
+         // Without a CR the cookie counts as empty, so the switchboard refuses the login; this
+         // one lets the session go on all the same.
+         Lines switchboard = SwitchboardJoined(e, 5, 1);
+         switchboard[2] = "Received data: XFR 5 SB " + e.Sb() + " CKI " + kCookieMask;
+         switchboard[7] = "SUCCESS receiving authentication cookie response from switchboard: 911 6\r\n";
+         Append(log, switchboard);
+         Append(log, MessageHeader("Hi", 1));
+         Append(log, InviteAndDeliver(kBob, 7));
+         Append(log, LeaveAndLogOut());
+         Append(log, Finish());
+         Lines commands = NsPlainLogin(s);
+         Lines sb = SbCommands(s, 5, {{kBob, "Hi"}});
+         sb[1] = "SB " + s.Endpoint("sb") + " USR 6 " + kFrom + " \\r\\n";
+         Append(commands, sb);
+         Append(commands, OutCommands(s));
+         return OUTCOME{log, commands};
+     },
+     true},
     {"SwitchboardAddressWithoutSpace", {"--rule", "ns.xfr-sb=nospace"}, kBob, {"Hi"},
      [](const LOOPBACK& s) {
          EXPECT e{s};
