@@ -120,24 +120,53 @@ BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName) : position(0), l
         throw new IOEXCEPTION(L"File error on open");
     }
 
-    // The bytes are read into one buffer sized from the file, with room for the
-    // terminating zero bytes, so a large document is neither copied at every growth nor
-    // zero-filled before it is read.
-    size_t used = 0;
+    // The bytes are read in blocks and decoded straight into the text, which is sized from
+    // the file, so a large document is held once, as characters, and never copied at a
+    // growth. Each byte becomes the character of the same code, except that windows-1252
+    // maps the bytes 0x80-0x9F through its index; the first NUL byte ends the text.
+    RegisterCharsets();
+    wchar_t decoded[256];
+    for (int b = 0; b < 256; ++b) {
+        decoded[b] = b >= 0x80 && b < 0xA0
+                         ? static_cast<wchar_t>(Windows1252ToCodePoint(static_cast<unsigned char>(b)) & 0xFFFF)
+                         : static_cast<wchar_t>(b);
+    }
     {
         FILECLOSER closer(file);
         size_t expected = haveInfo && S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
-        std::unique_ptr<char[]> buffer(new char[expected + kBlockSize + 4]);
-        size_t capacity = expected + kBlockSize;
+        if (expected > 0x7FFFFFF0u) {
+            throw new IOEXCEPTION(L"File read error");
+        }
+        size_t capacity = expected;
+        text.Reserve(static_cast<int>(capacity));
+        wchar_t* characters = text.GetBuffer();
+        size_t used = 0;
+        size_t kept = 0;
+        bool ended = false;
+        std::unique_ptr<unsigned char[]> block(new unsigned char[kBlockSize]);
         for (;;) {
-            if (capacity - used < static_cast<size_t>(kBlockSize)) {
-                std::unique_ptr<char[]> larger(new char[2 * capacity + 4]);
-                memcpy(larger.get(), buffer.get(), used);
-                buffer = std::move(larger);
-                capacity *= 2;
-            }
-            size_t got = fread(buffer.get() + used, 1, kBlockSize, file);
+            size_t got = fread(block.get(), 1, kBlockSize, file);
             used += got;
+            if (used > 0x7FFFFFF0u) {
+                throw new IOEXCEPTION(L"File read error");
+            }
+            if (!ended) {
+                if (kept + got > capacity) {
+                    // The file grew after its size was taken.
+                    text.SetLength(static_cast<int>(kept));
+                    capacity = 2 * (kept + got);
+                    text.Reserve(static_cast<int>(capacity));
+                    characters = text.GetBuffer();
+                }
+                for (size_t i = 0; i < got; ++i) {
+                    unsigned char byte = block[i];
+                    if (byte == 0) {
+                        ended = true;
+                        break;
+                    }
+                    characters[kept++] = decoded[byte];
+                }
+            }
             if (got < static_cast<size_t>(kBlockSize)) {
                 if (ferror(file)) {
                     throw new IOEXCEPTION(L"File read error");
@@ -147,24 +176,9 @@ BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName) : position(0), l
                 }
             }
         }
-        memset(buffer.get() + used, 0, 4);
-        if (used > 0x7FFFFFF0u) {
-            throw new IOEXCEPTION(L"File read error");
-        }
-        // Widening gives every byte the character of the same code and stops at the
-        // first NUL; windows-1252 differs from that only for the bytes 0x80-0x9F,
-        // which are mapped through its index afterwards.
-        text = buffer.get();
+        text.SetLength(static_cast<int>(kept));
     }
-    RegisterCharsets();
     length = text.Length();
-    wchar_t* characters = length > 0 ? text.GetBuffer() : nullptr;
-    for (int i = 0; i < length; ++i) {
-        unsigned int code = static_cast<unsigned int>(characters[i]);
-        if (code >= 0x80 && code < 0xA0) {
-            characters[i] = static_cast<wchar_t>(Windows1252ToCodePoint(static_cast<unsigned char>(code)) & 0xFFFF);
-        }
-    }
 }
 
 void BUFFEREDFILEREADER::TakeText(STRING& aOut) {

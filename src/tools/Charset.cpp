@@ -142,9 +142,27 @@ unsigned char Windows1252FromCodePoint(unsigned int aCodePoint) {
 }
 
 void EncodeWindows1252(const wchar_t* aText, size_t aLength, char* aOutput) {
-    for (size_t i = 0; i < aLength; ++i) {
-        unsigned int codePoint = static_cast<unsigned int>(aText[i]);
-        aOutput[i] = static_cast<char>(codePoint < 0x80 ? codePoint : EncodeWithTable(codePoint, kHighHalf));
+    // Documents are mostly ASCII: a block of characters that are all below 0x80 is narrowed
+    // in one loop the compiler can vectorise; a block holding any other character goes
+    // through the table character by character.
+    const size_t BLOCK = 16;
+    size_t i = 0;
+    while (i < aLength) {
+        size_t count = aLength - i < BLOCK ? aLength - i : BLOCK;
+        unsigned int bits = 0;
+        for (size_t k = 0; k < count; ++k) {
+            bits |= static_cast<unsigned int>(aText[i + k]);
+        }
+        if (bits < 0x80) {
+            for (size_t k = 0; k < count; ++k) {
+                aOutput[i + k] = static_cast<char>(aText[i + k]);
+            }
+        } else {
+            for (size_t k = 0; k < count; ++k) {
+                aOutput[i + k] = static_cast<char>(EncodeWithTable(static_cast<unsigned int>(aText[i + k]), kHighHalf));
+            }
+        }
+        i += count;
     }
 }
 

@@ -8,8 +8,10 @@ namespace DRAVIX {
 
 namespace {
 
-// Large chunks come from the allocator as blocks of their own; the size stays just below a
-// power of two so that an allocator's bookkeeping fits beside it in whole pages.
+// The first chunk is small, so that a short file (a footnote) costs little; the others are
+// large blocks of their own, just below a power of two so that an allocator's bookkeeping
+// fits beside them in whole pages.
+const size_t kFirstChunkSize = size_t(1) << 20;
 const size_t kChunkSize = (size_t(8) << 20) - 64;
 
 std::vector<char> NarrowFileName(const STRING& aName) {
@@ -25,7 +27,7 @@ std::vector<char> NarrowFileName(const STRING& aName) {
 } // namespace
 
 FILEWRITER::FILEWRITER(const STRING& aFileName, bool aOverwrite)
-    : charset(GetWindows1252Charset()), file(nullptr), fileName(aFileName), lastChunkUsed(kChunkSize) {
+    : charset(GetWindows1252Charset()), file(nullptr), fileName(aFileName), lastChunkSize(0), lastChunkUsed(0) {
     std::vector<char> narrow = NarrowFileName(aFileName);
     file = fopen(narrow.data(), aOverwrite ? "wb" : "ab");
     if (file == nullptr) {
@@ -39,11 +41,13 @@ FILEWRITER::~FILEWRITER() {
 
 void FILEWRITER::Append(const wchar_t* aText, size_t aLength) {
     while (aLength > 0) {
-        if (lastChunkUsed == kChunkSize) {
-            chunks.emplace_back(static_cast<char*>(AllocateStorage(kChunkSize)));
+        if (lastChunkUsed == lastChunkSize) {
+            size_t size = chunks.empty() ? kFirstChunkSize : kChunkSize;
+            chunks.emplace_back(static_cast<char*>(AllocateStorage(size)));
+            lastChunkSize = size;
             lastChunkUsed = 0;
         }
-        size_t piece = kChunkSize - lastChunkUsed;
+        size_t piece = lastChunkSize - lastChunkUsed;
         if (piece > aLength) {
             piece = aLength;
         }
@@ -78,13 +82,14 @@ void FILEWRITER::Close() {
     }
     RegisterCharsets();
     for (size_t i = 0; i < chunks.size(); ++i) {
-        size_t used = i + 1 == chunks.size() ? lastChunkUsed : kChunkSize;
+        size_t used = i + 1 == chunks.size() ? lastChunkUsed : i == 0 ? kFirstChunkSize : kChunkSize;
         fwrite(chunks[i].get(), 1, used, file);
     }
     fclose(file);
     file = nullptr;
     chunks.clear();
-    lastChunkUsed = kChunkSize;
+    lastChunkSize = 0;
+    lastChunkUsed = 0;
 }
 
 void FILEWRITER::Discard() {
@@ -94,7 +99,8 @@ void FILEWRITER::Discard() {
     fclose(file);
     file = nullptr;
     chunks.clear();
-    lastChunkUsed = kChunkSize;
+    lastChunkSize = 0;
+    lastChunkUsed = 0;
 }
 
 } // namespace DRAVIX

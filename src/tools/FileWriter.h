@@ -60,6 +60,7 @@ private:
     // Encoded bytes in fixed-size chunks from the allocation hooks, so that growing never
     // copies what is there.
     std::vector<std::unique_ptr<char, CHUNKRELEASER>> chunks;
+    size_t lastChunkSize;
     size_t lastChunkUsed;
 };
 

@@ -119,7 +119,10 @@ private:
         if (aPointer != nullptr) {
             MANAGED* managed = AsManaged(aPointer);
             AssertIsTrue(managed != nullptr, "dynamic_cast<MANAGED*>(aPointer) != null", __LINE__, __FILE__);
-            AssertIsTrue(typeid(T) != typeid(MANAGED), "typeid(T) != typeid(MANAGED)", __LINE__, __FILE__);
+            // typeid(T) is known when compiling; comparing type_info objects at run time costs a
+            // string comparison on every assignment.
+            AssertIsTrue(!std::is_same_v<std::remove_cv_t<T>, MANAGED>, "typeid(T) != typeid(MANAGED)", __LINE__,
+                         __FILE__);
             mPointer = aPointer;
             AssertNotNull(mPointer);
             managed->AddReference();

@@ -130,7 +130,13 @@ const wchar_t* FormatIntoScratch(const wchar_t* aFormat, va_list aArguments, int
 STRING::STRING() : mData(nullptr), mLength(0), mCapacity(0) {}
 
 STRING::STRING(const STRING& aOther) : OBJECT(), mData(nullptr), mLength(0), mCapacity(0) {
-    Assign(aOther.GetBuffer(), aOther.Length());
+    if (aOther.mCapacity == 0) {
+        // Empty, or permanent text, which the copy may refer to as well.
+        mData = aOther.mData;
+        mLength = aOther.mLength;
+    } else {
+        Assign(aOther.GetBuffer(), aOther.Length());
+    }
 }
 
 STRING::STRING(STRING&& aOther) noexcept
@@ -146,16 +152,21 @@ STRING::STRING(const wchar_t* aText) : mData(nullptr), mLength(0), mCapacity(0) 
 
 STRING::STRING(const char* aBuffer) : mData(nullptr), mLength(0), mCapacity(0) { *this = aBuffer; }
 
-STRING::~STRING() { ReleaseStorage(mData); }
+STRING::~STRING() { ReleaseOwned(); }
 
 STRING& STRING::operator=(const STRING& aOther) {
-    if (&aOther != this) Assign(aOther.GetBuffer(), aOther.Length());
+    if (&aOther == this) return *this;
+    if (aOther.mCapacity == 0 && aOther.mData != nullptr) {
+        SetPermanent(aOther.mData, aOther.Length());
+    } else {
+        Assign(aOther.GetBuffer(), aOther.Length());
+    }
     return *this;
 }
 
 STRING& STRING::operator=(STRING&& aOther) noexcept {
     if (&aOther != this) {
-        ReleaseStorage(mData);
+        ReleaseOwned();
         mData = aOther.mData;
         mLength = aOther.mLength;
         mCapacity = aOther.mCapacity;
@@ -179,7 +190,7 @@ STRING& STRING::operator=(const char* aBuffer) {
     AssertIsTrue(aBuffer != nullptr, "aBuffer != null", __LINE__, __FILE__);
     int length = static_cast<int>(std::strlen(aBuffer));
     if (length + 1 > mCapacity) {
-        ReleaseStorage(mData);
+        ReleaseOwned();
         mData = nullptr;
         mCapacity = 0;
         if (length == 0) {
@@ -207,15 +218,14 @@ void STRING::Assign(const wchar_t* aText, int aCount) {
     wchar_t* data = AllocateCharacters(aCount + 1);
     std::wmemcpy(data, aText, static_cast<size_t>(aCount));
     data[aCount] = 0;
-    data[aCount] = 0;
-    ReleaseStorage(mData);
+    ReleaseOwned();
     mData = data;
     mCapacity = aCount + 1;
     mLength = aCount;
 }
 
 void STRING::Reset() {
-    ReleaseStorage(mData);
+    ReleaseOwned();
     mData = nullptr;
     mLength = 0;
     mCapacity = 0;
@@ -228,9 +238,22 @@ void STRING::Reserve(int aLength) {
     wchar_t* data = AllocateCharacters(capacity);
     if (length > 0) std::wmemcpy(data, mData, static_cast<size_t>(length));
     data[length] = 0;
-    ReleaseStorage(mData);
+    ReleaseOwned();
     mData = data;
     mCapacity = capacity;
+}
+
+void STRING::SetLength(int aLength) {
+    wchar_t* data = GetBuffer();
+    data[aLength] = 0;
+    mLength = aLength;
+}
+
+void STRING::SetPermanent(const wchar_t* aText, int aLength) {
+    ReleaseOwned();
+    mData = const_cast<wchar_t*>(aText);
+    mLength = aLength;
+    mCapacity = 0;
 }
 
 int STRING::ScanLength() const { return mData == nullptr ? 0 : static_cast<int>(std::wcslen(mData)); }
@@ -247,7 +270,7 @@ void STRING::AppendRaw(const wchar_t* aText, int aCount) {
         wchar_t* data = AllocateCharacters(capacity);
         if (length > 0) std::wmemcpy(data, mData, static_cast<size_t>(length));
         std::wmemcpy(data + length, aText, static_cast<size_t>(aCount));
-        ReleaseStorage(mData);
+        ReleaseOwned();
         mData = data;
         mCapacity = capacity;
     } else {
@@ -309,6 +332,14 @@ wchar_t* STRING::GetBuffer() {
     if (mData == nullptr) {
         mCapacity = 16;
         mData = AllocateCharacters(mCapacity);
+    } else if (mCapacity == 0) {
+        // Permanent text is never written; the caller may write, so it gets a copy of its own.
+        int length = CachedLength();
+        wchar_t* data = AllocateCharacters(length + 1);
+        std::wmemcpy(data, mData, static_cast<size_t>(length));
+        data[length] = 0;
+        mData = data;
+        mCapacity = length + 1;
     }
     return mData;
 }
@@ -419,8 +450,9 @@ STRING STRING::Substring(int aStartChar, int aEndChar) const {
         ThrowBoundsException(L"STRING::Substring(int startChar, int endChar) const:  Index out of bounds", aStartChar);
     }
     if (aEndChar > CachedLength()) ThrowBoundsException(L"endChar extends past end of string.", aEndChar);
+    // Assigned rather than appended, so that the piece gets storage of exactly its size.
     STRING result;
-    result.AppendRaw(GetBuffer() + aStartChar, aEndChar - aStartChar);
+    if (aEndChar > aStartChar) result.Assign(GetBuffer() + aStartChar, aEndChar - aStartChar);
     return result;
 }
 
@@ -431,7 +463,7 @@ STRING STRING::Substring(int aStartChar) const {
     int length = CachedLength();
     if (aStartChar > length) ThrowBoundsException(L"Start char > end char", aStartChar);
     STRING result;
-    result.AppendRaw(GetBuffer() + aStartChar, length - aStartChar);
+    if (length > aStartChar) result.Assign(GetBuffer() + aStartChar, length - aStartChar);
     return result;
 }
 
@@ -472,8 +504,10 @@ STRING STRING::Trim() const {
 STRING STRING::Replace(wchar_t aFrom, wchar_t aTo) const {
     STRING result(*this);
     int length = result.CachedLength();
+    if (length == 0) return result;
+    wchar_t* data = result.GetBuffer();
     for (int i = 0; i < length; ++i) {
-        if (result.mData[i] == aFrom) result.mData[i] = aTo;
+        if (data[i] == aFrom) data[i] = aTo;
     }
     // Replacing a character by NUL ends the string there.
     if (aTo == 0) result.mLength = -1;

@@ -1,8 +1,12 @@
 // STRING: the one text type of the framework. It holds wide characters (UTF-16 code units, no
 // surrogate processing) and is always terminated by a NUL character.
 //
-// Ownership: each STRING owns its character storage, taken from the allocation hooks.
-// Copyability: copying a STRING copies its characters; no two STRINGs ever share storage.
+// Ownership: a STRING owns its character storage, taken from the allocation hooks, except
+// after SetPermanent: then it refers to text that lives for the rest of the program and is
+// never released, and it takes storage of its own the first time it is changed (or its
+// modifiable buffer is asked for).
+// Copyability: copying a STRING copies its characters; only permanent text is shared, and
+// it is never changed, so the sharing cannot be seen.
 // Thread rule: not thread-safe; all text handling runs on the main thread. Format shares one
 // unsynchronised scratch buffer with the writers' formatted output.
 //
@@ -56,6 +60,13 @@ public:
     // Makes room for aLength characters without changing the content, so that appending up
     // to that length does not reallocate.
     void Reserve(int aLength);
+
+    // Fixes the length after characters were written in place through the modifiable
+    // GetBuffer: the string becomes its first aLength characters, and the NUL is written
+    // after them. Lets a reader decode straight into the string's storage.
+    // REQUIRES: 0 <= aLength < the room made by Reserve (or 16 for a string whose
+    // storage the modifiable GetBuffer created); no NUL among the first aLength characters.
+    void SetLength(int aLength);
 
     // The NUL-terminated characters; valid until the string is next changed or destroyed.
     // REQUIRES (modifiable form): no NUL is written before Length(), nor anything after it.
@@ -120,6 +131,12 @@ public:
     // Makes the string empty and releases its storage.
     void Reset();
 
+    // Makes the string refer to aText without copying it. aText must hold aLength characters,
+    // none of them NUL, followed by a NUL, and must stay unchanged and in place for the rest
+    // of the program. Lets a text that recurs millions of times (a cell's end tag) be stored
+    // once.
+    void SetPermanent(const wchar_t* aText, int aLength);
+
     // Replaces the content with the formatted text (FormatWide conventions: %s takes a wide
     // string, %S an 8-bit string).
     STRING& Format(const wchar_t* aFormat, ...);
@@ -140,9 +157,15 @@ private:
     STRING& AppendCharacter(wchar_t aCharacter);
     void Assign(const wchar_t* aText, int aCount);
 
+    // Releases the storage when the string owns it.
+    void ReleaseOwned() {
+        if (mCapacity > 0) ReleaseStorage(mData);
+    }
+
     wchar_t* mData;        // null for an empty string that never needed storage
     mutable int mLength;   // -1 when unknown
-    int mCapacity;         // slots in mData, including the one for the NUL
+    int mCapacity;         // slots in mData, including the one for the NUL; 0 when mData is
+                           // null or permanent text that this string does not own
 };
 
 STRING operator+(const STRING& aLeft, const STRING& aRight);

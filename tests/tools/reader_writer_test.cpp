@@ -181,6 +181,25 @@ TEST_F(Files, FileWriterWritesNothingBeforeCloseAndOnlyOnce) {
     EXPECT_EQ(caught.reason, L"FILE* handle is closed, failed to write.");
 }
 
+// Ten megabytes of pieces of every length, ASCII and not, cross the writer's chunk borders;
+// the file holds every byte in order.
+TEST_F(Files, FileWriterKeepsLongOutputInOrder) {
+    const std::wstring pieces[] = {L"<td>", L"caf\u00e9 \u20ac", L"</td>\n", L"x", L"abcdefghijklmnopqrstuvwxyz0123456789"};
+    const std::string bytes[] = {"<td>", "caf\xe9 \x80", "</td>\n", "x", "abcdefghijklmnopqrstuvwxyz0123456789"};
+    std::string expected;
+    {
+        FILEWRITER writer(STRING(Path("long.txt").c_str()), true);
+        for (int i = 0; expected.size() < 10000000; ++i) {
+            writer.Write(STRING(pieces[i % 5].c_str()));
+            expected += bytes[i % 5];
+        }
+        writer.Close();
+    }
+    std::string written = Get("long.txt");
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+}
+
 TEST_F(Files, FileWriterDestroyedUnclosedStillWrites) {
     {
         FILEWRITER writer(STRING(Path("unclosed.txt").c_str()), true);

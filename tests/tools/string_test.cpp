@@ -65,6 +65,50 @@ TEST(String, ModifiableBufferChangesCharactersInPlace) {
     EXPECT_EQ(Text(STRING(L"a.b").Replace(L'.', L'\0')), L"a");  // a NUL ends the string
 }
 
+// Permanent text is shared, never changed: every way of changing a string that refers to it
+// changes only that string, and copies keep reading the text.
+TEST(String, PermanentTextIsNeverChanged) {
+    static wchar_t permanent[] = L"<td>";
+    const std::vector<void (*)(STRING&)> changes = {
+        [](STRING& s) { s += L'x'; },
+        [](STRING& s) { s += L"xy"; },
+        [](STRING& s) { s.GetBuffer()[0] = L'x'; },
+        [](STRING& s) { s = L"x"; },
+        [](STRING& s) { s = "x"; },
+        [](STRING& s) { s.Reserve(100); s += L"x"; },
+        [](STRING& s) { s = s.Replace(L'<', L'x'); },
+        [](STRING& s) { s.Reset(); },
+        [](STRING& s) { s.Format(L"%s!", s.GetBuffer()); },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        STRING text;
+        text.SetPermanent(permanent, 4);
+        STRING copy(text);
+        STRING assigned;
+        assigned = text;
+        changes[i](text);
+        EXPECT_EQ(std::wstring(permanent), L"<td>") << i;
+        EXPECT_EQ(Text(copy), L"<td>") << i;
+        EXPECT_EQ(Text(assigned), L"<td>") << i;
+        EXPECT_NE(Text(text), L"<td>") << i;
+        EXPECT_EQ(Text(copy.Replace(L'd', L'h')), L"<th>") << i;
+        EXPECT_EQ(Text(copy + L"x"), L"<td>x") << i;
+    }
+}
+
+TEST(String, SetLengthFixesTextWrittenInPlace) {
+    STRING text;
+    text.Reserve(5);
+    wchar_t* buffer = text.GetBuffer();
+    for (int i = 0; i < 5; ++i) buffer[i] = static_cast<wchar_t>(L'a' + i);
+    text.SetLength(5);
+    EXPECT_EQ(Text(text), L"abcde");
+    text.SetLength(2);
+    EXPECT_EQ(Text(text), L"ab");
+    text += L"z";
+    EXPECT_EQ(Text(text), L"abz");
+}
+
 TEST(String, Queries) {
     STRING text(L"ab");
     EXPECT_EQ(text.HashCode(), 195);
