@@ -36,25 +36,11 @@ const STRING& ColorAttribute(const char* aColor) {
     return error;
 }
 
-// Inserts the colour attribute in front of the closing ">" of the cell's start tag, exactly as
-// InsertIntoTag does, but builds the new tag in one allocation: marking is the commonest edit
-// of a large document.
+// Inserts the colour attribute in front of the closing ">" of the cell's start tag. The
+// parser builds short tags without temporaries and shares equal ones, so a marked column
+// costs no storage per cell.
 void InsertColor(PTR<PARSE>& aCell, const char* aColor) {
-    PARSE* cell = aCell.operator->();
-    const STRING& attribute = ColorAttribute(aColor);
-    int tagLength = cell->tag.Length();
-    int attributeLength = attribute.Length();
-    const int SHORT_TAG = 120;
-    if (tagLength < 1 || tagLength > SHORT_TAG) {
-        cell->InsertIntoTag(attribute);
-        return;
-    }
-    wchar_t buffer[SHORT_TAG + 40];
-    wmemcpy(buffer, cell->tag.GetBuffer(), static_cast<size_t>(tagLength - 1));
-    wmemcpy(buffer + tagLength - 1, attribute.GetBuffer(), static_cast<size_t>(attributeLength));
-    buffer[tagLength - 1 + attributeLength] = L'>';
-    buffer[tagLength + attributeLength] = L'\0';
-    cell->tag = buffer;
+    aCell->InsertIntoTag(ColorAttribute(aColor));
 }
 
 // Deletes a consumed exception even when marking its cell throws on the way.

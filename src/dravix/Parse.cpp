@@ -1,6 +1,7 @@
 #include "dravix/Parse.h"
 
 #include <cwchar>
+#include <utility>
 #include <vector>
 
 #include "tools/CaseTable.h"
@@ -20,6 +21,70 @@ inline wchar_t Fold(wchar_t aCharacter) {
         return aCharacter >= L'A' && aCharacter <= L'Z' ? static_cast<wchar_t>(aCharacter + 32) : aCharacter;
     }
     return ToLowerChar(aCharacter);
+}
+
+// The pieces that recur all through a document (the start and end tags of rows and cells,
+// the line breaks and indentation between them, the tag a marked cell gets) are kept once for
+// the whole program, and every element that holds one refers to that copy. A table of a
+// million rows would otherwise store "</td>" millions of times. The pool is bounded: once it
+// is full, further pieces are copied as before. It is never released, because the strings
+// that refer to it may live until the program ends.
+class PIECEPOOL {
+public:
+    // Longest piece worth sharing; longer ones are rarely repeated exactly.
+    static const int MAXLENGTH = 64;
+
+    // The shared copy of aText[0, aLength), added when there is room; null when the
+    // piece is too long or the pool is full.
+    const wchar_t* Find(const wchar_t* aText, int aLength) {
+        if (aLength <= 0 || aLength > MAXLENGTH) {
+            return nullptr;
+        }
+        unsigned int hash = 2166136261u;
+        for (int i = 0; i < aLength; ++i) {
+            hash = (hash ^ static_cast<unsigned int>(aText[i])) * 16777619u;
+        }
+        for (unsigned int slot = hash & (SLOTS - 1);; slot = (slot + 1) & (SLOTS - 1)) {
+            ENTRY& entry = entries[slot];
+            if (entry.text == nullptr) {
+                // At most half the slots are filled, so every search ends at an empty one.
+                if (used >= static_cast<int>(SLOTS / 2)) {
+                    return nullptr;
+                }
+                wchar_t* copy = new wchar_t[static_cast<size_t>(aLength) + 1];
+                wmemcpy(copy, aText, static_cast<size_t>(aLength));
+                copy[aLength] = L'\0';
+                entry.text = copy;
+                entry.length = aLength;
+                entry.hash = hash;
+                ++used;
+                return copy;
+            }
+            if (entry.hash == hash && entry.length == aLength &&
+                wmemcmp(entry.text, aText, static_cast<size_t>(aLength)) == 0) {
+                return entry.text;
+            }
+        }
+    }
+
+private:
+    static const unsigned int SLOTS = 4096;
+
+    struct ENTRY {
+        const wchar_t* text;
+        int length;
+        unsigned int hash;
+    };
+
+    ENTRY entries[SLOTS] = {};
+    int used = 0;
+};
+
+PIECEPOOL& Pool() {
+    // Created on first use and never destroyed, so that strings released during static
+    // destruction still refer to valid text.
+    static PIECEPOOL* pool = new PIECEPOOL();
+    return *pool;
 }
 
 } // namespace
@@ -43,15 +108,16 @@ private:
     // The same, with the name matched exactly as written.
     int FindTagExact(int aFrom, int aEnd, const STRING& aName) const;
 
+    // First position at or after aFrom, before aEnd, where "<" + aName or "</" + aName
+    // begins, matched in any letter case; *aClosing tells which. -1 when there is none.
+    int FindEitherTag(int aFrom, int aEnd, const STRING& aName, bool* aClosing) const;
+
     // Position of the first ">" at or after aFrom, before aEnd; -1 when there is none.
     int FindClose(int aFrom, int aEnd) const;
 
     // Position of the "</" + name that closes the element whose start tag ends before
-    // aFrom. *aNextOpen receives the first start tag found at or after the end tag's
-    // search position (or -1), so the caller need not search for it again.
-    // Start tags nested deeper than aDepthLimit inside the element fail at once.
-    int FindMatchingEndTag(int aFrom, int aEnd, const STRING& aName, int aOffset, int aDepthLimit, int* aOpenFrom,
-                           int* aNextOpen);
+    // aFrom. Start tags nested deeper than aDepthLimit inside the element fail at once.
+    int FindMatchingEndTag(int aFrom, int aEnd, const STRING& aName, int aOffset, int aDepthLimit);
 
     [[noreturn]] void Fail(const STRING& aName, int aOffset) const;
 
@@ -60,11 +126,13 @@ private:
 
     void Assign(STRING& aPiece, const wchar_t* aText, int aBegin, int aEnd);
 
+    // As Assign, for pieces that are likely to recur: they refer to the pool's copy.
+    void AssignRecurring(STRING& aPiece, const wchar_t* aText, int aBegin, int aEnd);
+
     const wchar_t* text;
     int length;
     const DYNARRAY<STRING>& tags;
     int bias;
-    std::vector<wchar_t> scratch;
 };
 
 int PARSESCANNER::FindTag(int aFrom, int aEnd, const STRING& aName, bool aClosing) const {
@@ -87,6 +155,36 @@ int PARSESCANNER::FindTag(int aFrom, int aEnd, const STRING& aName, bool aClosin
             ++k;
         }
         if (k == nameLength) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int PARSESCANNER::FindEitherTag(int aFrom, int aEnd, const STRING& aName, bool* aClosing) const {
+    const wchar_t* name = aName.GetBuffer();
+    int nameLength = aName.Length();
+    int lastOpen = aEnd - 1 - nameLength;
+    int lastClose = aEnd - 2 - nameLength;
+    auto matches = [name, nameLength](const wchar_t* aCandidate) {
+        int k = 0;
+        while (k < nameLength && Fold(aCandidate[k]) == name[k]) {
+            ++k;
+        }
+        return k == nameLength;
+    };
+    for (int i = aFrom; i <= lastOpen; ++i) {
+        const wchar_t* found = wmemchr(text + i, L'<', static_cast<size_t>(lastOpen - i + 1));
+        if (found == nullptr) {
+            return -1;
+        }
+        i = static_cast<int>(found - text);
+        if (matches(found + 1)) {
+            *aClosing = false;
+            return i;
+        }
+        if (found[1] == L'/' && i <= lastClose && matches(found + 2)) {
+            *aClosing = true;
             return i;
         }
     }
@@ -122,39 +220,24 @@ void PARSESCANNER::Fail(const STRING& aName, int aOffset) const {
     throw new PARSEEXCEPTION(STRING(L"Can't find tag: ") + aName, aOffset);
 }
 
-int PARSESCANNER::FindMatchingEndTag(int aFrom, int aEnd, const STRING& aName, int aOffset, int aDepthLimit,
-                                     int* aOpenFrom, int* aNextOpen) {
+int PARSESCANNER::FindMatchingEndTag(int aFrom, int aEnd, const STRING& aName, int aOffset, int aDepthLimit) {
     int depth = 1;
     int result = 0;
-    // A search result stays valid while the search position has not passed it, so each
-    // kind of tag is looked for only once per occurrence; deeply nested or long runs of
-    // tags are then scanned in linear time.
-    int openFrom = -1;
-    int open = -1;
-    int closeFrom = -1;
-    int close = -1;
+    // Start and end tags are found by one scan that stops at whichever comes first, so
+    // the text inside an element is read once however its tags are nested.
     while (depth >= 1) {
-        if (openFrom < 0 || (open >= 0 && open < aFrom)) {
-            open = FindTag(aFrom, aEnd, aName, false);
-            openFrom = aFrom;
-        }
-        if (closeFrom < 0 || (close >= 0 && close < aFrom)) {
-            close = FindTag(aFrom, aEnd, aName, true);
-            closeFrom = aFrom;
-        }
-        if (open < 0 && close < 0) {
+        bool closing = false;
+        int found = FindEitherTag(aFrom, aEnd, aName, &closing);
+        if (found < 0) {
             Fail(aName, aOffset);
         }
-        int found;
-        if (close < 0 || (open >= 0 && open < close)) {
+        if (!closing) {
             ++depth;
-            found = open;
             if (depth > aDepthLimit) {
                 FailNesting(found);
             }
         } else {
             --depth;
-            found = close;
         }
         result = found;
         int closeBracket = FindClose(found, aEnd);
@@ -165,8 +248,6 @@ int PARSESCANNER::FindMatchingEndTag(int aFrom, int aEnd, const STRING& aName, i
         }
         aFrom = closeBracket + 1;
     }
-    *aOpenFrom = openFrom;
-    *aNextOpen = open;
     return result;
 }
 
@@ -180,16 +261,22 @@ void PARSESCANNER::Assign(STRING& aPiece, const wchar_t* aText, int aBegin, int 
         aPiece.Reset();
         return;
     }
-    // Assigning terminated text gives the piece storage of exactly its size, where
-    // appending would round it up to the growth policy; a tree holds millions of
-    // pieces, so that is most of its memory.
-    size_t count = static_cast<size_t>(aEnd - aBegin);
-    if (scratch.size() < count + 1) {
-        scratch.resize(count + 1);
+    // Reserving first gives the piece storage of exactly its size, where appending alone
+    // would round it up to the growth policy; a tree holds millions of pieces, so that is
+    // most of its memory.
+    int count = aEnd - aBegin;
+    aPiece.Reset();
+    aPiece.Reserve(count);
+    aPiece.Append(aText + aBegin, count);
+}
+
+void PARSESCANNER::AssignRecurring(STRING& aPiece, const wchar_t* aText, int aBegin, int aEnd) {
+    const wchar_t* shared = aEnd > aBegin ? Pool().Find(aText + aBegin, aEnd - aBegin) : nullptr;
+    if (shared != nullptr) {
+        aPiece.SetPermanent(shared, aEnd - aBegin);
+    } else {
+        Assign(aPiece, aText, aBegin, aEnd);
     }
-    wmemcpy(scratch.data(), aText + aBegin, count);
-    scratch[count] = L'\0';
-    aPiece = scratch.data();
 }
 
 void PARSESCANNER::ParseChain(PARSE* aFirst, int aBegin, int aEnd, int aLevel, int aNesting) {
@@ -208,26 +295,22 @@ void PARSESCANNER::ParseChain(PARSE* aFirst, int aBegin, int aEnd, int aLevel, i
             Fail(name, offset);
         }
         int endTag = tagClose + 1;
-        int openFrom = -1;
-        int nextOpen = -1;
         // Tables nested in this one's text count against the limit before any of them is
         // parsed, so a document nested a hundred thousand deep fails after one scan.
         int depthLimit = aLevel == 0 ? PARSE::MAXTABLENESTING + 1 - aNesting : 0x7FFFFFFF;
-        int startEnd = FindMatchingEndTag(endTag, aEnd, name, offset, depthLimit, &openFrom, &nextOpen);
+        int startEnd = FindMatchingEndTag(endTag, aEnd, name, offset, depthLimit);
         int endClose = FindClose(startEnd, aEnd);
         if (endClose < 0) {
             Fail(name, offset);
         }
         int endEnd = endClose + 1;
-        int startMore = (openFrom >= 0 && openFrom <= endEnd && (nextOpen < 0 || nextOpen >= endEnd))
-                            ? nextOpen
-                            : FindTag(endEnd, aEnd, name, false);
+        int startMore = FindTag(endEnd, aEnd, name, false);
 
-        Assign(current->leader, text, begin, startTag);
-        Assign(current->tag, text, startTag, endTag);
-        Assign(current->end, text, startEnd, endEnd);
+        AssignRecurring(current->leader, text, begin, startTag);
+        AssignRecurring(current->tag, text, startTag, endTag);
+        AssignRecurring(current->end, text, startEnd, endEnd);
         if (startMore < 0) {
-            Assign(current->trailer, text, endEnd, aEnd);
+            AssignRecurring(current->trailer, text, endEnd, aEnd);
         }
 
         if (aLevel + 1 < levels) {
@@ -311,7 +394,27 @@ PARSE::~PARSE() {
 }
 
 void PARSE::InsertIntoTag(const STRING& aText) {
-    tag = tag.Substring(0, tag.Length() - 1) + aText + L">";
+    const STRING& current = tag;
+    int tagLength = current.Length();
+    int textLength = aText.Length();
+    if (tagLength < 1 || tagLength + textLength > PIECEPOOL::MAXLENGTH) {
+        tag = tag.Substring(0, tagLength - 1) + aText + L">";
+        return;
+    }
+    // A short tag is built on the stack. Marking gives whole columns of cells the same tag,
+    // so it is shared like a parsed one.
+    wchar_t marked[PIECEPOOL::MAXLENGTH + 1];
+    int length = tagLength + textLength;
+    wmemcpy(marked, current.GetBuffer(), static_cast<size_t>(tagLength - 1));
+    wmemcpy(marked + tagLength - 1, aText.GetBuffer(), static_cast<size_t>(textLength));
+    marked[length - 1] = L'>';
+    marked[length] = L'\0';
+    const wchar_t* shared = Pool().Find(marked, length);
+    if (shared != nullptr) {
+        tag.SetPermanent(shared, length);
+    } else {
+        tag = marked;
+    }
 }
 
 void PARSE::AppendToBody(const STRING& aText) {
@@ -369,23 +472,25 @@ void PARSE::Print(WRITER& aWriter) {
     // Elements whose children are being printed; their end tag and what follows it
     // are still to come. Only nesting grows this list, siblings are walked in place.
     std::vector<PARSE*> open;
+    // Each piece is written as it is; a piece never holds a NUL, so this is the text that
+    // formatting it with "%s" would give, without going through the formatter.
     PARSE* element = this;
     for (;;) {
-        aWriter.Printf(L"%s", element->leader.GetBuffer());
-        aWriter.Printf(L"%s", element->tag.GetBuffer());
+        aWriter.Write(element->leader);
+        aWriter.Write(element->tag);
         if (element->firstChild != null) {
             open.push_back(element);
             element = element->firstChild.GetPointer();
             continue;
         }
-        aWriter.Printf(L"%s", element->body.GetBuffer());
+        aWriter.Write(element->body);
         for (;;) {
-            aWriter.Printf(L"%s", element->end.GetBuffer());
+            aWriter.Write(element->end);
             if (element->next != null) {
                 element = element->next.GetPointer();
                 break;
             }
-            aWriter.Printf(L"%s", element->trailer.GetBuffer());
+            aWriter.Write(element->trailer);
             if (open.empty()) {
                 return;
             }

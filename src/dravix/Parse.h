@@ -89,7 +89,7 @@ public:
     virtual STRING GetText();
 
     // Writes leader, tag, the children or body, end, then the following siblings or
-    // trailer, each through aWriter.Printf("%s", ...), so no character is altered.
+    // trailer, each through aWriter.Write, so no character is altered.
     virtual void Print(WRITER& aWriter);
 
     // Prints this element and its following siblings into the file "Reports/footnotes/"

@@ -193,6 +193,21 @@ TEST(Parse, AnnotationEditsTagAndBody) {
     EXPECT_EQ(Printed(*row), L"<td class=a bgcolor=\"#cfffcf\">x <i>note</i></td>");
 }
 
+// Cells share the text of equal pieces; editing one cell, through any route, leaves the
+// others as parsed, in this tree and in a tree parsed later.
+TEST(Parse, EditingOneCellLeavesCellsWithEqualPiecesAlone) {
+    const STRING text(L"<td>a</td><td>a</td><td>a</td><td>a</td>");
+    PTR<PARSE> row = new PARSE(text, Tags(), 2, 0);
+    row->InsertIntoTag(STRING(L" bgcolor=\"#cfffcf\""));
+    row->GetAt(1)->InsertIntoTag(STRING(L" bgcolor=\"#cfffcf\""));
+    row->GetAt(1)->tag += L"!";
+    row->GetAt(2)->end.GetBuffer()[1] = L'-';
+    row->GetAt(3)->tag = row->GetAt(3)->tag.Replace(L'd', L'h');
+    EXPECT_EQ(Printed(*row), L"<td bgcolor=\"#cfffcf\">a</td><td bgcolor=\"#cfffcf\">!a</td><td>a<-td><th>a</td>");
+    PTR<PARSE> again = new PARSE(text, Tags(), 2, 0);
+    EXPECT_EQ(Printed(*again), Text(text));
+}
+
 TEST(Parse, IsEqualIsNotSupported) {
     PTR<PARSE> row = new PARSE(STRING(L"<td>x</td>"), Tags(), 2, 0);
     auto caught = CatchException([&] { row->IsEqual(*row); });
