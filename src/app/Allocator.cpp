@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <sys/mman.h>
 
 namespace ZEDOZOV {
@@ -68,6 +69,8 @@ thread_local FREEBLOCK* freeLists[CLASSES];
 thread_local char* pageNext[CLASSES];
 thread_local char* pageEnd[CLASSES];
 
+void TrimCache(size_t aLength);
+
 // A fresh page for aClass, or false when the region is used up or missing.
 bool NewPage(size_t aClass) {
     REGION& region = Region();
@@ -79,9 +82,113 @@ bool NewPage(size_t aClass) {
         return false;
     }
     region.pageClasses[offset / PAGE] = static_cast<unsigned char>(aClass);
+    TrimCache(PAGE);
     pageNext[aClass] = region.base + offset;
     pageEnd[aClass] = region.base + offset + PAGE;
     return true;
+}
+
+// Released mapped blocks are kept, up to CACHE_LIMIT bytes, and handed out again for later
+// large blocks. A document run releases its decoded text, hundreds of megabytes, just before
+// it builds its output; pages the process has already touched cost nothing to use again,
+// while fresh ones must first be zeroed by the kernel, which was a large part of a run.
+// Ranges are cut at huge-page boundaries, so any part of one can be unmapped or reused.
+// Kept ranges must not raise the peak memory of a run, so for every fresh small-block page
+// the same amount is unmapped from the cache: while the cache lasts, the resident memory
+// stays where it was when the range was released.
+const size_t CACHE_LIMIT = size_t(256) << 20;
+const int CACHE_SLOTS = 64;
+
+struct RANGE {
+    char* start;
+    size_t length;
+};
+
+struct MAPPINGCACHE {
+    std::mutex lock;
+    RANGE ranges[CACHE_SLOTS] = {};
+    int count = 0;
+    std::atomic<size_t> bytes{0};
+    size_t owed = 0;  // fresh small-block bytes not yet matched by an unmapped part
+};
+
+MAPPINGCACHE& Cache() {
+    // Never destroyed: blocks may still be released during static destruction.
+    static MAPPINGCACHE* cache = new MAPPINGCACHE();
+    return *cache;
+}
+
+// A cached range of aLength bytes, or null when no cached range is long enough.
+char* TakeCached(size_t aLength) {
+    MAPPINGCACHE& cache = Cache();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    int best = -1;
+    for (int i = 0; i < cache.count; ++i) {
+        if (cache.ranges[i].length >= aLength && (best < 0 || cache.ranges[i].length < cache.ranges[best].length)) {
+            best = i;
+        }
+    }
+    if (best < 0) {
+        return nullptr;
+    }
+    RANGE& range = cache.ranges[best];
+    char* start = range.start;
+    range.start += aLength;
+    range.length -= aLength;
+    cache.bytes -= aLength;
+    if (range.length == 0) {
+        range = cache.ranges[--cache.count];
+    }
+    return start;
+}
+
+// Unmaps as much of the cache as aLength fresh bytes of small-block pages amount to.
+void TrimCache(size_t aLength) {
+    MAPPINGCACHE& cache = Cache();
+    if (cache.bytes.load(std::memory_order_relaxed) == 0) {
+        return;
+    }
+    std::lock_guard<std::mutex> guard(cache.lock);
+    cache.owed += aLength;
+    while (cache.owed >= HUGE_PAGE && cache.count > 0) {
+        RANGE& range = cache.ranges[cache.count - 1];
+        size_t cut = cache.owed / HUGE_PAGE * HUGE_PAGE;
+        if (cut > range.length) {
+            cut = range.length;
+        }
+        munmap(range.start + range.length - cut, cut);
+        range.length -= cut;
+        cache.bytes -= cut;
+        cache.owed -= cut;
+        if (range.length == 0) {
+            --cache.count;
+        }
+    }
+    if (cache.count == 0) {
+        cache.owed = 0;
+    }
+}
+
+// Keeps as much of the mapped range as the cache has room for and unmaps the rest.
+void CacheOrUnmap(char* aStart, size_t aLength) {
+    MAPPINGCACHE& cache = Cache();
+    size_t keep = 0;
+    {
+        std::lock_guard<std::mutex> guard(cache.lock);
+        if (cache.count < CACHE_SLOTS && cache.bytes < CACHE_LIMIT) {
+            keep = (CACHE_LIMIT - cache.bytes) / HUGE_PAGE * HUGE_PAGE;
+            if (keep > aLength) {
+                keep = aLength;
+            }
+            if (keep > 0) {
+                cache.ranges[cache.count++] = RANGE{aStart, keep};
+                cache.bytes += keep;
+            }
+        }
+    }
+    if (keep < aLength) {
+        munmap(aStart + keep, aLength - keep);
+    }
 }
 
 void* Tag(void* aBlock, uint64_t aOrigin, uint64_t aLength) {
@@ -95,6 +202,9 @@ void* AllocateWithHeader(size_t aByteCount) {
     size_t total = aByteCount + HEADER;
     if (total >= MAPPED_FROM) {
         size_t length = (total + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+        if (char* cached = TakeCached(length)) {
+            return Tag(cached, FROM_MAPPING, length);
+        }
         void* region = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (region == MAP_FAILED) {
             return nullptr;
@@ -145,7 +255,7 @@ void ReleaseBlock(void* aBlock) {
     void* block = static_cast<char*>(aBlock) - HEADER;
     const uint64_t* header = static_cast<const uint64_t*>(block);
     if (header[0] == FROM_MAPPING) {
-        munmap(block, header[1]);
+        CacheOrUnmap(static_cast<char*>(block), header[1]);
     } else {
         std::free(block);
     }

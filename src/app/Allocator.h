@@ -4,8 +4,8 @@
 // size class each, cut from a large reserved address range that is advised to use transparent
 // huge pages, and go back to a free list of their size class when released; pages are kept
 // until the program ends. Blocks of a few megabytes and more (whole documents) are mapped on
-// their own, also with huge pages, and unmapped when released; everything in between comes from
-// the C library. A document run allocates millions
+// their own, also with huge pages; when released they are kept (up to a limit) for later large
+// blocks, and unmapped beyond it. Everything in between comes from the C library. A document run allocates millions
 // of small blocks and touches hundreds of megabytes, so page faults and the C library's
 // general-purpose bookkeeping were most of its time.
 //

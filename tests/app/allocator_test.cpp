@@ -48,6 +48,31 @@ TEST(Allocator, ReleasedSmallBlockIsReusedForTheSameSize) {
     ReleaseBlock(second);
 }
 
+// A released mapped block is kept and handed out again, in parts, with its storage still
+// usable. The sizes are chosen so that no smaller kept block fits the first request, and the
+// rest of the first block fits the second one best.
+TEST(Allocator, ReleasedMappedBlockIsReusedInParts) {
+    const size_t large = size_t(40) << 20;
+    const size_t part = size_t(30) << 20;
+    const size_t rest = size_t(6) << 20;
+    auto* first = static_cast<unsigned char*>(AllocateBlock(large));
+    ASSERT_NE(nullptr, first);
+    memset(first, 1, large);
+    ReleaseBlock(first);
+    auto* a = static_cast<unsigned char*>(AllocateBlock(part));
+    auto* b = static_cast<unsigned char*>(AllocateBlock(rest));
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    EXPECT_TRUE(a >= first && a < first + large);
+    EXPECT_TRUE(b >= a + part && b < first + large);
+    memset(a, 2, part);
+    memset(b, 3, rest);
+    EXPECT_EQ(2, a[part - 1]);
+    EXPECT_EQ(3, b[0]);
+    ReleaseBlock(a);
+    ReleaseBlock(b);
+}
+
 TEST(Allocator, NullIsIgnored) {
     ReleaseBlock(nullptr);
 }
