@@ -6,6 +6,7 @@
 // is its own. The printed output is compared with the input afterwards.
 //
 // Usage: document_bench [folder for the generated files, default /tmp]
+//        document_bench --run <file>                  runs one existing document, for profiling
 //        document_bench --generate <file> <megabytes>   writes one mixed document
 #include <chrono>
 #include <cstdio>
@@ -17,11 +18,34 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/Allocator.h"
 #include "dravix/Parse.h"
 #include "tools/BufferedFileReader.h"
 #include "tools/FileWriter.h"
 
 using namespace DRAVIX;
+
+// The framework's storage comes from zedozov's allocator, as in the program itself; under
+// the address sanitizer from the C library, so that the sanitizer sees every block.
+namespace DRAVIX {
+#if defined(__SANITIZE_ADDRESS__)
+ALLOCATEFUNCTION AllocateHook() {
+    return &malloc;
+}
+
+RELEASEFUNCTION ReleaseHook() {
+    return &free;
+}
+#else
+ALLOCATEFUNCTION AllocateHook() {
+    return &ZEDOZOV::AllocateBlock;
+}
+
+RELEASEFUNCTION ReleaseHook() {
+    return &ZEDOZOV::ReleaseBlock;
+}
+#endif
+} // namespace DRAVIX
 
 namespace {
 
@@ -217,20 +241,38 @@ struct RESULT {
     bool ok;
 };
 
-RESULT Run(const std::string& aFolder, const std::string& aName, const std::string& aDocument) {
+// Writes the document, releases the generator's copy (a child process would otherwise
+// count it in its peak memory) and measures the best of aRounds runs: the machine may be
+// shared, and the fastest run is the one least disturbed by others. The peak memory is the
+// highest of all runs.
+RESULT Run(const std::string& aFolder, const std::string& aName, std::string aDocument, int aRounds = 3) {
     std::string input = aFolder + "/dravix_bench_" + aName + ".html";
     std::string output = aFolder + "/dravix_bench_" + aName + ".out.html";
-    RESULT result{aName, aDocument.size() / 1e6, {}, false};
-    if (!WriteFile(input, aDocument)) {
+    size_t bytes = aDocument.size();
+    RESULT result{aName, bytes / 1e6, {}, false};
+    bool written = WriteFile(input, aDocument);
+    std::string().swap(aDocument);
+    if (!written) {
         fprintf(stderr, "cannot write %s\n", input.c_str());
         return result;
     }
-    result.ok = Measure(input, output, result.figures);
+    result.ok = true;
+    long peakKb = 0;
+    for (int round = 0; round < aRounds && result.ok; ++round) {
+        FIGURES figures{};
+        result.ok = Measure(input, output, figures);
+        if (round == 0 || figures.total < result.figures.total) {
+            result.figures = figures;
+        }
+        peakKb = figures.peakKb > peakKb ? figures.peakKb : peakKb;
+        result.figures.identical = result.figures.identical && figures.identical;
+    }
+    result.figures.peakKb = peakKb;
     const FIGURES& f = result.figures;
     printf("%-14s %8.1f MB  read+decode %6.3f s  parse %6.3f s  print+encode+write %6.3f s  total %6.3f s"
            "  %7.1f MB/s  peak %7.1f MB (%4.1fx)  %s\n",
            aName.c_str(), result.megabytes, f.read, f.parse, f.write, f.total, result.megabytes / f.total,
-           f.peakKb / 1024.0, f.peakKb * 1024.0 / aDocument.size(),
+           f.peakKb / 1024.0, f.peakKb * 1024.0 / bytes,
            !result.ok ? "FAILED" : (f.identical ? "output identical" : "OUTPUT DIFFERS"));
     fflush(stdout);
     remove(input.c_str());
@@ -248,13 +290,19 @@ int main(int argc, char** argv) {
     if (argc == 4 && strcmp(argv[1], "--generate") == 0) {
         return WriteFile(argv[2], MixedDocument(static_cast<size_t>(atof(argv[3]) * 1e6))) ? 0 : 1;
     }
+    if (argc == 3 && strcmp(argv[1], "--run") == 0) {
+        FIGURES f = RunDocument(argv[2], std::string(argv[2]) + ".out.html");
+        printf("read+decode %6.3f s  parse %6.3f s  print+encode+write %6.3f s  total %6.3f s  peak %7.1f MB  %s\n",
+               f.read, f.parse, f.write, f.total, f.peakKb / 1024.0, f.identical ? "output identical" : "OUTPUT DIFFERS");
+        return f.identical ? 0 : 1;
+    }
     std::string folder = argc > 1 ? argv[1] : "/tmp";
     std::vector<RESULT> results;
     for (size_t megabytes : {1, 10, 100}) {
         results.push_back(Run(folder, std::to_string(megabytes) + "MB", MixedDocument(megabytes * 1000000)));
     }
-    RESULT rows = Run(folder, "1M-rows", LongTable(1000000));
-    RESULT tables = Run(folder, "100k-tables", ManyTables(100000));
+    RESULT rows = Run(folder, "1M-rows", LongTable(1000000), 1);
+    RESULT tables = Run(folder, "100k-tables", ManyTables(100000), 1);
 
     const RESULT& ten = results[1];
     const RESULT& hundred = results[2];
