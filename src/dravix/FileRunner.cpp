@@ -300,10 +300,16 @@ void FILERUNNER::EnsureDirectory(const STRING& aPath) {
     }
     DYNARRAY<char> narrow;
     aPath.ToNarrow(narrow);
-    if (mkdir(&narrow[0], 0777) == 0 || errno == EEXIST) {
+    if (mkdir(&narrow[0], 0777) == 0) {
         return;
     }
-    throw new IOEXCEPTION(STRING("Create folder failed, errno == ") + errno);
+    // The error number is taken before the message is built, since building it allocates and
+    // may change errno.
+    const int error = errno;
+    if (error == EEXIST) {
+        return;
+    }
+    throw new IOEXCEPTION(STRING("Create folder failed, errno == ") + error);
 }
 
 }  // namespace DRAVIX
