@@ -106,15 +106,15 @@ void thrZQMSMessenger::AddSecret(const std::string& aSecret) {
 // the original text first, so overlapping secrets are all covered whatever their order.
 std::string thrZQMSMessenger::Masked(std::string aText, const std::string& aAlsoHidden) const {
     std::vector<bool> hidden;
-    std::vector<std::string> secrets = vecSecrets;
-    if (!aAlsoHidden.empty()) secrets.push_back(aAlsoHidden);
-    for (const std::string& secret : secrets) {
-        for (std::size_t at = aText.find(secret); at != std::string::npos; at = aText.find(secret, at + 1)) {
+    auto mark = [&aText, &hidden](const std::string& aSecret) {
+        for (std::size_t at = aText.find(aSecret); at != std::string::npos; at = aText.find(aSecret, at + 1)) {
             if (hidden.empty()) hidden.assign(aText.size(), false);
             std::fill(hidden.begin() + static_cast<std::ptrdiff_t>(at),
-                      hidden.begin() + static_cast<std::ptrdiff_t>(at + secret.size()), true);
+                      hidden.begin() + static_cast<std::ptrdiff_t>(at + aSecret.size()), true);
         }
-    }
+    };
+    for (const std::string& secret : vecSecrets) mark(secret);
+    if (!aAlsoHidden.empty()) mark(aAlsoHidden);
     for (std::size_t i = 0; i < hidden.size(); ++i)
         if (hidden[i]) aText[i] = '*';
     return aText;
