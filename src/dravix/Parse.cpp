@@ -34,9 +34,15 @@ public:
     // Longest piece worth sharing; longer ones are rarely repeated exactly.
     static const int MAXLENGTH = 64;
 
-    // The shared copy of aText[0, aLength), added when there is room; null when the
-    // piece is too long or the pool is full.
-    const wchar_t* Find(const wchar_t* aText, int aLength) {
+    // Short cell bodies are shared too ("true", "42", a column's repeated value), but they
+    // may fill only part of the pool, so that tags seen later still find room.
+    static const int MAXBODYLENGTH = 16;
+    static const int BODYENTRIES = 1024;
+    static const int ENTRIES = 2048;
+
+    // The shared copy of aText[0, aLength), added while fewer than aLimit pieces are
+    // kept; null when the piece is too long or was not added.
+    const wchar_t* Find(const wchar_t* aText, int aLength, int aLimit = ENTRIES) {
         if (aLength <= 0 || aLength > MAXLENGTH) {
             return nullptr;
         }
@@ -48,7 +54,7 @@ public:
             ENTRY& entry = entries[slot];
             if (entry.text == nullptr) {
                 // At most half the slots are filled, so every search ends at an empty one.
-                if (used >= static_cast<int>(SLOTS / 2)) {
+                if (used >= aLimit) {
                     return nullptr;
                 }
                 wchar_t* copy = new wchar_t[static_cast<size_t>(aLength) + 1];
@@ -68,7 +74,7 @@ public:
     }
 
 private:
-    static const unsigned int SLOTS = 4096;
+    static const unsigned int SLOTS = 2 * ENTRIES;
 
     struct ENTRY {
         const wchar_t* text;
@@ -325,7 +331,14 @@ void PARSESCANNER::ParseChain(PARSE* aFirst, int aBegin, int aEnd, int aLevel, i
             ParseChain(child.GetPointer(), endTag, startEnd, 0, aNesting + 1);
             current->firstChild = child;
         } else {
-            Assign(current->body, text, endTag, startEnd);
+            const wchar_t* shared = startEnd - endTag <= PIECEPOOL::MAXBODYLENGTH
+                                        ? Pool().Find(text + endTag, startEnd - endTag, PIECEPOOL::BODYENTRIES)
+                                        : nullptr;
+            if (shared != nullptr) {
+                current->body.SetPermanent(shared, startEnd - endTag);
+            } else {
+                Assign(current->body, text, endTag, startEnd);
+            }
         }
 
         if (startMore < 0) {
