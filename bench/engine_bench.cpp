@@ -107,7 +107,7 @@ void Report(const char* aName, size_t aBytes, const RunFigures& aFigures) {
     double megabytes = static_cast<double>(aBytes) / (1024.0 * 1024.0);
     // The machine may be shared, so the processor time (user + system) is shown beside the wall
     // time; the rate is computed from the wall time.
-    printf("%-34s %7.1f MB %7.2f s wall %7.2f s cpu %7.1f MB/s %8.1f MB peak %6.2fx size %8.1f ms/MB  %s\n",
+    printf("%-46s %7.1f MB %7.2f s wall %7.2f s cpu %7.1f MB/s %8.1f MB peak %6.2fx size %8.1f ms/MB  %s\n",
            aName, megabytes, aFigures.seconds, aFigures.cpuSeconds, megabytes / aFigures.seconds,
            static_cast<double>(aFigures.peakKilobytes) / 1024.0,
            static_cast<double>(aFigures.peakKilobytes) * 1024.0 / static_cast<double>(aBytes),
@@ -148,8 +148,23 @@ int main(int argc, char** argv) {
         fs::path output = folder / "out.html";
         size_t bytes = WriteDocument(input, static_cast<size_t>(entry.megabytes * scale * 1024 * 1024),
                                      entry.rows, entry.column, entry.maxTables);
-        RunFigures figures = Run(program, input, output);
-        Report(entry.name, bytes, figures);
+        // The first run after a large file was written pays for the kernel reclaiming the page
+        // cache that the writing filled, which has nothing to do with the program; it is
+        // reported, and then the best of it and two more runs (the peak is the highest).
+        RunFigures first = Run(program, input, output);
+        Report((std::string(entry.name) + " (first)").c_str(), bytes, first);
+        RunFigures best = first;
+        for (int round = 1; round < 3; ++round) {
+            RunFigures again = Run(program, input, output);
+            if (again.seconds < best.seconds) {
+                long peak = best.peakKilobytes > again.peakKilobytes ? best.peakKilobytes : again.peakKilobytes;
+                best = again;
+                best.peakKilobytes = peak;
+            } else if (again.peakKilobytes > best.peakKilobytes) {
+                best.peakKilobytes = again.peakKilobytes;
+            }
+        }
+        Report((std::string(entry.name) + " (best of 3)").c_str(), bytes, best);
         fs::remove(input);
         fs::remove(output);
     }
