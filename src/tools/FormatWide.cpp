@@ -253,80 +253,80 @@ int FormatWide(wchar_t* buffer, int limit, const wchar_t* format, va_list argume
       continue;
     }
 
-    CONVERSION spec;
+    CONVERSION conversion;
     for (;; ++cursor) {
       wchar_t flag = *cursor;
       if (flag == L'-') {
-        spec.leftAlign = true;
+        conversion.leftAlign = true;
       } else if (flag == L'0') {
-        spec.zeroPad = true;
+        conversion.zeroPad = true;
       } else if (flag == L'#') {
-        spec.alternate = true;
+        conversion.alternate = true;
       } else if (flag == L'+' || flag == L' ') {
-        spec.sign = '+';
+        conversion.sign = '+';
       } else {
         break;
       }
     }
     if (*cursor == L'*') {
-      spec.width = static_cast<std::int8_t>(va_arg(args, int));
+      conversion.width = static_cast<std::int8_t>(va_arg(args, int));
       ++cursor;
     } else {
-      spec.width = ReadSmallNumber(cursor);
+      conversion.width = ReadSmallNumber(cursor);
     }
     if (*cursor == L'.') {
       ++cursor;
       if (*cursor == L'*') {
-        spec.precision = static_cast<std::int8_t>(va_arg(args, int));
+        conversion.precision = static_cast<std::int8_t>(va_arg(args, int));
         ++cursor;
       } else {
-        spec.precision = ReadSmallNumber(cursor);
+        conversion.precision = ReadSmallNumber(cursor);
       }
     }
     for (;; ++cursor) {
       wchar_t modifier = *cursor;
       if (modifier == L'h' || modifier == L'l' || modifier == L'L') {
-        if (spec.lengthModifier == modifier) {
-          ++spec.lengthCount;
+        if (conversion.lengthModifier == modifier) {
+          ++conversion.lengthCount;
         } else {
-          spec.lengthModifier = modifier;
-          spec.lengthCount = 1;
+          conversion.lengthModifier = modifier;
+          conversion.lengthCount = 1;
         }
       } else if (modifier == L'w') {
-        spec.wide = true;
+        conversion.wide = true;
       } else if (modifier != L'F') {
         break;
       }
     }
-    spec.type = *cursor;
-    if (spec.type == L'\0') break;  // an unfinished sequence at the end prints nothing
+    conversion.type = *cursor;
+    if (conversion.type == L'\0') break;  // an unfinished sequence at the end prints nothing
     ++cursor;
 
-    switch (spec.type) {
+    switch (conversion.type) {
       case L's': {
         const wchar_t* text = va_arg(args, const wchar_t*);
         if (text == nullptr) text = L"(null)";
-        PutText(output, spec, text, UsableLength(spec, text), true);
+        PutText(output, conversion, text, UsableLength(conversion, text), true);
         break;
       }
       case L'S': {
         const char* text = va_arg(args, const char*);
         if (text == nullptr) text = "(null)";
-        PutText(output, spec, text, UsableLength(spec, text), true);
+        PutText(output, conversion, text, UsableLength(conversion, text), true);
         break;
       }
       case L'c': {
         wchar_t character = static_cast<wchar_t>(va_arg(args, int));
-        PutText(output, spec, &character, 1, true);
+        PutText(output, conversion, &character, 1, true);
         break;
       }
       case L'C': {
         char character = static_cast<char>(va_arg(args, int));
-        PutText(output, spec, &character, 1, true);
+        PutText(output, conversion, &character, 1, true);
         break;
       }
       case L'p':
-        PutPointer(output, spec, va_arg(args, const void*));
+        PutPointer(output, conversion, va_arg(args, const void*));
         break;
       case L'n':
       case L'N': {
@@ -335,14 +335,14 @@ int FormatWide(wchar_t* buffer, int limit, const wchar_t* format, va_list argume
         break;
       }
       default:
-        if (IsDoubleConversion(spec.type)) {
-          PutNumber(output, spec, va_arg(args, double));
-        } else if (IsNumberConversion(spec.type)) {
+        if (IsDoubleConversion(conversion.type)) {
+          PutNumber(output, conversion, va_arg(args, double));
+        } else if (IsNumberConversion(conversion.type)) {
           int value = va_arg(args, int);
-          if (!PutPlainInteger(output, spec, value)) PutNumber(output, spec, value);
+          if (!PutPlainInteger(output, conversion, value)) PutNumber(output, conversion, value);
         } else {
           // Not a conversion: the sequence is dropped and the character kept as text.
-          output.Put(spec.type);
+          output.Put(conversion.type);
         }
         break;
     }
