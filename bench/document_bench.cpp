@@ -25,27 +25,8 @@
 
 using namespace DRAVIX;
 
-// The framework's storage comes from zedozov's allocator, as in the program itself; under
-// the address sanitizer from the C library, so that the sanitizer sees every block.
-namespace DRAVIX {
-#if defined(__SANITIZE_ADDRESS__)
-ALLOCATEFUNCTION AllocateHook() {
-    return &malloc;
-}
-
-RELEASEFUNCTION ReleaseHook() {
-    return &free;
-}
-#else
-ALLOCATEFUNCTION AllocateHook() {
-    return &ZEDOZOV::AllocateBlock;
-}
-
-RELEASEFUNCTION ReleaseHook() {
-    return &ZEDOZOV::ReleaseBlock;
-}
-#endif
-} // namespace DRAVIX
+// The framework's storage comes from zedozov's allocator through the program's own
+// allocation hooks (src/app/AllocationHooks.cpp), as in the program itself.
 
 namespace {
 
