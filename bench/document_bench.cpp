@@ -165,8 +165,7 @@ FIGURES RunDocument(const std::string& aInput, const std::string& aOutput) {
         reader.TakeText(text);
     }
     Clock::time_point read = Clock::now();
-    PTR<PARSE> tree = new PARSE(text, tags);
-    text.Reset();
+    PTR<PARSE> tree = new PARSE(std::move(text), tags);
     Clock::time_point parsed = Clock::now();
     {
         FILEWRITER writer(STRING(aOutput.c_str()), true);

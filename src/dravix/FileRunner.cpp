@@ -170,8 +170,7 @@ void FILERUNNER::Process() {
         // releasing it) here keeps the peak memory of a large document down.
         STRING text = HasCommentAfterBody(input) ? StripComments(input) : std::move(input);
         input.Reset();
-        tables = new PARSE(text, tags);
-        text.Reset();
+        tables = new PARSE(std::move(text), tags);
         if (!wiki) {
             fixture->RunTables(tables);
         } else {

@@ -7,6 +7,7 @@
 #include "tools/CaseTable.h"
 #include "tools/Exception.h"
 #include "tools/FileWriter.h"
+#include "tools/PageRelease.h"
 #include "tools/Regex.h"
 
 namespace DRAVIX {
@@ -41,8 +42,8 @@ public:
     static const int ENTRIES = 2048;
 
     // The shared copy of aText[0, aLength), added while fewer than aLimit pieces are
-    // kept; null when the piece is too long or was not added.
-    const wchar_t* Find(const wchar_t* aText, int aLength, int aLimit = ENTRIES) {
+    // kept; null when the piece is too long or was not added. Copies of it share its text.
+    const STRING* Find(const wchar_t* aText, int aLength, int aLimit = ENTRIES) {
         if (aLength <= 0 || aLength > MAXLENGTH) {
             return nullptr;
         }
@@ -52,23 +53,22 @@ public:
         }
         for (unsigned int slot = hash & (SLOTS - 1);; slot = (slot + 1) & (SLOTS - 1)) {
             ENTRY& entry = entries[slot];
-            if (entry.text == nullptr) {
+            if (entry.length == 0) {
                 // At most half the slots are filled, so every search ends at an empty one.
                 if (used >= aLimit) {
                     return nullptr;
                 }
-                wchar_t* copy = new wchar_t[static_cast<size_t>(aLength) + 1];
-                wmemcpy(copy, aText, static_cast<size_t>(aLength));
-                copy[aLength] = L'\0';
-                entry.text = copy;
+                entry.text.Reserve(aLength);
+                entry.text.Append(aText, aLength);
+                entry.text.MakePermanent();
                 entry.length = aLength;
                 entry.hash = hash;
                 ++used;
-                return copy;
+                return &entry.text;
             }
             if (entry.hash == hash && entry.length == aLength &&
-                wmemcmp(entry.text, aText, static_cast<size_t>(aLength)) == 0) {
-                return entry.text;
+                wmemcmp(std::as_const(entry.text).GetBuffer(), aText, static_cast<size_t>(aLength)) == 0) {
+                return &entry.text;
             }
         }
     }
@@ -77,12 +77,12 @@ private:
     static const unsigned int SLOTS = 2 * ENTRIES;
 
     struct ENTRY {
-        const wchar_t* text;
-        int length;
-        unsigned int hash;
+        STRING text;
+        int length = 0;
+        unsigned int hash = 0;
     };
 
-    ENTRY entries[SLOTS] = {};
+    ENTRY entries[SLOTS];
     int used = 0;
 };
 
@@ -106,7 +106,22 @@ public:
     // follow it. aNesting counts the tables this range is nested in.
     void ParseChain(PARSE* aFirst, int aBegin, int aEnd, int aLevel, int aNesting);
 
+    // Lets the scanner give back the memory of the text it has passed: the text belongs to
+    // the parse and is never read again behind the last finished element.
+    void ReleaseParsedText() { releasing = true; }
+
 private:
+    // Everything before aPosition has been copied into the tree. When releasing, the pages
+    // of the text before it are given back, a megabyte or so at a time.
+    void Parsed(int aPosition) {
+        if (releasing && aPosition - released >= RELEASESTEP) {
+            ReleasePages(text + released, text + aPosition);
+            released = aPosition;
+        }
+    }
+
+    static const int RELEASESTEP = 1 << 18;
+
     // First position at or after aFrom, before aEnd, where "<" (or "</" when
     // aClosing) and aName begin, matched in any letter case; -1 when there is none.
     int FindTag(int aFrom, int aEnd, const STRING& aName, bool aClosing) const;
@@ -139,6 +154,8 @@ private:
     int length;
     const DYNARRAY<STRING>& tags;
     int bias;
+    bool releasing = false;
+    int released = 0;
 };
 
 int PARSESCANNER::FindTag(int aFrom, int aEnd, const STRING& aName, bool aClosing) const {
@@ -277,9 +294,9 @@ void PARSESCANNER::Assign(STRING& aPiece, const wchar_t* aText, int aBegin, int 
 }
 
 void PARSESCANNER::AssignRecurring(STRING& aPiece, const wchar_t* aText, int aBegin, int aEnd) {
-    const wchar_t* shared = aEnd > aBegin ? Pool().Find(aText + aBegin, aEnd - aBegin) : nullptr;
+    const STRING* shared = aEnd > aBegin ? Pool().Find(aText + aBegin, aEnd - aBegin) : nullptr;
     if (shared != nullptr) {
-        aPiece.SetPermanent(shared, aEnd - aBegin);
+        aPiece = *shared;
     } else {
         Assign(aPiece, aText, aBegin, aEnd);
     }
@@ -331,16 +348,19 @@ void PARSESCANNER::ParseChain(PARSE* aFirst, int aBegin, int aEnd, int aLevel, i
             ParseChain(child.GetPointer(), endTag, startEnd, 0, aNesting + 1);
             current->firstChild = child;
         } else {
-            const wchar_t* shared = startEnd - endTag <= PIECEPOOL::MAXBODYLENGTH
+            const STRING* shared = startEnd - endTag <= PIECEPOOL::MAXBODYLENGTH
                                         ? Pool().Find(text + endTag, startEnd - endTag, PIECEPOOL::BODYENTRIES)
                                         : nullptr;
             if (shared != nullptr) {
-                current->body.SetPermanent(shared, startEnd - endTag);
+                current->body = *shared;
             } else {
                 Assign(current->body, text, endTag, startEnd);
             }
         }
 
+        // The element is complete, and the pieces of the levels around it that come before
+        // it were copied before its children were parsed.
+        Parsed(endEnd);
         if (startMore < 0) {
             return;
         }
@@ -369,6 +389,20 @@ PARSE::PARSE(const STRING& aText, const DYNARRAY<STRING>& aTags, int aLevel, int
     }
     PARSESCANNER scanner(aText.GetBuffer(), aText.Length(), aTags, aOffset);
     scanner.ParseChain(this, 0, aText.Length(), aLevel, 0);
+}
+
+PARSE::PARSE(STRING&& aText, const DYNARRAY<STRING>& aTags) {
+    STRING text(std::move(aText));
+    if (aTags.GetSize() == 0) {
+        (void)aTags[0];
+    }
+    const STRING& source = text;
+    PARSESCANNER scanner(source.GetBuffer(), source.Length(), aTags, 0);
+    // Permanent text is shared and must stay as it is.
+    if (!text.IsPermanent()) {
+        scanner.ReleaseParsedText();
+    }
+    scanner.ParseChain(this, 0, source.Length(), 0, 0);
 }
 
 PARSE::PARSE(const STRING& aTag, const STRING& aBody, const PTR<PARSE>& aFirstChild, const PTR<PARSE>& aNext)
@@ -422,9 +456,9 @@ void PARSE::InsertIntoTag(const STRING& aText) {
     wmemcpy(marked + tagLength - 1, aText.GetBuffer(), static_cast<size_t>(textLength));
     marked[length - 1] = L'>';
     marked[length] = L'\0';
-    const wchar_t* shared = Pool().Find(marked, length);
+    const STRING* shared = Pool().Find(marked, length);
     if (shared != nullptr) {
-        tag.SetPermanent(shared, length);
+        tag = *shared;
     } else {
         tag = marked;
     }

@@ -46,6 +46,11 @@ public:
     // offset of the text that level was parsing.
     PARSE(const STRING& aText, const DYNARRAY<STRING>& aTags);
 
+    // The same parse of a text the caller hands over. Memory that holds the part of the text
+    // already parsed is given back as the parse goes on, so a large document is not held
+    // twice, as text and as tree. aText is left empty, also when the parse fails.
+    PARSE(STRING&& aText, const DYNARRAY<STRING>& aTags);
+
     // Parses aText at aLevel; aOffset is the position of aText inside the whole
     // document and only shifts the offsets of error reports.
     PARSE(const STRING& aText, const DYNARRAY<STRING>& aTags, int aLevel, int aOffset);

@@ -1,6 +1,7 @@
 #include "tools/String.h"
 
 #include <cwchar>
+#include <new>
 
 #include "tools/Assert.h"
 #include "tools/CaseTable.h"
@@ -23,14 +24,6 @@ int GrownCapacity(int aCapacity, int aRequired) {
     while (capacity < aRequired) capacity += capacity == 0 ? 16 : capacity * 2;
     if (capacity > 0x7FFFFFFF) capacity = aRequired;
     return static_cast<int>(capacity);
-}
-
-// Character storage is not zero-filled: every slot up to the NUL is written before it is
-// read, and filling the spare capacity would touch memory that may never be used.
-wchar_t* AllocateCharacters(int aCapacity) {
-    wchar_t* data = static_cast<wchar_t*>(AllocateStorage(sizeof(wchar_t) * static_cast<size_t>(aCapacity)));
-    data[0] = 0;
-    return data;
 }
 
 // An 8-bit character compared with a wide one is sign-extended to the framework's 16-bit
@@ -125,39 +118,44 @@ const wchar_t* FormatIntoScratch(const wchar_t* aFormat, va_list aArguments, int
     }
 }
 
+// Character storage is not zero-filled: every slot up to the NUL is written before it is
+// read, and filling the spare capacity would touch memory that may never be used.
+wchar_t* STRING::AllocateCharacters(int aCapacity) {
+    void* block = AllocateStorage(sizeof(HEADER) + sizeof(wchar_t) * static_cast<size_t>(aCapacity));
+    HEADER* header = new (block) HEADER{0, aCapacity};
+    wchar_t* data = reinterpret_cast<wchar_t*>(header + 1);
+    data[0] = 0;
+    return data;
+}
+
 // Construction and assignment
 
-STRING::STRING() : mData(nullptr), mLength(0), mCapacity(0) {}
+STRING::STRING() : mData(nullptr) {}
 
-STRING::STRING(const STRING& aOther) : OBJECT(), mData(nullptr), mLength(0), mCapacity(0) {
-    if (aOther.mCapacity == 0) {
+STRING::STRING(const STRING& aOther) : OBJECT(), mData(nullptr) {
+    if (aOther.Capacity() == 0) {
         // Empty, or permanent text, which the copy may refer to as well.
         mData = aOther.mData;
-        mLength = aOther.mLength;
     } else {
         Assign(aOther.GetBuffer(), aOther.Length());
     }
 }
 
-STRING::STRING(STRING&& aOther) noexcept
-    : OBJECT(), mData(aOther.mData), mLength(aOther.mLength), mCapacity(aOther.mCapacity) {
-    aOther.mData = nullptr;
-    aOther.mLength = 0;
-    aOther.mCapacity = 0;
-}
+STRING::STRING(STRING&& aOther) noexcept : OBJECT(), mData(aOther.mData) { aOther.mData = nullptr; }
 
-STRING::STRING(const wchar_t* aText) : mData(nullptr), mLength(0), mCapacity(0) {
+STRING::STRING(const wchar_t* aText) : mData(nullptr) {
     if (aText != nullptr) Assign(aText, static_cast<int>(std::wcslen(aText)));
 }
 
-STRING::STRING(const char* aBuffer) : mData(nullptr), mLength(0), mCapacity(0) { *this = aBuffer; }
+STRING::STRING(const char* aBuffer) : mData(nullptr) { *this = aBuffer; }
 
 STRING::~STRING() { ReleaseOwned(); }
 
 STRING& STRING::operator=(const STRING& aOther) {
     if (&aOther == this) return *this;
-    if (aOther.mCapacity == 0 && aOther.mData != nullptr) {
-        SetPermanent(aOther.mData, aOther.Length());
+    if (aOther.mData != nullptr && aOther.Capacity() == 0) {
+        ReleaseOwned();
+        mData = aOther.mData;
     } else {
         Assign(aOther.GetBuffer(), aOther.Length());
     }
@@ -168,11 +166,7 @@ STRING& STRING::operator=(STRING&& aOther) noexcept {
     if (&aOther != this) {
         ReleaseOwned();
         mData = aOther.mData;
-        mLength = aOther.mLength;
-        mCapacity = aOther.mCapacity;
         aOther.mData = nullptr;
-        aOther.mLength = 0;
-        aOther.mCapacity = 0;
     }
     return *this;
 }
@@ -189,30 +183,25 @@ STRING& STRING::operator=(const wchar_t* aText) {
 STRING& STRING::operator=(const char* aBuffer) {
     AssertIsTrue(aBuffer != nullptr, "aBuffer != null", __LINE__, __FILE__);
     int length = static_cast<int>(std::strlen(aBuffer));
-    if (length + 1 > mCapacity) {
+    if (length + 1 > Capacity()) {
         ReleaseOwned();
         mData = nullptr;
-        mCapacity = 0;
-        if (length == 0) {
-            mLength = 0;
-            return *this;
-        }
-        mCapacity = length + 1;
-        mData = AllocateCharacters(mCapacity);
+        if (length == 0) return *this;
+        mData = AllocateCharacters(length + 1);
     }
     for (int i = 0; i < length; ++i) mData[i] = static_cast<unsigned char>(aBuffer[i]);
     mData[length] = 0;
-    mLength = length;
+    Header()->length = length;
     return *this;
 }
 
 // Copies aCount characters (none of them NUL) in place of the content. aText may point into
 // this string's own storage.
 void STRING::Assign(const wchar_t* aText, int aCount) {
-    if (aCount + 1 <= mCapacity) {
+    if (aCount + 1 <= Capacity()) {
         std::wmemmove(mData, aText, static_cast<size_t>(aCount));
         mData[aCount] = 0;
-        mLength = aCount;
+        Header()->length = aCount;
         return;
     }
     wchar_t* data = AllocateCharacters(aCount + 1);
@@ -220,40 +209,34 @@ void STRING::Assign(const wchar_t* aText, int aCount) {
     data[aCount] = 0;
     ReleaseOwned();
     mData = data;
-    mCapacity = aCount + 1;
-    mLength = aCount;
+    Header()->length = aCount;
 }
 
 void STRING::Reset() {
     ReleaseOwned();
     mData = nullptr;
-    mLength = 0;
-    mCapacity = 0;
 }
 
 void STRING::Reserve(int aLength) {
-    if (aLength + 1 <= mCapacity) return;
+    if (aLength + 1 <= Capacity()) return;
     int length = CachedLength();
-    int capacity = aLength + 1;
-    wchar_t* data = AllocateCharacters(capacity);
+    wchar_t* data = AllocateCharacters(aLength + 1);
     if (length > 0) std::wmemcpy(data, mData, static_cast<size_t>(length));
     data[length] = 0;
     ReleaseOwned();
     mData = data;
-    mCapacity = capacity;
+    Header()->length = length;
 }
 
 void STRING::SetLength(int aLength) {
     wchar_t* data = GetBuffer();
     data[aLength] = 0;
-    mLength = aLength;
+    Header()->length = aLength;
 }
 
-void STRING::SetPermanent(const wchar_t* aText, int aLength) {
-    ReleaseOwned();
-    mData = const_cast<wchar_t*>(aText);
-    mLength = aLength;
-    mCapacity = 0;
+void STRING::MakePermanent() {
+    // The storage is simply no longer owned: nothing releases it, and copies share it.
+    if (mData != nullptr) Header()->capacity = 0;
 }
 
 int STRING::ScanLength() const { return mData == nullptr ? 0 : static_cast<int>(std::wcslen(mData)); }
@@ -264,20 +247,19 @@ void STRING::AppendRaw(const wchar_t* aText, int aCount) {
     if (aCount <= 0) return;
     int length = CachedLength();
     int required = length + aCount + 1;
-    if (required > mCapacity) {
+    int capacity = Capacity();
+    if (required > capacity) {
         // The old storage is released only after copying, because aText may point into it.
-        int capacity = GrownCapacity(mCapacity, required);
-        wchar_t* data = AllocateCharacters(capacity);
+        wchar_t* data = AllocateCharacters(GrownCapacity(capacity, required));
         if (length > 0) std::wmemcpy(data, mData, static_cast<size_t>(length));
         std::wmemcpy(data + length, aText, static_cast<size_t>(aCount));
         ReleaseOwned();
         mData = data;
-        mCapacity = capacity;
     } else {
         std::wmemmove(mData + length, aText, static_cast<size_t>(aCount));
     }
     mData[length + aCount] = 0;
-    mLength = length + aCount;
+    Header()->length = length + aCount;
 }
 
 STRING& STRING::Append(const wchar_t* aText, int aCount) {
@@ -330,16 +312,15 @@ STRING operator+(const STRING& aLeft, int aNumber) {
 
 wchar_t* STRING::GetBuffer() {
     if (mData == nullptr) {
-        mCapacity = 16;
-        mData = AllocateCharacters(mCapacity);
-    } else if (mCapacity == 0) {
+        mData = AllocateCharacters(16);
+    } else if (Capacity() == 0) {
         // Permanent text is never written; the caller may write, so it gets a copy of its own.
         int length = CachedLength();
         wchar_t* data = AllocateCharacters(length + 1);
         std::wmemcpy(data, mData, static_cast<size_t>(length));
         data[length] = 0;
         mData = data;
-        mCapacity = length + 1;
+        Header()->length = length;
     }
     return mData;
 }
@@ -474,8 +455,8 @@ STRING STRING::ToLowerCase() const {
     const wchar_t* source = GetBuffer();
     wchar_t* target = result.mData;
     for (int i = 0; i < length; ++i) target[i] = ToLowerChar(source[i]);
-    if (target != nullptr) target[length] = 0;
-    result.mLength = length;
+    target[length] = 0;
+    result.Header()->length = length;
     return result;
 }
 
@@ -486,8 +467,8 @@ STRING STRING::ToUpperCase() const {
     const wchar_t* source = GetBuffer();
     wchar_t* target = result.mData;
     for (int i = 0; i < length; ++i) target[i] = ToUpperChar(source[i]);
-    if (target != nullptr) target[length] = 0;
-    result.mLength = length;
+    target[length] = 0;
+    result.Header()->length = length;
     return result;
 }
 
@@ -510,7 +491,7 @@ STRING STRING::Replace(wchar_t aFrom, wchar_t aTo) const {
         if (data[i] == aFrom) data[i] = aTo;
     }
     // Replacing a character by NUL ends the string there.
-    if (aTo == 0) result.mLength = -1;
+    if (aTo == 0) result.Header()->length = -1;
     return result;
 }
 

@@ -2,9 +2,9 @@
 // surrogate processing) and is always terminated by a NUL character.
 //
 // Ownership: a STRING owns its character storage, taken from the allocation hooks, except
-// after SetPermanent: then it refers to text that lives for the rest of the program and is
-// never released, and it takes storage of its own the first time it is changed (or its
-// modifiable buffer is asked for).
+// after MakePermanent (or when copied from such a string): then it refers to text that lives
+// for the rest of the program and is never released, and it takes storage of its own the
+// first time it is changed (or its modifiable buffer is asked for).
 // Copyability: copying a STRING copies its characters; only permanent text is shared, and
 // it is never changed, so the sharing cannot be seen.
 // Thread rule: not thread-safe; all text handling runs on the main thread. Format shares one
@@ -46,10 +46,13 @@ public:
     STRING& operator+=(const wchar_t* aText);
     // Appending a NUL changes nothing, since the string would end there.
     STRING& operator+=(wchar_t aCharacter) {
-        if (mLength >= 0 && mLength + 2 <= mCapacity && aCharacter != 0) {
-            mData[mLength] = aCharacter;
-            mData[++mLength] = 0;
-            return *this;
+        if (mData != nullptr && aCharacter != 0) {
+            HEADER* header = Header();
+            if (header->length >= 0 && header->length + 2 <= header->capacity) {
+                mData[header->length] = aCharacter;
+                mData[++header->length] = 0;
+                return *this;
+            }
         }
         return AppendCharacter(aCharacter);
     }
@@ -131,11 +134,15 @@ public:
     // Makes the string empty and releases its storage.
     void Reset();
 
-    // Makes the string refer to aText without copying it. aText must hold aLength characters,
-    // none of them NUL, followed by a NUL, and must stay unchanged and in place for the rest
-    // of the program. Lets a text that recurs millions of times (a cell's end tag) be stored
-    // once.
-    void SetPermanent(const wchar_t* aText, int aLength);
+    // Makes the string's storage permanent: it is never released, and copies of the string
+    // refer to it instead of copying it. Lets a text that recurs millions of times (a cell's
+    // end tag) be stored once. The string must then stay alive, unchanged, for the rest of the
+    // program (a program-wide table of such strings), since its storage is never reclaimed;
+    // changing a copy gives that copy storage of its own.
+    void MakePermanent();
+
+    // True when the string refers to permanent text, which it does not own.
+    bool IsPermanent() const { return mData != nullptr && Header()->capacity == 0; }
 
     // Replaces the content with the formatted text (FormatWide conventions: %s takes a wide
     // string, %S an 8-bit string).
@@ -147,25 +154,43 @@ public:
     void ToNarrow(DYNARRAY<char>& aOut) const;
 
 private:
+    // Owned and permanent text is preceded by this header in the same block, so that a STRING
+    // is one pointer besides its vtable pointer: a parse tree holds five strings per cell.
+    struct HEADER {
+        int length;    // -1 when unknown
+        int capacity;  // slots for characters, including the one for the NUL; 0 for permanent
+                       // text, which no string owns
+    };
+
+    HEADER* Header() const {
+        return reinterpret_cast<HEADER*>(reinterpret_cast<char*>(mData) - sizeof(HEADER));
+    }
+
+    // Slots this string owns; 0 when it is empty or refers to permanent text.
+    int Capacity() const { return mData == nullptr ? 0 : Header()->capacity; }
+
     // The cached length; recomputed when the modifiable buffer was handed out.
     int CachedLength() const {
-        if (mLength < 0) mLength = ScanLength();
-        return mLength;
+        if (mData == nullptr) return 0;
+        HEADER* header = Header();
+        if (header->length < 0) header->length = ScanLength();
+        return header->length;
     }
     int ScanLength() const;
     void AppendRaw(const wchar_t* aText, int aCount);
     STRING& AppendCharacter(wchar_t aCharacter);
     void Assign(const wchar_t* aText, int aCount);
 
+    // New storage for aCapacity slots, with the header filled in and an empty text.
+    static wchar_t* AllocateCharacters(int aCapacity);
+
     // Releases the storage when the string owns it.
     void ReleaseOwned() {
-        if (mCapacity > 0) ReleaseStorage(mData);
+        if (Capacity() > 0) ReleaseStorage(Header());
     }
 
-    wchar_t* mData;        // null for an empty string that never needed storage
-    mutable int mLength;   // -1 when unknown
-    int mCapacity;         // slots in mData, including the one for the NUL; 0 when mData is
-                           // null or permanent text that this string does not own
+    wchar_t* mData;  // the characters, after their header; null for an empty string that
+                     // never needed storage
 };
 
 STRING operator+(const STRING& aLeft, const STRING& aRight);

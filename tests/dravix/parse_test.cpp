@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -366,6 +367,53 @@ TEST(Parse, ReleaseKeepsElementsOthersStillHold) {
     }
     EXPECT_EQ(Text(kept->body), L"b");
     EXPECT_EQ(kept->GetReferenceCount(), 1);
+}
+
+// A text handed over to the parser has the pages already parsed given back while the parse
+// goes on; the tree, the printed document and the failures must be exactly those of a parse
+// of a text the caller keeps. The documents are several megabytes, so that pages are given
+// back many times, with nested tables and text on both sides of every release.
+TEST(Parse, HandedOverTextParsesAsAKeptText) {
+    std::wstring tables =
+        Repeat(L"<p>caf\u00e9 &amp; more</p>\n<table border=\"1\"><tr><td>fit.Fixture</td></tr>\n" +
+                   Repeat(L"<tr><td>cell</td><td>x<table><tr><td>inner</td></tr></table>y</td></tr>\n", 40) +
+                   L"</table>\n",
+               1500);
+    const std::vector<std::wstring> documents = {tables, tables + L"<p>end</p>", tables + L"<table><tr><td>cut",
+                                                 tables + L"<table><tr><td>x</td></tr></tab"};
+    for (const std::wstring& document : documents) {
+        SCOPED_TRACE(document.size());
+        STRING kept(document.c_str());
+        STRING handed(document.c_str());
+        EXCEPTION* keptFailure = nullptr;
+        EXCEPTION* handedFailure = nullptr;
+        PTR<PARSE> keptTree;
+        PTR<PARSE> handedTree;
+        try {
+            keptTree = new PARSE(kept, Tags());
+        } catch (EXCEPTION* e) {
+            keptFailure = e;
+        }
+        try {
+            handedTree = new PARSE(std::move(handed), Tags());
+        } catch (EXCEPTION* e) {
+            handedFailure = e;
+        }
+        EXPECT_EQ(handed.Length(), 0);
+        EXPECT_EQ(Text(kept), document);
+        ASSERT_EQ(keptFailure == nullptr, handedFailure == nullptr);
+        if (keptFailure != nullptr) {
+            EXPECT_EQ(Text(handedFailure->GetReason()), Text(keptFailure->GetReason()));
+            EXPECT_EQ(static_cast<PARSEEXCEPTION*>(handedFailure)->GetErrorOffset(),
+                      static_cast<PARSEEXCEPTION*>(keptFailure)->GetErrorOffset());
+            delete keptFailure;
+            delete handedFailure;
+            continue;
+        }
+        EXPECT_EQ(handedTree->Size(), keptTree->Size());
+        EXPECT_EQ(Text(handedTree->Last()->GetAt(0, 40, 1)->Leaf()->body), L"inner");
+        EXPECT_EQ(Printed(*handedTree), document);
+    }
 }
 
 } // namespace

@@ -68,7 +68,13 @@ TEST(String, ModifiableBufferChangesCharactersInPlace) {
 // Permanent text is shared, never changed: every way of changing a string that refers to it
 // changes only that string, and copies keep reading the text.
 TEST(String, PermanentTextIsNeverChanged) {
-    static wchar_t permanent[] = L"<td>";
+    // Made once, as a program-wide table of such strings would; its storage is never released.
+    static STRING* permanentText = [] {
+        STRING* text = new STRING(L"<td>");
+        text->MakePermanent();
+        return text;
+    }();
+    const wchar_t* permanent = std::as_const(*permanentText).GetBuffer();
     const std::vector<void (*)(STRING&)> changes = {
         [](STRING& s) { s += L'x'; },
         [](STRING& s) { s += L"xy"; },
@@ -81,8 +87,8 @@ TEST(String, PermanentTextIsNeverChanged) {
         [](STRING& s) { s.Format(L"%s!", s.GetBuffer()); },
     };
     for (size_t i = 0; i < changes.size(); ++i) {
-        STRING text;
-        text.SetPermanent(permanent, 4);
+        STRING text(*permanentText);
+        EXPECT_EQ(std::as_const(text).GetBuffer(), permanent) << i;
         STRING copy(text);
         STRING assigned;
         assigned = text;

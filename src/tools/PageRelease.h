@@ -1,0 +1,23 @@
+// ReleasePages: hands the memory pages of a range that a program will not read again back to
+// the system while the block that holds them stays allocated.
+//
+// The parser uses it on the text of a document it has taken over: the part already turned
+// into the tree is never read again, so a large document need not be held twice, as text and
+// as tree, at the end of the parse.
+//
+// Ownership: the caller owns the range and keeps it allocated; only whole pages inside it are
+// released, so the bytes just before and after it, and any header of the block, are untouched.
+// After the call the content of the released pages is undefined (anonymous memory reads as
+// zero); writing to them again is allowed. Threads: re-entrant, no shared state.
+#ifndef DRAVIX_TOOLS_PAGERELEASE_H
+#define DRAVIX_TOOLS_PAGERELEASE_H
+
+namespace DRAVIX {
+
+// Releases the whole pages of [aBegin, aEnd); does nothing when the range holds none, or when
+// the system refuses (the memory then simply stays in use).
+void ReleasePages(const void* aBegin, const void* aEnd);
+
+} // namespace DRAVIX
+
+#endif
