@@ -17,6 +17,7 @@ const size_t PAGE = size_t(64) << 10;
 const size_t REGION_SIZE = size_t(64) << 30;
 const size_t HUGE_PAGE = size_t(2) << 20;
 const size_t MAPPED_FROM = size_t(4) << 20;
+const size_t ORDINARY_PAGES = size_t(8) << 20;
 
 // Blocks outside the small-block region carry a 16-byte header: where the block came from, and
 // for mapped blocks the mapped length.
@@ -36,8 +37,10 @@ struct REGION {
         if (range == MAP_FAILED || table == MAP_FAILED) {
             return;
         }
-        // Only advice: without transparent huge pages the range works with ordinary pages.
-        madvise(range, REGION_SIZE, MADV_HUGEPAGE);
+        // Only advice: without transparent huge pages the range works with ordinary pages. The
+        // first pages stay ordinary, so that a run on a small document is not charged for whole
+        // huge pages of which it uses a few blocks.
+        madvise(static_cast<char*>(range) + ORDINARY_PAGES, REGION_SIZE - ORDINARY_PAGES, MADV_HUGEPAGE);
         base = static_cast<char*>(range);
         pageClasses = static_cast<unsigned char*>(table);
     }

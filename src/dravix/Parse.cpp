@@ -1,5 +1,6 @@
 #include "dravix/Parse.h"
 
+#include <cstdint>
 #include <cwchar>
 #include <utility>
 #include <vector>
@@ -108,19 +109,27 @@ public:
 
     // Lets the scanner give back the memory of the text it has passed: the text belongs to
     // the parse and is never read again behind the last finished element.
-    void ReleaseParsedText() { releasing = true; }
-
-private:
-    // Everything before aPosition has been copied into the tree. When releasing, the pages
-    // of the text before it are given back, a megabyte or so at a time.
-    void Parsed(int aPosition) {
-        if (releasing && aPosition - released >= RELEASESTEP) {
-            ReleasePages(text + released, text + aPosition);
-            released = aPosition;
-        }
+    void ReleaseParsedText() {
+        releasing = true;
+        released = reinterpret_cast<uintptr_t>(text);
     }
 
-    static const int RELEASESTEP = 1 << 18;
+private:
+    // Everything before aPosition has been copied into the tree. When releasing, the memory of
+    // the text before it is given back in whole large pages, which the system releases without
+    // splitting them.
+    void Parsed(int aPosition) {
+        if (!releasing) {
+            return;
+        }
+        uintptr_t step = LargePageSize();
+        uintptr_t end = reinterpret_cast<uintptr_t>(text + aPosition) / step * step;
+        // Nothing before the start of the text may be touched: it is not the parser's.
+        if (end > released) {
+            ReleasePages(reinterpret_cast<const void*>(released), reinterpret_cast<const void*>(end));
+            released = end;
+        }
+    }
 
     // First position at or after aFrom, before aEnd, where "<" (or "</" when
     // aClosing) and aName begin, matched in any letter case; -1 when there is none.
@@ -155,7 +164,8 @@ private:
     const DYNARRAY<STRING>& tags;
     int bias;
     bool releasing = false;
-    int released = 0;
+    uintptr_t released = 0;  // the address up to which the text was given back, never below
+                             // its start
 };
 
 int PARSESCANNER::FindTag(int aFrom, int aEnd, const STRING& aName, bool aClosing) const {

@@ -18,6 +18,12 @@ namespace DRAVIX {
 // the system refuses (the memory then simply stays in use).
 void ReleasePages(const void* aBegin, const void* aEnd);
 
+// The size of the largest pages the system may back memory with (2 MB huge pages). A caller
+// that gives memory back a piece at a time does best to cut its pieces at multiples of it:
+// releasing part of a huge page makes the system split it first, which costs far more than
+// releasing it whole.
+unsigned long LargePageSize();
+
 } // namespace DRAVIX
 
 #endif
