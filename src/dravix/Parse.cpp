@@ -36,15 +36,17 @@ public:
     // Longest piece worth sharing; longer ones are rarely repeated exactly.
     static const int MAXLENGTH = 64;
 
-    // Short cell bodies are shared too ("true", "42", a column's repeated value), but they
-    // may fill only part of the pool, so that tags seen later still find room.
-    static const int MAXBODYLENGTH = 16;
+    // Cell bodies are shared too ("true", "42", a column's repeated value), but they may fill
+    // only part of the pool, so that tags seen later still find room, and a body is added only
+    // when it is met a second time: the many bodies that occur once (counters, names) would
+    // otherwise fill the pool before a repeated one is met.
     static const int BODYENTRIES = 1024;
     static const int ENTRIES = 2048;
 
-    // The shared copy of aText[0, aLength), added while fewer than aLimit pieces are
-    // kept; null when the piece is too long or was not added. Copies of it share its text.
-    const STRING* Find(const wchar_t* aText, int aLength, int aLimit = ENTRIES) {
+    // The shared copy of aText[0, aLength), added while fewer than aLimit pieces are kept
+    // (and, when aRepeatedOnly, only if the same text was asked for before); null when the
+    // piece is too long or was not added. Copies of it share its text.
+    const STRING* Find(const wchar_t* aText, int aLength, int aLimit = ENTRIES, bool aRepeatedOnly = false) {
         if (aLength <= 0 || aLength > MAXLENGTH) {
             return nullptr;
         }
@@ -58,6 +60,15 @@ public:
                 // At most half the slots are filled, so every search ends at an empty one.
                 if (used >= aLimit) {
                     return nullptr;
+                }
+                if (aRepeatedOnly) {
+                    // Only the hash is remembered: a text that shares it with an earlier one
+                    // is added at its first occurrence, which costs nothing but its room.
+                    unsigned int& last = seen[hash & (SEENSLOTS - 1)];
+                    if (last != hash) {
+                        last = hash;
+                        return nullptr;
+                    }
                 }
                 entry.text.Reserve(aLength);
                 entry.text.Append(aText, aLength);
@@ -76,6 +87,7 @@ public:
 
 private:
     static const unsigned int SLOTS = 2 * ENTRIES;
+    static const unsigned int SEENSLOTS = 4096;
 
     struct ENTRY {
         STRING text;
@@ -85,6 +97,7 @@ private:
 
     ENTRY entries[SLOTS];
     int used = 0;
+    unsigned int seen[SEENSLOTS] = {};
 };
 
 PIECEPOOL& Pool() {
@@ -358,9 +371,7 @@ void PARSESCANNER::ParseChain(PARSE* aFirst, int aBegin, int aEnd, int aLevel, i
             ParseChain(child.GetPointer(), endTag, startEnd, 0, aNesting + 1);
             current->firstChild = child;
         } else {
-            const STRING* shared = startEnd - endTag <= PIECEPOOL::MAXBODYLENGTH
-                                        ? Pool().Find(text + endTag, startEnd - endTag, PIECEPOOL::BODYENTRIES)
-                                        : nullptr;
+            const STRING* shared = Pool().Find(text + endTag, startEnd - endTag, PIECEPOOL::BODYENTRIES, true);
             if (shared != nullptr) {
                 current->body = *shared;
             } else {
