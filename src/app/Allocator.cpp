@@ -1,5 +1,7 @@
 #include "Allocator.h"
 
+#include "Prefaulter.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +20,14 @@ const size_t REGION_SIZE = size_t(64) << 30;
 const size_t HUGE_PAGE = size_t(2) << 20;
 const size_t MAPPED_FROM = size_t(4) << 20;
 const size_t ORDINARY_PAGES = size_t(8) << 20;
+// Once this much of the small-block region is in use, the pages just ahead of it are faulted
+// in by the prefaulting helper; the distance ahead grows with the use, up to PREFAULT_AHEAD, so
+// that the pages faulted but never used stay a small part of the peak memory.
+const size_t PREFAULT_FROM = size_t(32) << 20;
+const size_t PREFAULT_AHEAD = size_t(32) << 20;
+// Mapped blocks of at least this size (a large document's text) are faulted in by the helper
+// from their end while their user fills them from the start.
+const size_t PREFAULT_BLOCKS_FROM = size_t(32) << 20;
 
 // Blocks outside the small-block region carry a 16-byte header: where the block came from, and
 // for mapped blocks the mapped length.
@@ -53,6 +63,7 @@ struct REGION {
     char* base = nullptr;
     unsigned char* pageClasses = nullptr;
     std::atomic<size_t> nextPage{0};
+    std::atomic<size_t> prefaulted{0};  // offset up to which the helper was asked to fault
 };
 
 REGION& Region() {
@@ -74,6 +85,26 @@ thread_local char* pageEnd[CLASSES];
 
 void TrimCache(size_t aLength);
 
+// Asks the helper to fault in the pages ahead of aUsed bytes of region use, a few huge pages at
+// a time.
+void PrefaultAhead(REGION& aRegion, size_t aUsed) {
+    if (aUsed < PREFAULT_FROM) {
+        return;
+    }
+    size_t ahead = aUsed / 32 < PREFAULT_AHEAD ? aUsed / 32 : PREFAULT_AHEAD;
+    size_t target = (aUsed + ahead) / HUGE_PAGE * HUGE_PAGE;
+    if (target > REGION_SIZE) {
+        target = REGION_SIZE;
+    }
+    size_t requested = aRegion.prefaulted.load(std::memory_order_relaxed);
+    if (target < requested + HUGE_PAGE ||
+        !aRegion.prefaulted.compare_exchange_strong(requested, target, std::memory_order_relaxed)) {
+        return;
+    }
+    size_t from = requested > aUsed ? requested : aUsed;
+    PrefaultRange(aRegion.base + from, target - from, false);
+}
+
 // A fresh page for aClass, or false when the region is used up or missing.
 bool NewPage(size_t aClass) {
     REGION& region = Region();
@@ -86,6 +117,7 @@ bool NewPage(size_t aClass) {
     }
     region.pageClasses[offset / PAGE] = static_cast<unsigned char>(aClass);
     TrimCache(PAGE);
+    PrefaultAhead(region, offset + PAGE);
     pageNext[aClass] = region.base + offset;
     pageEnd[aClass] = region.base + offset + PAGE;
     return true;
@@ -205,15 +237,20 @@ void* AllocateWithHeader(size_t aByteCount) {
     size_t total = aByteCount + HEADER;
     if (total >= MAPPED_FROM) {
         size_t length = (total + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-        if (char* cached = TakeCached(length)) {
-            return Tag(cached, FROM_MAPPING, length);
+        char* block = TakeCached(length);
+        if (block == nullptr) {
+            void* region = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (region == MAP_FAILED) {
+                return nullptr;
+            }
+            madvise(region, length, MADV_HUGEPAGE);
+            block = static_cast<char*>(region);
         }
-        void* region = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (region == MAP_FAILED) {
-            return nullptr;
+        if (length >= PREFAULT_BLOCKS_FROM) {
+            // The header's page is written at once below; the helper starts from the far end.
+            PrefaultRange(block + HUGE_PAGE, length - HUGE_PAGE, true);
         }
-        madvise(region, length, MADV_HUGEPAGE);
-        return Tag(region, FROM_MAPPING, length);
+        return Tag(block, FROM_MAPPING, length);
     }
     void* block = std::malloc(total);
     return block == nullptr ? nullptr : Tag(block, FROM_LIBRARY, 0);
