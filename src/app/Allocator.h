@@ -9,9 +9,14 @@
 // of small blocks and touches hundreds of megabytes, so page faults and the C library's
 // general-purpose bookkeeping were most of its time.
 //
+// The first megabytes of the small-block range use ordinary pages, so a small run is not charged
+// for whole huge pages; past them, a helper thread (Prefaulter.h) faults in the pages just
+// ahead of use, and large blocks from their far end, while the program works.
+//
 // A small block's class is found from its page, so small blocks carry no header; every other
 // block carries a 16-byte header that says where it came from. A block may be released from any
-// thread. Each thread has its own pages and free lists; nothing is locked.
+// thread. Each thread has its own pages and free lists, so small blocks are handed out and taken
+// back without a lock; only large blocks and the helper's requests take one.
 #pragma once
 
 #include <cstddef>
