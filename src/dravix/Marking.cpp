@@ -18,12 +18,20 @@ const char* const ERROR_COLOR = "#ffffcf";
 
 namespace {
 
+// The attribute text of a colour, made permanent: it lives as long as the program, and the
+// parser recognises a permanent text by its address when it marks cell after cell with it.
+STRING PermanentAttribute(const char* aColor) {
+    STRING attribute = STRING(" bgcolor=\"") + aColor + "\"";
+    attribute.MakePermanent();
+    return attribute;
+}
+
 // The attribute texts are built once; every marked cell of a large document needs one.
 const STRING& ColorAttribute(const char* aColor) {
-    static const STRING right = STRING(" bgcolor=\"") + RIGHT_COLOR + "\"";
-    static const STRING wrong = STRING(" bgcolor=\"") + WRONG_COLOR + "\"";
-    static const STRING ignore = STRING(" bgcolor=\"") + IGNORE_COLOR + "\"";
-    static const STRING error = STRING(" bgcolor=\"") + ERROR_COLOR + "\"";
+    static const STRING right = PermanentAttribute(RIGHT_COLOR);
+    static const STRING wrong = PermanentAttribute(WRONG_COLOR);
+    static const STRING ignore = PermanentAttribute(IGNORE_COLOR);
+    static const STRING error = PermanentAttribute(ERROR_COLOR);
     if (aColor == RIGHT_COLOR) {
         return right;
     }

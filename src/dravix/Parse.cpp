@@ -461,8 +461,35 @@ PARSE::~PARSE() {
     }
 }
 
+namespace {
+
+// The shared results of recent insertions into shared tags. Marking a column inserts the same
+// colour into the same tag cell after cell; when both texts are permanent their addresses stand
+// for their content, so the result is found again without building and looking up the tag.
+struct MARKEDTAG {
+    const wchar_t* tag = nullptr;
+    const wchar_t* text = nullptr;
+    const STRING* result = nullptr;
+};
+
+MARKEDTAG& MarkedTag(const wchar_t* aTag, const wchar_t* aText) {
+    static MARKEDTAG entries[64];
+    uintptr_t key = reinterpret_cast<uintptr_t>(aTag) ^ (reinterpret_cast<uintptr_t>(aText) >> 4);
+    return entries[(key ^ (key >> 6) ^ (key >> 12)) & 63];
+}
+
+} // namespace
+
 void PARSE::InsertIntoTag(const STRING& aText) {
     const STRING& current = tag;
+    MARKEDTAG* memo = nullptr;
+    if (current.IsPermanent() && aText.IsPermanent()) {
+        memo = &MarkedTag(current.GetBuffer(), aText.GetBuffer());
+        if (memo->tag == current.GetBuffer() && memo->text == aText.GetBuffer()) {
+            tag = *memo->result;
+            return;
+        }
+    }
     int tagLength = current.Length();
     int textLength = aText.Length();
     if (tagLength < 1 || tagLength + textLength > PIECEPOOL::MAXLENGTH) {
@@ -478,11 +505,14 @@ void PARSE::InsertIntoTag(const STRING& aText) {
     marked[length - 1] = L'>';
     marked[length] = L'\0';
     const STRING* shared = Pool().Find(marked, length);
-    if (shared != nullptr) {
-        tag = *shared;
-    } else {
+    if (shared == nullptr) {
         tag = marked;
+        return;
     }
+    if (memo != nullptr) {
+        *memo = MARKEDTAG{current.GetBuffer(), aText.GetBuffer(), shared};
+    }
+    tag = *shared;
 }
 
 void PARSE::AppendToBody(const STRING& aText) {

@@ -209,6 +209,36 @@ TEST(Parse, EditingOneCellLeavesCellsWithEqualPiecesAlone) {
     EXPECT_EQ(Printed(*again), Text(text));
 }
 
+// Marking whole columns inserts the same permanent colour text into the same shared tag again
+// and again; every combination of tag and colour must still give its own result, also after
+// a marked cell's tag was changed by hand.
+TEST(Parse, RepeatedMarkingGivesEachTagAndColourItsOwnResult) {
+    STRING green(L" bgcolor=\"#cfffcf\"");
+    STRING red(L" bgcolor=\"#ffcfcf\"");
+    green.MakePermanent();
+    red.MakePermanent();
+    PTR<PARSE> row = new PARSE(STRING(L"<td>a</td><td align=\"right\">b</td><td>c</td><td align=\"right\">d</td>"
+                                      L"<td>e</td><td>f</td>"),
+                               Tags(), 2, 0);
+    for (int round = 0; round < 2; ++round) {
+        const STRING* colours[] = {&green, &green, &red, &red, &green, &red};
+        PTR<PARSE> cell = row;
+        for (const STRING* colour : colours) {
+            cell->InsertIntoTag(*colour);
+            cell = cell->next;
+        }
+    }
+    row->GetAt(4)->tag = STRING(L"<td>");
+    row->GetAt(4)->InsertIntoTag(red);
+    EXPECT_EQ(Printed(*row),
+              L"<td bgcolor=\"#cfffcf\" bgcolor=\"#cfffcf\">a</td>"
+              L"<td align=\"right\" bgcolor=\"#cfffcf\" bgcolor=\"#cfffcf\">b</td>"
+              L"<td bgcolor=\"#ffcfcf\" bgcolor=\"#ffcfcf\">c</td>"
+              L"<td align=\"right\" bgcolor=\"#ffcfcf\" bgcolor=\"#ffcfcf\">d</td>"
+              L"<td bgcolor=\"#ffcfcf\">e</td>"
+              L"<td bgcolor=\"#ffcfcf\" bgcolor=\"#ffcfcf\">f</td>");
+}
+
 TEST(Parse, IsEqualIsNotSupported) {
     PTR<PARSE> row = new PARSE(STRING(L"<td>x</td>"), Tags(), 2, 0);
     auto caught = CatchException([&] { row->IsEqual(*row); });
