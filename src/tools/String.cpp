@@ -66,7 +66,11 @@ int Find(const wchar_t* aHaystack, int aLength, const wchar_t* aNeedle, int aNee
     while (position < end) {
         const wchar_t* hit = std::wmemchr(position, first, static_cast<size_t>(end - position));
         if (hit == nullptr) return -1;
-        if (std::wmemcmp(hit + 1, aNeedle + 1, static_cast<size_t>(aNeedleLength - 1)) == 0) {
+        // The second character is compared first: in markup the first one ("<") recurs every
+        // few characters, and a call per occurrence would cost more than the scan.
+        if (aNeedleLength == 1 ||
+            (hit[1] == aNeedle[1] &&
+             std::wmemcmp(hit + 2, aNeedle + 2, static_cast<size_t>(aNeedleLength - 2)) == 0)) {
             return static_cast<int>(hit - aHaystack);
         }
         position = hit + 1;
