@@ -12,8 +12,6 @@ namespace DRAVIX {
 
 namespace {
 
-const wchar_t kEmptyText[1] = {0};
-
 const wchar_t* kCharAtReason = L"DYNARRAY<ANYTYPE>::operator[](int index):  Index out of bounds";
 
 // The capacity (NUL slot included) that holds aRequired characters, grown from aCapacity the
@@ -329,9 +327,7 @@ wchar_t* STRING::GetBuffer() {
     return mData;
 }
 
-const wchar_t* STRING::GetBuffer() const { return mData == nullptr ? kEmptyText : mData; }
 
-int STRING::Length() const { return CachedLength(); }
 
 wchar_t STRING::CharAt(int aIndex) const {
     int length = CachedLength();

@@ -74,10 +74,10 @@ public:
     // The NUL-terminated characters; valid until the string is next changed or destroyed.
     // REQUIRES (modifiable form): no NUL is written before Length(), nor anything after it.
     wchar_t* GetBuffer();
-    const wchar_t* GetBuffer() const;
+    const wchar_t* GetBuffer() const { return mData == nullptr ? L"" : mData; }
 
     // Number of characters before the first NUL.
-    int Length() const;
+    int Length() const { return CachedLength(); }
 
     // Character at aIndex; aIndex == Length() yields the NUL. Otherwise throws
     // BOUNDSEXCEPTION "DYNARRAY<ANYTYPE>::operator[](int index):  Index out of bounds".
