@@ -209,14 +209,19 @@ TEST(Parse, EditingOneCellLeavesCellsWithEqualPiecesAlone) {
     EXPECT_EQ(Printed(*again), Text(text));
 }
 
+STRING Permanent(const wchar_t* aText) {
+    STRING text(aText);
+    text.MakePermanent();
+    return text;
+}
+
 // Marking whole columns inserts the same permanent colour text into the same shared tag again
 // and again; every combination of tag and colour must still give its own result, also after
 // a marked cell's tag was changed by hand.
 TEST(Parse, RepeatedMarkingGivesEachTagAndColourItsOwnResult) {
-    STRING green(L" bgcolor=\"#cfffcf\"");
-    STRING red(L" bgcolor=\"#ffcfcf\"");
-    green.MakePermanent();
-    red.MakePermanent();
+    // Permanent texts live as long as the program, as the colours of the marking code do.
+    static const STRING green = Permanent(L" bgcolor=\"#cfffcf\"");
+    static const STRING red = Permanent(L" bgcolor=\"#ffcfcf\"");
     PTR<PARSE> row = new PARSE(STRING(L"<td>a</td><td align=\"right\">b</td><td>c</td><td align=\"right\">d</td>"
                                       L"<td>e</td><td>f</td>"),
                                Tags(), 2, 0);
