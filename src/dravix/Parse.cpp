@@ -124,7 +124,9 @@ public:
     // the parse and is never read again behind the last finished element.
     void ReleaseParsedText() {
         releasing = true;
-        released = reinterpret_cast<uintptr_t>(text);
+        // Releases start at the first large-page boundary inside the text, so that every
+        // release is of whole large pages; the part before it is at most one page.
+        released = (reinterpret_cast<uintptr_t>(text) + LARGEPAGESIZE - 1) / LARGEPAGESIZE * LARGEPAGESIZE;
     }
 
 private:
@@ -135,8 +137,7 @@ private:
         if (!releasing) {
             return;
         }
-        uintptr_t step = LargePageSize();
-        uintptr_t end = reinterpret_cast<uintptr_t>(text + aPosition) / step * step;
+        uintptr_t end = reinterpret_cast<uintptr_t>(text + aPosition) / LARGEPAGESIZE * LARGEPAGESIZE;
         // Nothing before the start of the text may be touched: it is not the parser's.
         if (end > released) {
             ReleasePages(reinterpret_cast<const void*>(released), reinterpret_cast<const void*>(end));
@@ -178,7 +179,7 @@ private:
     int bias;
     bool releasing = false;
     uintptr_t released = 0;  // the address up to which the text was given back, never below
-                             // its start
+                             // its start, always at a large-page boundary
 };
 
 int PARSESCANNER::FindTag(int aFrom, int aEnd, const STRING& aName, bool aClosing) const {

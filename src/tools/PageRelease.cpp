@@ -17,8 +17,4 @@ void ReleasePages(const void* aBegin, const void* aEnd) {
     }
 }
 
-unsigned long LargePageSize() {
-    return 2ul << 20;
-}
-
 } // namespace DRAVIX

@@ -22,7 +22,7 @@ void ReleasePages(const void* aBegin, const void* aEnd);
 // that gives memory back a piece at a time does best to cut its pieces at multiples of it:
 // releasing part of a huge page makes the system split it first, which costs far more than
 // releasing it whole.
-unsigned long LargePageSize();
+const unsigned long LARGEPAGESIZE = 2ul << 20;
 
 } // namespace DRAVIX
 
