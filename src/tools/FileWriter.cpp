@@ -27,7 +27,8 @@ std::vector<char> NarrowFileName(const STRING& aName) {
 } // namespace
 
 FILEWRITER::FILEWRITER(const STRING& aFileName, bool aOverwrite)
-    : charset(GetWindows1252Charset()), file(nullptr), fileName(aFileName), lastChunkSize(0), lastChunkUsed(0) {
+    : charset(GetWindows1252Charset()), file(nullptr), fileName(aFileName), lastChunkSize(0), lastChunkUsed(0),
+      spoolTried(false) {
     std::vector<char> narrow = NarrowFileName(aFileName);
     file = fopen(narrow.data(), aOverwrite ? "wb" : "ab");
     if (file == nullptr) {
@@ -41,7 +42,9 @@ FILEWRITER::~FILEWRITER() {
 
 void FILEWRITER::Append(const wchar_t* aText, size_t aLength) {
     while (aLength > 0) {
-        if (lastChunkUsed == lastChunkSize) {
+        if (lastChunkUsed == lastChunkSize && SpillFullChunk()) {
+            lastChunkUsed = 0;
+        } else if (lastChunkUsed == lastChunkSize) {
             size_t size = chunks.empty() ? kFirstChunkSize : kChunkSize;
             chunks.emplace_back(static_cast<char*>(AllocateStorage(size)));
             lastChunkSize = size;
@@ -56,6 +59,17 @@ void FILEWRITER::Append(const wchar_t* aText, size_t aLength) {
         aText += piece;
         aLength -= piece;
     }
+}
+
+bool FILEWRITER::SpillFullChunk() {
+    if (chunks.size() != 1) {
+        return false;
+    }
+    if (!spoolTried) {
+        spoolTried = true;
+        spool.Open(NarrowFileName(fileName).data());
+    }
+    return spool.Append(chunks.front().get(), lastChunkUsed);
 }
 
 void FILEWRITER::Write(const STRING& aText) {
@@ -81,15 +95,16 @@ void FILEWRITER::Close() {
         return;
     }
     RegisterCharsets();
+    // The spool holds the start of the text, the chunks the rest. Nothing has gone through the
+    // FILE buffer yet, so the spool's bytes, written straight to the descriptor, come first.
+    spool.CopyTo(fileno(file));
     for (size_t i = 0; i < chunks.size(); ++i) {
         size_t used = i + 1 == chunks.size() ? lastChunkUsed : i == 0 ? kFirstChunkSize : kChunkSize;
         fwrite(chunks[i].get(), 1, used, file);
     }
     fclose(file);
     file = nullptr;
-    chunks.clear();
-    lastChunkSize = 0;
-    lastChunkUsed = 0;
+    ReleaseText();
 }
 
 void FILEWRITER::Discard() {
@@ -98,6 +113,11 @@ void FILEWRITER::Discard() {
     }
     fclose(file);
     file = nullptr;
+    ReleaseText();
+}
+
+void FILEWRITER::ReleaseText() {
+    spool.Close();
     chunks.clear();
     lastChunkSize = 0;
     lastChunkUsed = 0;

@@ -1,15 +1,18 @@
 // FILEWRITER: a WRITER that collects text and, when closed, writes all of it to its
 // file encoded as windows-1252.
 //
-// Nothing reaches the disk before Close(), so a run that fails half way leaves no
+// Nothing reaches the file before Close(), so a run that fails half way leaves no
 // partly written output from this writer (the file itself is created, or truncated,
 // when the writer is constructed). Closing twice writes once; a writer destroyed
 // without Close() writes from its destructor. Characters are encoded as they arrive
 // (windows-1252 is stateless, so the bytes are the same as encoding the whole text at
-// Close), which keeps one byte per character in memory instead of a wide copy.
+// Close), which keeps one byte per character instead of a wide copy. Past its first
+// megabyte the encoded text goes to a nameless temporary file beside the output (see
+// SPOOL), so a large document's output does not stay in memory until Close; where no
+// such file can be made, or the disk fills, the rest is kept in memory as before.
 //
-// Ownership: owns the FILE handle (closed by Close() or the destructor) and the
-// collected bytes. Copying: not copyable. Threads: main thread only.
+// Ownership: owns the FILE handle (closed by Close() or the destructor), the spool
+// and the collected bytes. Copying: not copyable. Threads: main thread only.
 #ifndef DRAVIX_TOOLS_FILEWRITER_H
 #define DRAVIX_TOOLS_FILEWRITER_H
 
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "tools/Charset.h"
+#include "tools/Spool.h"
 #include "tools/Writer.h"
 
 namespace DRAVIX {
@@ -49,6 +53,11 @@ public:
 private:
     void Append(const wchar_t* aText, size_t aLength);
 
+    // Moves the one full chunk in memory to the spool so that it can be filled again; false
+    // when there is no usable spool (or more than one chunk is held).
+    bool SpillFullChunk();
+    void ReleaseText();
+
     CHARSET& charset;
     FILE* file;
     STRING fileName;
@@ -62,6 +71,9 @@ private:
     std::vector<std::unique_ptr<char, CHUNKRELEASER>> chunks;
     size_t lastChunkSize;
     size_t lastChunkUsed;
+    // The encoded text before the chunks, once it outgrows the first chunk.
+    SPOOL spool;
+    bool spoolTried;
 };
 
 } // namespace DRAVIX

@@ -2,7 +2,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -181,21 +183,68 @@ TEST_F(Files, FileWriterWritesNothingBeforeCloseAndOnlyOnce) {
     EXPECT_EQ(caught.reason, L"FILE* handle is closed, failed to write.");
 }
 
-// Ten megabytes of pieces of every length, ASCII and not, cross the writer's chunk borders;
-// the file holds every byte in order.
-TEST_F(Files, FileWriterKeepsLongOutputInOrder) {
+// Writes pieces of every length, ASCII and not, until aBytes bytes are expected; they cross the
+// writer's chunk borders and, past the first megabyte, go through its temporary file.
+std::string WriteLongText(FILEWRITER& aWriter, size_t aBytes) {
     const std::wstring pieces[] = {L"<td>", L"caf\u00e9 \u20ac", L"</td>\n", L"x", L"abcdefghijklmnopqrstuvwxyz0123456789"};
     const std::string bytes[] = {"<td>", "caf\xe9 \x80", "</td>\n", "x", "abcdefghijklmnopqrstuvwxyz0123456789"};
     std::string expected;
-    {
-        FILEWRITER writer(STRING(Path("long.txt").c_str()), true);
-        for (int i = 0; expected.size() < 10000000; ++i) {
-            writer.Write(STRING(pieces[i % 5].c_str()));
-            expected += bytes[i % 5];
+    for (int i = 0; expected.size() < aBytes; ++i) {
+        aWriter.Write(STRING(pieces[i % 5].c_str()));
+        expected += bytes[i % 5];
+    }
+    return expected;
+}
+
+// Ten megabytes, written over an existing file and appended to one: nothing reaches the file
+// before Close, no file of the writer's own appears beside it, and afterwards the file holds
+// every byte in order.
+TEST_F(Files, FileWriterKeepsLongOutputInOrder) {
+    for (bool overwrite : {true, false}) {
+        Put("long.txt", "old|");
+        std::string expected = overwrite ? "" : "old|";
+        {
+            FILEWRITER writer(STRING(Path("long.txt").c_str()), overwrite);
+            expected += WriteLongText(writer, 10000000);
+            EXPECT_EQ(Get("long.txt"), overwrite ? "" : "old|");
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+            writer.Close();
         }
+        std::string written = Get("long.txt");
+        EXPECT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected) << "overwrite " << overwrite;
+    }
+}
+
+// A run that fails after megabytes of output leaves the file as the writer's constructor left it.
+TEST_F(Files, FileWriterDiscardedAfterLongOutputLeavesTheFileEmpty) {
+    FILEWRITER writer(STRING(Path("failed.txt").c_str()), true);
+    WriteLongText(writer, 5000000);
+    writer.Discard();
+    EXPECT_EQ(Get("failed.txt"), "");
+    writer.Close();
+    EXPECT_EQ(Get("failed.txt"), "");
+}
+
+// When the disk fills while the writer moves text to its temporary file (here a file-size limit
+// of 1.5 MB stands in for the full disk), the text stays in memory and the output is whole once
+// the disk has room again.
+TEST_F(Files, FileWriterKeepsTextInMemoryWhenItsTemporaryFileIsFull) {
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 1500000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::string expected;
+    {
+        FILEWRITER writer(STRING(Path("full.txt").c_str()), true);
+        expected = WriteLongText(writer, 6000000);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, savedHandler);
         writer.Close();
     }
-    std::string written = Get("long.txt");
+    std::string written = Get("full.txt");
     EXPECT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected);
 }
