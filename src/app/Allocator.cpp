@@ -12,9 +12,17 @@ namespace ZEDOZOV {
 
 namespace {
 
+// Size classes go up in steps of 8 bytes to FINE_UP_TO and in steps of 16 after it. The fine
+// steps matter for the many short texts of a document (a seven-digit cell body is a 40-byte
+// block, which steps of 16 would make 48). A block of a class that is not a multiple of 16 is
+// only 8-aligned, and that is enough: such a class only serves sizes that are not multiples of
+// 16, and no object or array that needs 16-byte alignment has such a size.
+const size_t FINE_STEP = 8;
+const size_t FINE_UP_TO = 128;
 const size_t CLASS_STEP = 16;
 const size_t LARGEST_SMALL = 2048;
-const size_t CLASSES = LARGEST_SMALL / CLASS_STEP + 1;
+const size_t FINE_CLASSES = FINE_UP_TO / FINE_STEP;
+const size_t CLASSES = FINE_CLASSES + (LARGEST_SMALL - FINE_UP_TO) / CLASS_STEP + 1;
 const size_t PAGE = size_t(64) << 10;
 const size_t REGION_SIZE = size_t(64) << 30;
 const size_t HUGE_PAGE = size_t(2) << 20;
@@ -24,7 +32,7 @@ const size_t ORDINARY_PAGES = size_t(8) << 20;
 // in by the prefaulting helper; the distance ahead grows with the use, up to PREFAULT_AHEAD, so
 // that the pages faulted but never used stay a small part of the peak memory.
 const size_t PREFAULT_FROM = size_t(32) << 20;
-const size_t PREFAULT_AHEAD = size_t(32) << 20;
+const size_t PREFAULT_AHEAD = size_t(8) << 20;
 // Mapped blocks of at least this size (a large document's text) are faulted in by the helper
 // from their end while their user fills them from the start.
 const size_t PREFAULT_BLOCKS_FROM = size_t(32) << 20;
@@ -260,13 +268,16 @@ void* AllocateWithHeader(size_t aByteCount) {
 
 void* AllocateBlock(size_t aByteCount) {
     if (aByteCount <= LARGEST_SMALL) {
-        size_t sizeClass = aByteCount == 0 ? 1 : (aByteCount + CLASS_STEP - 1) / CLASS_STEP;
+        size_t sizeClass = aByteCount == 0            ? 1
+                           : aByteCount <= FINE_UP_TO ? (aByteCount + FINE_STEP - 1) / FINE_STEP
+                                                      : FINE_CLASSES + (aByteCount - FINE_UP_TO + CLASS_STEP - 1) / CLASS_STEP;
         FREEBLOCK* free = freeLists[sizeClass];
         if (free != nullptr) {
             freeLists[sizeClass] = free->next;
             return free;
         }
-        size_t size = sizeClass * CLASS_STEP;
+        size_t size = sizeClass <= FINE_CLASSES ? sizeClass * FINE_STEP
+                                                : FINE_UP_TO + (sizeClass - FINE_CLASSES) * CLASS_STEP;
         if (pageNext[sizeClass] == nullptr || static_cast<size_t>(pageEnd[sizeClass] - pageNext[sizeClass]) < size) {
             // The rest of the old page is left unused; it is less than one block.
             if (!NewPage(sizeClass)) {

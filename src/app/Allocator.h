@@ -23,7 +23,9 @@
 
 namespace ZEDOZOV {
 
-// Storage for aByteCount bytes, aligned to 16 bytes; null when the system has no memory left.
+// Storage for aByteCount bytes; null when the system has no memory left. The block is aligned to
+// 16 bytes when aByteCount is a positive multiple of 16 or above 128, and to 8 bytes otherwise:
+// nothing that needs more than 8 has such a size.
 void* AllocateBlock(size_t aByteCount);
 
 // Releases a block from AllocateBlock; null is ignored.

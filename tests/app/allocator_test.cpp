@@ -22,7 +22,10 @@ TEST_P(AllocatorSizes, BlocksAreAlignedWritableAndIndependent) {
     for (int i = 0; i < 4; ++i) {
         auto* block = static_cast<unsigned char*>(AllocateBlock(size));
         ASSERT_NE(nullptr, block);
-        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block) % 16) << size;
+        // Sizes that are not multiples of 16 cannot belong to anything that needs 16-byte
+        // alignment, and the short ones among them are only promised 8.
+        size_t alignment = (size > 0 && size % 16 == 0) || size > 128 ? 16 : 8;
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block) % alignment) << size;
         memset(block, 0xA0 + i, size);
         blocks.push_back(block);
     }
@@ -37,7 +40,7 @@ TEST_P(AllocatorSizes, BlocksAreAlignedWritableAndIndependent) {
 
 // Small classes, their edges, blocks from the C library, and mapped blocks.
 INSTANTIATE_TEST_SUITE_P(Sizes, AllocatorSizes,
-                         testing::Values(0, 1, 15, 16, 17, 168, 2048, 2049, 65536,
+                         testing::Values(0, 1, 8, 15, 16, 17, 24, 40, 48, 120, 128, 129, 144, 145, 168, 2048, 2049, 65536,
                                          (size_t(4) << 20) - 16, size_t(9) << 20));
 
 TEST(Allocator, ReleasedSmallBlockIsReusedForTheSameSize) {
