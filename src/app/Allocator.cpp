@@ -27,7 +27,7 @@ const size_t PAGE = size_t(64) << 10;
 const size_t REGION_SIZE = size_t(64) << 30;
 const size_t HUGE_PAGE = size_t(2) << 20;
 const size_t MAPPED_FROM = size_t(4) << 20;
-const size_t ORDINARY_PAGES = size_t(8) << 20;
+const size_t ORDINARY_PAGES = size_t(16) << 20;
 // Once this much of the small-block region is in use, the pages just ahead of it are faulted
 // in by the prefaulting helper; the distance ahead grows with the use, up to PREFAULT_AHEAD, so
 // that the pages faulted but never used stay a small part of the peak memory.
