@@ -264,20 +264,30 @@ void* AllocateWithHeader(size_t aByteCount) {
     return block == nullptr ? nullptr : Tag(block, FROM_LIBRARY, 0);
 }
 
+// The size class of a request of aByteCount bytes (at most LARGEST_SMALL), and the block size of
+// a class.
+size_t ClassOf(size_t aByteCount) {
+    if (aByteCount <= FINE_UP_TO) {
+        return aByteCount == 0 ? 1 : (aByteCount + FINE_STEP - 1) / FINE_STEP;
+    }
+    return FINE_CLASSES + (aByteCount - FINE_UP_TO + CLASS_STEP - 1) / CLASS_STEP;
+}
+
+size_t ClassSize(size_t aClass) {
+    return aClass <= FINE_CLASSES ? aClass * FINE_STEP : FINE_UP_TO + (aClass - FINE_CLASSES) * CLASS_STEP;
+}
+
 }  // namespace
 
 void* AllocateBlock(size_t aByteCount) {
     if (aByteCount <= LARGEST_SMALL) {
-        size_t sizeClass = aByteCount == 0            ? 1
-                           : aByteCount <= FINE_UP_TO ? (aByteCount + FINE_STEP - 1) / FINE_STEP
-                                                      : FINE_CLASSES + (aByteCount - FINE_UP_TO + CLASS_STEP - 1) / CLASS_STEP;
+        size_t sizeClass = ClassOf(aByteCount);
         FREEBLOCK* free = freeLists[sizeClass];
         if (free != nullptr) {
             freeLists[sizeClass] = free->next;
             return free;
         }
-        size_t size = sizeClass <= FINE_CLASSES ? sizeClass * FINE_STEP
-                                                : FINE_UP_TO + (sizeClass - FINE_CLASSES) * CLASS_STEP;
+        size_t size = ClassSize(sizeClass);
         if (pageNext[sizeClass] == nullptr || static_cast<size_t>(pageEnd[sizeClass] - pageNext[sizeClass]) < size) {
             // The rest of the old page is left unused; it is less than one block.
             if (!NewPage(sizeClass)) {

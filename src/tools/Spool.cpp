@@ -54,9 +54,9 @@ bool SPOOL::Append(const char* aBytes, size_t aLength) {
         size += aLength;
         return true;
     }
-    // A full disk: the bytes written past the last whole piece are dropped (a copy reads only up
-    // to Size()), and the spool takes nothing more, so what it holds stays one unbroken start of
-    // the output while its owner keeps the rest in memory.
+    // A full disk: the bytes written past the last whole piece are dropped (a copy reads only
+    // the bytes counted as held), and the spool takes nothing more, so what it holds stays one
+    // unbroken start of the output while its owner keeps the rest in memory.
     refusing = true;
     if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
         // The dropped bytes then stay in the file unread until it is closed.

@@ -27,11 +27,6 @@ public:
     // False when the system cannot make one there; the spool then stays unusable.
     bool Open(const char* aFileName);
 
-    bool IsOpen() const { return fd >= 0; }
-
-    // The number of bytes held.
-    size_t Size() const { return size; }
-
     // Appends aLength bytes. On a failed or short write (a full disk) false is returned, the
     // spool keeps only the pieces appended before, and it refuses every later piece; the caller
     // keeps those bytes elsewhere.
