@@ -5,6 +5,7 @@
 
 #include "Allocator.h"
 #include "tools/Object.h"
+#include "tools/PageRelease.h"
 
 namespace DRAVIX {
 
@@ -23,6 +24,10 @@ ALLOCATEFUNCTION AllocateHook() {
 
 RELEASEFUNCTION ReleaseHook() {
     return &ZEDOZOV::ReleaseBlock;
+}
+
+RECYCLEFUNCTION RecycleHook() {
+    return &ZEDOZOV::RecyclePages;
 }
 #endif
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <sys/mman.h>
 
@@ -37,24 +38,41 @@ const size_t PREFAULT_AHEAD = size_t(8) << 20;
 // from their end while their user fills them from the start.
 const size_t PREFAULT_BLOCKS_FROM = size_t(32) << 20;
 
-// Blocks outside the small-block region carry a 16-byte header: where the block came from, and
-// for mapped blocks the mapped length.
+// Blocks of at least this size (the decoded text of a document of 8 MB or more) are cut from the
+// small-block region itself, so that the pages of the part its user has finished with can serve
+// as small-block pages at once (see RecyclePages): they are resident already, while a fresh page
+// must first be zeroed by the system, the largest single cost of a large run.
+const size_t REGION_BLOCKS_FROM = size_t(32) << 20;
+
+// Every block that is not a small block carries a 16-byte header: where the block came from,
+// and for mapped blocks and region blocks the length of their pages.
 const size_t HEADER = 16;
 const uint64_t FROM_LIBRARY = 0;
 const uint64_t FROM_MAPPING = 1;
+const uint64_t FROM_REGION = 2;
+
+// Page classes besides the small-block classes: a page not in use (no small block has class 0),
+// and a page of a region block.
+const unsigned char FREE_PAGE = 0;
+const unsigned char BLOCK_PAGE = 255;
 
 // Small blocks live in one large reserved address range, cut into pages of one size class
 // each; the class of a page is kept in a side table, so small blocks need no header. The range
 // is reserved without backing memory and is touched page by page as blocks are handed out.
+// Region blocks take whole pages from the same range; pages given back from them wait in a pool
+// of free pages, which new small-block pages are taken from first.
 struct REGION {
     REGION() {
         void* range = mmap(nullptr, REGION_SIZE, PROT_READ | PROT_WRITE,
                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         void* table = mmap(nullptr, REGION_SIZE / PAGE, PROT_READ | PROT_WRITE,
                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (range == MAP_FAILED || table == MAP_FAILED) {
+        void* pool = mmap(nullptr, REGION_SIZE / PAGE * sizeof(uint32_t), PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (range == MAP_FAILED || table == MAP_FAILED || pool == MAP_FAILED) {
             return;
         }
+        freePages = static_cast<uint32_t*>(pool);
         // Only advice: without transparent huge pages the range works with ordinary pages. The
         // first pages stay ordinary, so that a run on a small document is not charged for whole
         // huge pages of which it uses a few blocks.
@@ -72,6 +90,12 @@ struct REGION {
     unsigned char* pageClasses = nullptr;
     std::atomic<size_t> nextPage{0};
     std::atomic<size_t> prefaulted{0};  // offset up to which the helper was asked to fault
+
+    // The pool of free pages (their numbers), guarded by poolLock; freeCount is read without the
+    // lock to skip it when empty.
+    std::mutex poolLock;
+    uint32_t* freePages = nullptr;
+    std::atomic<size_t> freeCount{0};
 };
 
 REGION& Region() {
@@ -109,15 +133,43 @@ void PrefaultAhead(REGION& aRegion, size_t aUsed) {
         !aRegion.prefaulted.compare_exchange_strong(requested, target, std::memory_order_relaxed)) {
         return;
     }
+    // The rounding may leave the target behind the use (when the use has jumped past a large
+    // block of the region); then there is nothing ahead to fault yet.
     size_t from = requested > aUsed ? requested : aUsed;
-    PrefaultRange(aRegion.base + from, target - from, false);
+    if (target > from) {
+        PrefaultRange(aRegion.base + from, target - from, false);
+    }
 }
 
-// A fresh page for aClass, or false when the region is used up or missing.
+// A page from the pool of free pages for aClass, or false when the pool is empty.
+bool PooledPage(REGION& aRegion, size_t aClass) {
+    if (aRegion.freeCount.load(std::memory_order_relaxed) == 0) {
+        return false;
+    }
+    size_t number;
+    {
+        std::lock_guard<std::mutex> guard(aRegion.poolLock);
+        size_t count = aRegion.freeCount.load(std::memory_order_relaxed);
+        if (count == 0) {
+            return false;
+        }
+        number = aRegion.freePages[count - 1];
+        aRegion.freeCount.store(count - 1, std::memory_order_relaxed);
+        aRegion.pageClasses[number] = static_cast<unsigned char>(aClass);
+    }
+    pageNext[aClass] = aRegion.base + number * PAGE;
+    pageEnd[aClass] = aRegion.base + (number + 1) * PAGE;
+    return true;
+}
+
+// A page for aClass, from the pool or fresh, or false when the region is used up or missing.
 bool NewPage(size_t aClass) {
     REGION& region = Region();
     if (region.base == nullptr) {
         return false;
+    }
+    if (PooledPage(region, aClass)) {
+        return true;
     }
     size_t offset = region.nextPage.fetch_add(PAGE, std::memory_order_relaxed);
     if (offset + PAGE > REGION_SIZE) {
@@ -241,8 +293,66 @@ void* Tag(void* aBlock, uint64_t aOrigin, uint64_t aLength) {
     return static_cast<char*>(aBlock) + HEADER;
 }
 
+// Puts the pages [aFirst, aEnd) of the region whose class is aFrom into the pool; with aDrop
+// their content is given back to the system first (they are not needed soon), otherwise they
+// stay resident for the next small-block pages.
+void PoolPages(REGION& aRegion, size_t aFirst, size_t aEnd, unsigned char aFrom, bool aDrop) {
+    std::lock_guard<std::mutex> guard(aRegion.poolLock);
+    size_t count = aRegion.freeCount.load(std::memory_order_relaxed);
+    size_t number = aFirst;
+    while (number < aEnd) {
+        if (aRegion.pageClasses[number] != aFrom) {
+            ++number;
+            continue;
+        }
+        size_t run = number;
+        while (run < aEnd && aRegion.pageClasses[run] == aFrom) {
+            ++run;
+        }
+        if (aDrop) {
+            madvise(aRegion.base + number * PAGE, (run - number) * PAGE, MADV_DONTNEED);
+        }
+        for (; number < run; ++number) {
+            aRegion.pageClasses[number] = FREE_PAGE;
+            aRegion.freePages[count++] = static_cast<uint32_t>(number);
+        }
+    }
+    aRegion.freeCount.store(count, std::memory_order_relaxed);
+}
+
+// aLength bytes (a multiple of HUGE_PAGE) of whole pages from the region, starting on a huge
+// page; null when the region has no room left. Pages skipped to reach the huge page go to the
+// pool unused.
+char* RegionBlock(size_t aLength) {
+    REGION& region = Region();
+    if (region.base == nullptr) {
+        return nullptr;
+    }
+    size_t next = region.nextPage.load(std::memory_order_relaxed);
+    size_t start;
+    do {
+        start = (next + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+        if (start + aLength > REGION_SIZE) {
+            return nullptr;
+        }
+    } while (!region.nextPage.compare_exchange_weak(next, start + aLength, std::memory_order_relaxed));
+    for (size_t number = next / PAGE; number < start / PAGE; ++number) {
+        region.pageClasses[number] = BLOCK_PAGE;
+    }
+    PoolPages(region, next / PAGE, start / PAGE, BLOCK_PAGE, false);
+    memset(region.pageClasses + start / PAGE, BLOCK_PAGE, aLength / PAGE);
+    return region.base + start;
+}
+
 void* AllocateWithHeader(size_t aByteCount) {
     size_t total = aByteCount + HEADER;
+    if (total >= REGION_BLOCKS_FROM) {
+        size_t length = (total + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+        if (char* block = RegionBlock(length)) {
+            PrefaultRange(block + HUGE_PAGE, length - HUGE_PAGE, true);
+            return Tag(block, FROM_REGION, length);
+        }
+    }
     if (total >= MAPPED_FROM) {
         size_t length = (total + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
         char* block = TakeCached(length);
@@ -301,12 +411,30 @@ void* AllocateBlock(size_t aByteCount) {
     return AllocateWithHeader(aByteCount);
 }
 
+bool RecyclePages(const void* aBegin, const void* aEnd) {
+    REGION& region = Region();
+    if (!region.Contains(aBegin) || aEnd <= aBegin) {
+        return false;
+    }
+    size_t begin = static_cast<size_t>(static_cast<const char*>(aBegin) - region.base);
+    size_t end = static_cast<size_t>(static_cast<const char*>(aEnd) - region.base);
+    if (end > REGION_SIZE) {
+        end = REGION_SIZE;
+    }
+    size_t first = (begin + PAGE - 1) / PAGE;
+    size_t last = end / PAGE;
+    if (first < last) {
+        PoolPages(region, first, last, BLOCK_PAGE, false);
+    }
+    return true;
+}
+
 void ReleaseBlock(void* aBlock) {
     if (aBlock == nullptr) {
         return;
     }
     REGION& region = Region();
-    if (region.Contains(aBlock)) {
+    if (region.Contains(aBlock) && region.pageClasses[(static_cast<char*>(aBlock) - region.base) / PAGE] != BLOCK_PAGE) {
         size_t sizeClass = region.pageClasses[(static_cast<char*>(aBlock) - region.base) / PAGE];
         FREEBLOCK* free = static_cast<FREEBLOCK*>(aBlock);
         free->next = freeLists[sizeClass];
@@ -315,7 +443,12 @@ void ReleaseBlock(void* aBlock) {
     }
     void* block = static_cast<char*>(aBlock) - HEADER;
     const uint64_t* header = static_cast<const uint64_t*>(block);
-    if (header[0] == FROM_MAPPING) {
+    if (header[0] == FROM_REGION) {
+        // Pages already given back through RecyclePages serve small blocks by now and are left
+        // alone; the rest go to the pool without their content.
+        size_t first = static_cast<size_t>(static_cast<char*>(block) - region.base) / PAGE;
+        PoolPages(region, first, first + header[1] / PAGE, BLOCK_PAGE, true);
+    } else if (header[0] == FROM_MAPPING) {
         CacheOrUnmap(static_cast<char*>(block), header[1]);
     } else {
         std::free(block);

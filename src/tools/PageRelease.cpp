@@ -6,7 +6,15 @@
 
 namespace DRAVIX {
 
+__attribute__((weak)) RECYCLEFUNCTION RecycleHook() {
+    return nullptr;
+}
+
 void ReleasePages(const void* aBegin, const void* aEnd) {
+    static const RECYCLEFUNCTION recycle = RecycleHook();
+    if (recycle != nullptr && recycle(aBegin, aEnd)) {
+        return;
+    }
     static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     uintptr_t begin = (reinterpret_cast<uintptr_t>(aBegin) + page - 1) / page * page;
     uintptr_t end = reinterpret_cast<uintptr_t>(aEnd) / page * page;

@@ -15,8 +15,19 @@
 namespace DRAVIX {
 
 // Releases the whole pages of [aBegin, aEnd); does nothing when the range holds none, or when
-// the system refuses (the memory then simply stays in use).
+// the system refuses (the memory then simply stays in use). The program's allocator is offered
+// the range first (see RecycleHook).
 void ReleasePages(const void* aBegin, const void* aEnd);
+
+// A program whose allocation hooks hand out large blocks from memory it manages itself may take
+// such released ranges back for its own later use, which is cheaper than the system's fresh
+// pages. The function returns true when it took the range (or the whole pages in it), false to
+// leave the range to the system.
+typedef bool (*RECYCLEFUNCTION)(const void* aBegin, const void* aEnd);
+
+// The recycling function of the program, or null for none. The library carries a replaceable
+// (weak) definition that returns null.
+RECYCLEFUNCTION RecycleHook();
 
 // The size of the largest pages the system may back memory with (2 MB huge pages). A caller
 // that gives memory back a piece at a time does best to cut its pieces at multiples of it:

@@ -8,6 +8,7 @@
 //   anything else   input files, copied into the working folder before the run
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -138,5 +139,62 @@ INSTANTIATE_TEST_SUITE_P(Cases, DocumentCase, testing::ValuesIn(CaseNames()),
                              }
                              return name;
                          });
+
+// A document of many megabytes takes other roads through the program than the small cases (its
+// text is given back while it is parsed, its output waits in a temporary file): it must still be
+// marked exactly as its tables are one by one. The document repeats one table, so the expected
+// output is the marked table, taken from a run of a document holding it once, repeated.
+TEST(LargeDocument, IsMarkedLikeEachOfItsTables) {
+    const std::string head = "<html><head><title>large</title></head><body>\n";
+    const std::string tail = "</body></html>\n";
+    std::string table = "<table border=\"1\">\n<tr><td>fit.Fixture</td><td>argument</td></tr>\n";
+    for (int row = 0; row < 40; ++row) {
+        table += "<tr><td>cell " + std::to_string(row) + "</td><td>some <b>bold</b> text</td><td>" +
+                 std::to_string(row * 7) + "</td></tr>\n";
+    }
+    table += "</table>\n<p>between tables</p>\n";
+
+    const fs::path work = fs::path(DOCUMENT_WORK_DIR) / "large-document";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    std::ofstream(work / "one.html", std::ios::binary) << head << table << tail;
+    std::string oneConsole = RunProgram(work, {"-Dravix", "one.html", "one-out.html"});
+    std::string one = ReadFile(work / "one-out.html");
+    ASSERT_EQ(0u, one.find(head));
+    ASSERT_EQ(one.size() - tail.size(), one.rfind(tail));
+    std::string marked = one.substr(head.size(), one.size() - head.size() - tail.size());
+    ASSERT_NE(marked, table);
+
+    const size_t copies = (size_t(9) << 20) / table.size() + 1;
+    {
+        std::ofstream many(work / "many.html", std::ios::binary);
+        many << head;
+        for (size_t i = 0; i < copies; ++i) {
+            many << table;
+        }
+        many << tail;
+    }
+    std::string manyConsole = RunProgram(work, {"-Dravix", "many.html", "many-out.html"});
+    std::string expected = head;
+    expected.reserve(head.size() + copies * marked.size() + tail.size());
+    for (size_t i = 0; i < copies; ++i) {
+        expected += marked;
+    }
+    expected += tail;
+    std::string output = ReadFile(work / "many-out.html");
+    EXPECT_EQ(expected.size(), output.size());
+    EXPECT_TRUE(expected == output);
+
+    // The tally of the large run is the tally of one table, times the copies.
+    int right, wrong, ignored, exceptions;
+    ASSERT_EQ(4, sscanf(oneConsole.c_str(), "%d right, %d wrong, %d ignored, %d exceptions", &right, &wrong,
+                        &ignored, &exceptions));
+    EXPECT_GT(ignored, 0);
+    const long n = static_cast<long>(copies);
+    EXPECT_EQ(std::to_string(right * n) + " right, " + std::to_string(wrong * n) + " wrong, " +
+                  std::to_string(ignored * n) + " ignored, " + std::to_string(exceptions * n) + " exceptions\n\n",
+              manyConsole);
+    fs::remove_all(work);
+}
 
 }  // namespace
