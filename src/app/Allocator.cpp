@@ -141,6 +141,11 @@ void PrefaultAhead(REGION& aRegion, size_t aUsed) {
     }
 }
 
+// The number of the region page that holds aAddress. REQUIRES: aRegion.Contains(aAddress).
+size_t PageOf(const REGION& aRegion, const void* aAddress) {
+    return static_cast<size_t>(static_cast<const char*>(aAddress) - aRegion.base) / PAGE;
+}
+
 // A page from the pool of free pages for aClass, or false when the pool is empty.
 bool PooledPage(REGION& aRegion, size_t aClass) {
     if (aRegion.freeCount.load(std::memory_order_relaxed) == 0) {
@@ -413,7 +418,7 @@ void* AllocateBlock(size_t aByteCount) {
 
 bool RecyclePages(const void* aBegin, const void* aEnd) {
     REGION& region = Region();
-    if (!region.Contains(aBegin) || aEnd <= aBegin) {
+    if (!region.Contains(aBegin) || aEnd <= aBegin || region.pageClasses[PageOf(region, aBegin)] != BLOCK_PAGE) {
         return false;
     }
     size_t begin = static_cast<size_t>(static_cast<const char*>(aBegin) - region.base);
@@ -434,8 +439,8 @@ void ReleaseBlock(void* aBlock) {
         return;
     }
     REGION& region = Region();
-    if (region.Contains(aBlock) && region.pageClasses[(static_cast<char*>(aBlock) - region.base) / PAGE] != BLOCK_PAGE) {
-        size_t sizeClass = region.pageClasses[(static_cast<char*>(aBlock) - region.base) / PAGE];
+    size_t sizeClass = region.Contains(aBlock) ? region.pageClasses[PageOf(region, aBlock)] : BLOCK_PAGE;
+    if (sizeClass != BLOCK_PAGE) {
         FREEBLOCK* free = static_cast<FREEBLOCK*>(aBlock);
         free->next = freeLists[sizeClass];
         freeLists[sizeClass] = free;

@@ -128,7 +128,7 @@ TEST(Allocator, RecycledPagesOfALargeBlockServeSmallBlocks) {
 }
 
 // Ranges the allocator cannot take back are left to the caller: a part of a block mapped on its
-// own, and memory that is not the allocator's at all.
+// own, memory that is not the allocator's at all, and a small block.
 TEST(Allocator, RecyclingIsRefusedOutsideItsLargeBlocks) {
     const size_t mapped = size_t(8) << 20;
     auto* block = static_cast<unsigned char*>(AllocateBlock(mapped));
@@ -137,6 +137,9 @@ TEST(Allocator, RecyclingIsRefusedOutsideItsLargeBlocks) {
     ReleaseBlock(block);
     std::vector<unsigned char> own(size_t(1) << 20);
     EXPECT_FALSE(ZEDOZOV::RecyclePages(own.data(), own.data() + own.size()));
+    auto* small = static_cast<unsigned char*>(AllocateBlock(2000));
+    EXPECT_FALSE(ZEDOZOV::RecyclePages(small, small + 2000));
+    ReleaseBlock(small);
 }
 
 // After a very large block is released, its pages serve small blocks again.
