@@ -341,11 +341,10 @@ char* RegionBlock(size_t aLength) {
             return nullptr;
         }
     } while (!region.nextPage.compare_exchange_weak(next, start + aLength, std::memory_order_relaxed));
-    for (size_t number = next / PAGE; number < start / PAGE; ++number) {
-        region.pageClasses[number] = BLOCK_PAGE;
-    }
+    // The skipped pages are marked as the block's for a moment, so that the pool takes them as
+    // it takes any page given back.
+    memset(region.pageClasses + next / PAGE, BLOCK_PAGE, (start + aLength - next) / PAGE);
     PoolPages(region, next / PAGE, start / PAGE, BLOCK_PAGE, false);
-    memset(region.pageClasses + start / PAGE, BLOCK_PAGE, aLength / PAGE);
     return region.base + start;
 }
 
