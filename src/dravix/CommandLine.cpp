@@ -1,20 +1,28 @@
 #include "dravix/CommandLine.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "dravix/Console.h"
-#include "dravix/FileRunner.h"
+#include "dravix/DocumentRun.h"
 #include "dravix/Fixture.h"
 #include "dravix/Runner.h"
 #include "tools/DynArray.h"
-#include "tools/Exception.h"
-#include "tools/Failure.h"
 
 namespace DRAVIX {
 
-int RunMain(int aArgumentCount, char** aArguments, RESULTS* aResults, bool aResetStatics) {
+namespace {
+
+// Joins the arguments into one command line, quoting those with a blank that are not quoted yet.
+STRING JoinArguments(const std::vector<const char*>& aArguments) {
     STRING commandLine;
-    for (int i = 0; i < aArgumentCount; ++i) {
+    for (size_t i = 0; i < aArguments.size(); ++i) {
         if (i > 0) {
             commandLine += STRING(" ");
         }
@@ -25,10 +33,43 @@ int RunMain(int aArgumentCount, char** aArguments, RESULTS* aResults, bool aRese
             commandLine += argument;
         }
     }
-    return RunCommandLine(commandLine, aResults, aResetStatics);
+    return commandLine;
+}
+
+// Creates the file (or updates its time), as a test driver that splits a target into shards
+// expects of a program that honours the shard.
+void TouchShardStatusFile() {
+    const char* path = getenv("TEST_SHARD_STATUS_FILE");
+    if (path == nullptr || *path == '\0') {
+        return;
+    }
+    int descriptor = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        return;
+    }
+    futimens(descriptor, nullptr);
+    close(descriptor);
+}
+
+const char* GetEnvironment(const char* aName) {
+    return getenv(aName);
+}
+
+}  // namespace
+
+int RunMain(int aArgumentCount, char** aArguments, RESULTS* aResults, bool aResetStatics) {
+    std::vector<const char*> arguments(aArguments, aArguments + (aArgumentCount > 0 ? aArgumentCount : 0));
+    return RunCommandLine(JoinArguments(arguments), aResults, aResetStatics);
 }
 
 int RunCommandLine(const STRING& aCommandLine, RESULTS* aResults, bool aResetStatics) {
+    RUNOPTIONS options;
+    RUNREPORT report;
+    return RunCommandLine(aCommandLine, aResults, aResetStatics, options, report);
+}
+
+int RunCommandLine(const STRING& aCommandLine, RESULTS* aResults, bool aResetStatics,
+                   const RUNOPTIONS& aOptions, RUNREPORT& aReport) {
     DYNARRAY<STRING> tokens;
     Tokenize(tokens, aCommandLine, STRING(" "));
     int count = tokens.GetSize();
@@ -45,44 +86,31 @@ int RunCommandLine(const STRING& aCommandLine, RESULTS* aResults, bool aResetSta
             PrintWide(tokens[0]);
             printf(" -Dravix <input_file> <output_file>");
             result = 2;
+            aReport.usageError = true;
         }
         if (result > 1) {
             continue;
         }
-        DYNARRAY<STRING> args;
-        args.Add(tokens[0]);
-        args.Add(tokens[i]);
-        args.Add(tokens[i + 1]);
-        args.Add(tokens[i + 2]);
-        PTR<FILERUNNER> runner;
-        try {
-            runner = new FILERUNNER();
-            result = runner->Run(args);
-            if (aResetStatics) {
-                ResetFixtureStatics();
+        if (!aReport.TakeShardPosition(aOptions)) {
+            // Another shard runs this document. When no run happens at all the shard still
+            // reports a counts line, of nothing.
+            if (result == 0) {
+                result = 1;
+                aResults->SetCountsText(COUNTS().ToString());
             }
-        } catch (EXCEPTION* e) {
-            STRING message("An unhandled exception occurred:  ");
-            message += e != nullptr ? e->GetReason() : STRING("<unknown reason>");
-            PrintWideLine(message);
-            delete e;
-        } catch (FAILURE* f) {
-            STRING message("A failure occurred:  ");
-            message += f != nullptr ? f->GetReason() : STRING("<unknown reason>");
-            PrintWideLine(message);
-            delete f;
-        } catch (...) {
-            printf("An unknown exception occurred.\n");
+            i += 2;
+            continue;
         }
-        if (runner != null && runner->fixture != null && runner->fixture->counts != null) {
-            COUNTS* counts = runner->fixture->counts.GetPointer();
-            aResults->SetRight(counts->right);
-            aResults->SetWrong(counts->wrong);
-            aResults->SetIgnores(counts->ignores);
-            aResults->SetExceptions(counts->exceptions);
-            aResults->SetCountsText(runner->fixture->CountsText());
-        }
-        runner = null;
+        SUITERESULT suite;
+        suite.name = NameBytes(tokens[i + 1]);
+        suite.startTime = static_cast<int64_t>(time(nullptr));
+        DOCUMENTRESULT document;
+        document.name = suite.name;
+        document.output = NameBytes(tokens[i + 2]);
+        result = RunDocument(tokens[0], tokens[i + 1], tokens[i + 2], aResetStatics, result, aResults, document);
+        suite.seconds = document.seconds;
+        suite.documents.push_back(document);
+        aReport.suites.push_back(suite);
         i += 2;
     }
     return result;
@@ -98,18 +126,44 @@ void ResetFixtureStatics() {
 }
 
 int ZedozovMain(int aArgumentCount, char** aArguments) {
+    const char* program = aArgumentCount > 0 ? aArguments[0] : "zedozov";
+    std::vector<std::string> arguments(aArguments, aArguments + (aArgumentCount > 0 ? aArgumentCount : 0));
+    RUNOPTIONS options;
+    std::string error;
+    if (!ParseOptions(arguments, options, error) || !ApplyShardEnvironment(options, error, GetEnvironment)) {
+        fprintf(stderr, "%s: %s\n", program, error.c_str());
+        PrintHelp(stderr, program);
+        return 2;
+    }
+    if (options.help) {
+        PrintHelp(stdout, program);
+        fflush(stdout);
+        return 0;
+    }
+    if (options.version) {
+        PrintVersion(stdout, program);
+        fflush(stdout);
+        return 0;
+    }
+    TouchShardStatusFile();
+
+    std::vector<const char*> remaining;
+    for (const std::string& argument : arguments) {
+        remaining.push_back(argument.c_str());
+    }
     RESULTS results;
-    int outcome = RunMain(aArgumentCount, aArguments, &results, true);
+    RUNREPORT report;
+    int outcome = RunCommandLine(JoinArguments(remaining), &results, true, options, report);
     if (outcome == 0) {
-        printf("\nUsage:  %s -Dravix <inputFile> <outputFile>\n",
-               aArgumentCount > 0 ? aArguments[0] : "zedozov");
+        report.usageError = true;
+        printf("\nUsage:  %s -Dravix <inputFile> <outputFile>\n", program);
         printf("Description:  Runs the Dravix libraries with all \"example\" modules linked in.  This\n");
         printf("              program is suitable for running the Fit Examples.\n\n");
     } else {
         PrintWideLine(STRING(results.countsText));
     }
     fflush(stdout);
-    return 0;
+    return options.exitCode ? report.ExitCode() : 0;
 }
 
 }  // namespace DRAVIX

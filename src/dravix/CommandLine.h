@@ -1,9 +1,12 @@
-// The command-line entry behind main: joining the process arguments into one command line,
-// finding the "-Dravix <input> <output>" triples, running one FILERUNNER per triple and
-// copying the last run's tallies into a RESULTS record. Main thread only.
+// The command-line entry behind main: taking the options out of the process arguments, joining
+// the rest into one command line, finding the "-Dravix <input> <output>" triples, running one
+// FILERUNNER per triple and copying the last run's tallies into a RESULTS record. Main thread
+// only.
 #pragma once
 
+#include "dravix/Options.h"
 #include "dravix/Results.h"
+#include "dravix/RunReport.h"
 #include "tools/String.h"
 
 namespace DRAVIX {
@@ -17,10 +20,17 @@ int RunMain(int aArgumentCount, char** aArguments, RESULTS* aResults, bool aRese
 // escaped it. A run that returned 2 stops all later runs.
 int RunCommandLine(const STRING& aCommandLine, RESULTS* aResults, bool aResetStatics);
 
+// As above, with the options of the command line: documents outside the shard are passed over,
+// and every document that runs is recorded in aReport (a usage error too).
+int RunCommandLine(const STRING& aCommandLine, RESULTS* aResults, bool aResetStatics,
+                   const RUNOPTIONS& aOptions, RUNREPORT& aReport);
+
 // Creates one fresh instance of every registered fixture class and calls its ResetStatics.
 void ResetFixtureStatics();
 
-// The whole program: runs the arguments, prints the usage text or the counts line, returns 0.
+// The whole program: takes the options out of the arguments, runs the rest, prints the usage
+// text or the counts line. Returns the exit code: 0, unless --exit-code asks for the outcome
+// or an option was refused (2).
 int ZedozovMain(int aArgumentCount, char** aArguments);
 
 }  // namespace DRAVIX

@@ -29,4 +29,10 @@ void PrintWideLine(const STRING& aText) {
     fputc('\n', stdout);
 }
 
+std::string ConsoleBytes(const STRING& aText) {
+    std::string bytes(static_cast<size_t>(aText.Length()), '\0');
+    EncodeWindows1252(aText.GetBuffer(), bytes.size(), bytes.data());
+    return bytes;
+}
+
 }  // namespace DRAVIX

@@ -4,6 +4,8 @@
 // the bytes they were read from, and plain ASCII prints unchanged. Main thread only.
 #pragma once
 
+#include <string>
+
 #include "tools/String.h"
 
 namespace DRAVIX {
@@ -13,5 +15,8 @@ void PrintWide(const STRING& aText);
 
 // Writes aText followed by a line feed, as printf("%S\n", text) would.
 void PrintWideLine(const STRING& aText);
+
+// The bytes PrintWide would write for aText.
+std::string ConsoleBytes(const STRING& aText);
 
 }  // namespace DRAVIX

@@ -111,16 +111,19 @@ int FILERUNNER::Run(DYNARRAY<STRING>& aArgs) {
         Finish();
         return 1;
     } catch (EXCEPTION* e) {
-        PrintWideLine(e->GetReason());
+        failureReason = e->GetReason();
+        PrintWideLine(failureReason);
         delete e;
         return 2;
     } catch (FAILURE* f) {
         // A failure is not an EXCEPTION and is reported like any foreign throw, but its object
         // is still released here because nobody else will see it.
         delete f;
+        failureReason = "Unknown exception caught";
         printf("Unknown exception caught\n");
         return 2;
     } catch (...) {
+        failureReason = "Unknown exception caught";
         printf("Unknown exception caught\n");
         return 2;
     }
@@ -255,6 +258,8 @@ STRING FILERUNNER::StripComments(const STRING& aText) {
 }
 
 void FILERUNNER::ReportException(EXCEPTION* aException) {
+    failureReason = STRING("Unable to parse input: ") +
+                    (aException != nullptr ? aException->GetReason() : STRING("<unknown reason>"));
     tables = new PARSE(STRING("body"), STRING("Unable to parse input. Input ignored."),
                        PTR<PARSE>(), PTR<PARSE>());
     fixture->MarkException(tables, aException);

@@ -51,6 +51,9 @@ public:
     static STRING StripComments(const STRING& aText);
 
     STRING input;
+    // Why the document could not be run, empty when it ran: the reason Run printed before it
+    // returned 2, or the reason the document was replaced by the "Input ignored" node.
+    STRING failureReason;
     PTR<PARSE> tables;
     PTR<FIXTURE> fixture;
     FILEWRITER* output;

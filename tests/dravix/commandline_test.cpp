@@ -88,6 +88,54 @@ TEST_F(CommandLineTest, QuotedNamesWithBlanksStayOneToken) {
     EXPECT_TRUE(std::ifstream("out put.html").good());
 }
 
+TEST_F(CommandLineTest, EachRunIsRecordedWithItsOutcome) {
+    std::ofstream("bad.html") << "<p>no table</p>";
+    RUNOPTIONS options;
+    RUNREPORT report;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(2, RunCommandLine(Wide("prog -Dravix one.html o1.html -Dravix bad.html o2.html -Dravix none.html o3.html "
+                                     "-Dravix two.html o4.html"),
+                                &results, true, options, report));
+    testing::internal::GetCapturedStdout();
+    // The last triple does not run: the one before it returned 2.
+    ASSERT_EQ(3u, report.suites.size());
+    const DOCUMENTRESULT& one = report.suites[0].documents.at(0);
+    EXPECT_EQ("one.html", one.name);
+    EXPECT_EQ("o1.html", one.output);
+    EXPECT_EQ("0 right, 0 wrong, 1 ignored, 0 exceptions", one.CountsText());
+    EXPECT_EQ(DOCUMENTRESULT::PASSED, one.Verdict());
+    const DOCUMENTRESULT& bad = report.suites[1].documents.at(0);
+    EXPECT_EQ(DOCUMENTRESULT::FAILEDRUN, bad.Verdict());
+    EXPECT_EQ("Unable to parse input: Can't find tag: table", bad.reason);
+    const DOCUMENTRESULT& none = report.suites[2].documents.at(0);
+    EXPECT_EQ(DOCUMENTRESULT::FAILEDRUN, none.Verdict());
+    EXPECT_EQ("File error on open", none.reason);
+    EXPECT_EQ(2, report.ExitCode());
+}
+
+TEST_F(CommandLineTest, AShardRunsEveryNthTripleOnly) {
+    RUNOPTIONS options;
+    options.shardIndex = 1;
+    options.shardCount = 2;
+    RUNREPORT report;
+    EXPECT_EQ(1, RunCommandLine(Wide("prog -Dravix one.html o1.html -Dravix two.html o2.html -Dravix one.html o3.html"),
+                                &results, true, options, report));
+    EXPECT_FALSE(std::ifstream("o1.html").good());
+    EXPECT_TRUE(std::ifstream("o2.html").good());
+    EXPECT_FALSE(std::ifstream("o3.html").good());
+    ASSERT_EQ(1u, report.suites.size());
+    EXPECT_EQ("two.html", report.suites[0].name);
+
+    // A shard that runs none of the triples still has a counts line to print.
+    RESULTS nothing;
+    options.shardCount = 4;
+    options.shardIndex = 3;
+    RUNREPORT empty;
+    EXPECT_EQ(1, RunCommandLine(Wide("prog -Dravix one.html o5.html"), &nothing, true, options, empty));
+    EXPECT_EQ("0 right, 0 wrong, 0 ignored, 0 exceptions\n", Narrow(STRING(nothing.countsText)));
+    EXPECT_TRUE(empty.suites.empty());
+}
+
 TEST(RunMain, ArgumentsWithBlanksAreQuotedOnceWhenJoined) {
     char previous[4096];
     ASSERT_NE(nullptr, getcwd(previous, sizeof previous));

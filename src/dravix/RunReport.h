@@ -1,0 +1,71 @@
+// The results of one command line, gathered for the exit code and the reports: DOCUMENTRESULT is
+// one document's outcome, SUITERESULT one "-Dravix" run (a single document, or every document of
+// a folder), RUNREPORT all runs of the command line in the order they ran.
+//
+// Texts are bytes: names as the file system and the command line give them, reasons as the
+// console prints them. Plain copyable values; single-threaded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace DRAVIX {
+
+struct RUNOPTIONS;
+
+struct DOCUMENTRESULT {
+    // From best to worst; a document takes the worst verdict that applies.
+    enum VERDICT { PASSED, WRONG, EXCEPTIONS, FAILEDRUN };
+
+    VERDICT Verdict() const;
+    // "R right, W wrong, I ignored, E exceptions" without a line feed.
+    std::string CountsText() const;
+
+    // The relative path in a folder run, the input name for a single document.
+    std::string name;
+    // Where the annotated document was written, relative to the suite's output folder in a
+    // folder run, as given for a single document.
+    std::string output;
+    int right = 0;
+    int wrong = 0;
+    int ignores = 0;
+    int exceptions = 0;
+    // The document could not be run (unreadable or unparsable input, output that cannot be
+    // written, a crash, a time-out); reason says why and the counts are not results.
+    bool failedRun = false;
+    std::string reason;
+    double seconds = 0;
+};
+
+struct SUITERESULT {
+    // The input name as given on the command line.
+    std::string name;
+    bool folder = false;
+    // When the run started, in seconds since 1970, and how long it took.
+    int64_t startTime = 0;
+    double seconds = 0;
+    std::vector<DOCUMENTRESULT> documents;
+
+    // The sum of the counts of the documents that ran.
+    DOCUMENTRESULT Totals() const;
+};
+
+class RUNREPORT {
+public:
+    // Whether the next document of the command line belongs to the shard of aOptions; every
+    // call moves on by one position, so it is asked once per document in run order.
+    bool TakeShardPosition(const RUNOPTIONS& aOptions);
+
+    // 2 when the command line was a usage error or a document could not be run, 1 when a
+    // document has wrong cells or exceptions, else 0.
+    int ExitCode() const;
+
+    std::vector<SUITERESULT> suites;
+    bool usageError = false;
+
+private:
+    long position = 0;
+};
+
+}  // namespace DRAVIX
