@@ -12,6 +12,7 @@
 #include "dravix/Console.h"
 #include "dravix/DocumentRun.h"
 #include "dravix/Fixture.h"
+#include "dravix/FolderRun.h"
 #include "dravix/Runner.h"
 #include "tools/DynArray.h"
 
@@ -89,6 +90,11 @@ int RunCommandLine(const STRING& aCommandLine, RESULTS* aResults, bool aResetSta
             aReport.usageError = true;
         }
         if (result > 1) {
+            continue;
+        }
+        if (IsFolder(tokens[i + 1])) {
+            result = RunFolder(tokens[0], tokens[i + 1], tokens[i + 2], aOptions, aReport, aResults);
+            i += 2;
             continue;
         }
         if (!aReport.TakeShardPosition(aOptions)) {

@@ -23,12 +23,10 @@ DOCUMENTRESULT SUITERESULT::Totals() const {
     DOCUMENTRESULT totals;
     totals.name = name;
     for (const DOCUMENTRESULT& document : documents) {
-        if (!document.failedRun) {
-            totals.right += document.right;
-            totals.wrong += document.wrong;
-            totals.ignores += document.ignores;
-            totals.exceptions += document.exceptions;
-        }
+        totals.right += document.right;
+        totals.wrong += document.wrong;
+        totals.ignores += document.ignores;
+        totals.exceptions += document.exceptions;
     }
     totals.seconds = seconds;
     return totals;

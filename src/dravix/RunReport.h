@@ -47,7 +47,8 @@ struct SUITERESULT {
     double seconds = 0;
     std::vector<DOCUMENTRESULT> documents;
 
-    // The sum of the counts of the documents that ran.
+    // The sum of the documents' counts. A failed run adds what it counted before it failed (the
+    // error mark of an unparsable document, nothing for a crash).
     DOCUMENTRESULT Totals() const;
 };
 

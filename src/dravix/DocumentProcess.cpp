@@ -1,0 +1,180 @@
+#include "dravix/DocumentProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "dravix/DocumentRun.h"
+#include "dravix/Results.h"
+
+namespace DRAVIX {
+
+namespace {
+
+// The child's side: runs the document with the pipes as its standard output and error, hands
+// back the record and ends without running the parent's exit-time code.
+[[noreturn]] void RunChild(const STRING& aProgram, const STRING& aInput, const STRING& aOutput, int aOutputPipe,
+                           int aErrorPipe, int aRecordPipe) {
+    setpgid(0, 0);
+    // The parent's folder-run handlers are not this process's business.
+    for (int signalNumber : {SIGCHLD, SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        signal(signalNumber, SIG_DFL);
+    }
+    int nothing = open("/dev/null", O_RDONLY);
+    if (nothing < 0 || dup2(nothing, 0) < 0 || dup2(aOutputPipe, 1) < 0 || dup2(aErrorPipe, 2) < 0) {
+        _exit(127);
+    }
+    // Each line goes to the parent as it is printed, as on a terminal, so the lines printed
+    // before a crash are not lost with the buffer. The stream may already have been used (and
+    // flushed) by the parent; only a fresh buffer makes the C library set it up anew, and
+    // without one it keeps filling the old buffer whole.
+    static char lineBuffer[BUFSIZ];
+    setvbuf(stdout, lineBuffer, _IOLBF, sizeof lineBuffer);
+
+    RESULTS results;
+    DOCUMENTRESULT document;
+    RunDocument(aProgram, aInput, aOutput, false, 0, &results, document);
+    fflush(stdout);
+    fflush(stderr);
+
+    std::string record = std::to_string(document.right) + " " + std::to_string(document.wrong) + " " +
+                         std::to_string(document.ignores) + " " + std::to_string(document.exceptions) + " " +
+                         (document.failedRun ? "1" : "0") + "\n" + document.reason;
+    FILEDESCRIPTOR recordPipe(aRecordPipe);
+    _exit(recordPipe.WriteAll(record) ? 0 : 125);
+}
+
+std::string SignalText(int aSignal) {
+    const char* description = strsignal(aSignal);
+    return "killed by signal " + std::to_string(aSignal) + " (" + (description ? description : "unknown") + ")";
+}
+
+std::string SecondsText(double aSeconds) {
+    char text[32];
+    snprintf(text, sizeof text, "%g", aSeconds);
+    return text;
+}
+
+}  // namespace
+
+DOCUMENTPROCESS::~DOCUMENTPROCESS() {
+    if (pid > 0 && !ended) {
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+bool DOCUMENTPROCESS::Start(const STRING& aProgram, const STRING& aInput, const STRING& aOutput, std::string& aError) {
+    FILEDESCRIPTOR writeEnds[3];
+    if (!FILEDESCRIPTOR::OpenPipe(streams[STANDARDOUTPUT], writeEnds[0]) ||
+        !FILEDESCRIPTOR::OpenPipe(streams[STANDARDERROR], writeEnds[1]) ||
+        !FILEDESCRIPTOR::OpenPipe(record, writeEnds[2])) {
+        aError = strerror(errno);
+        return false;
+    }
+    pid_t child = fork();
+    if (child < 0) {
+        aError = strerror(errno);
+        return false;
+    }
+    if (child == 0) {
+        RunChild(aProgram, aInput, aOutput, writeEnds[0].Get(), writeEnds[1].Get(), writeEnds[2].Get());
+    }
+    // Both sides make the child a group leader, so that whichever runs first, the group exists
+    // before the parent may have to stop it.
+    setpgid(child, child);
+    pid = child;
+    started = CLOCK::now();
+    for (FILEDESCRIPTOR* readEnd : {&streams[STANDARDOUTPUT], &streams[STANDARDERROR], &record}) {
+        readEnd->SetNonBlocking();
+    }
+    return true;
+}
+
+void DOCUMENTPROCESS::ReadAvailable() {
+    char buffer[65536];
+    for (int i = 0; i < 3; ++i) {
+        FILEDESCRIPTOR& descriptor = i < 2 ? streams[i] : record;
+        std::string& text = i < 2 ? texts[i] : recordText;
+        while (descriptor.IsOpen()) {
+            ssize_t count = read(descriptor.Get(), buffer, sizeof buffer);
+            if (count > 0) {
+                text.append(buffer, static_cast<size_t>(count));
+            } else if (count < 0 && errno == EINTR) {
+                continue;
+            } else if (count < 0 && errno == EAGAIN) {
+                break;
+            } else {
+                descriptor.Reset();
+            }
+        }
+    }
+}
+
+bool DOCUMENTPROCESS::CheckEnded() {
+    if (ended || pid <= 0) {
+        return ended;
+    }
+    int status = 0;
+    pid_t reaped = waitpid(pid, &status, WNOHANG);
+    if (reaped == 0 || (reaped < 0 && errno == EINTR)) {
+        return false;
+    }
+    ended = true;
+    // Whatever the child wrote is in the pipes by now; what something it started writes later
+    // is not part of the document's run.
+    ReadAvailable();
+    streams[STANDARDOUTPUT].Reset();
+    streams[STANDARDERROR].Reset();
+    record.Reset();
+    Finish(reaped == pid ? status : -1);
+    return true;
+}
+
+void DOCUMENTPROCESS::Finish(int aStatus) {
+    result.seconds = std::chrono::duration<double>(CLOCK::now() - started).count();
+    size_t lineEnd = recordText.find('\n');
+    int failed = 0;
+    if (aStatus >= 0 && WIFEXITED(aStatus) && WEXITSTATUS(aStatus) == 0 && lineEnd != std::string::npos &&
+        sscanf(recordText.c_str(), "%d %d %d %d %d", &result.right, &result.wrong, &result.ignores,
+               &result.exceptions, &failed) == 5) {
+        result.failedRun = failed != 0;
+        result.reason = recordText.substr(lineEnd + 1);
+        return;
+    }
+    result = DOCUMENTRESULT{};
+    result.seconds = std::chrono::duration<double>(CLOCK::now() - started).count();
+    result.failedRun = true;
+    if (stoppedAfter >= 0) {
+        result.reason = "stopped after the time limit of " + SecondsText(stoppedAfter) + " seconds";
+    } else if (aStatus >= 0 && WIFSIGNALED(aStatus)) {
+        result.reason = SignalText(WTERMSIG(aStatus));
+    } else if (aStatus >= 0 && WIFEXITED(aStatus)) {
+        result.reason = "ended with exit status " + std::to_string(WEXITSTATUS(aStatus)) + " before reporting its counts";
+    } else {
+        result.reason = "lost: its end could not be observed";
+    }
+}
+
+void DOCUMENTPROCESS::Stop(double aSeconds) {
+    if (pid > 0 && !ended && stoppedAfter < 0) {
+        stoppedAfter = aSeconds;
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+    }
+}
+
+std::string DOCUMENTPROCESS::Take(STREAM aStream) {
+    std::string text;
+    text.swap(texts[aStream]);
+    return text;
+}
+
+}  // namespace DRAVIX

@@ -1,0 +1,250 @@
+// Folder runs through a runner built like a team's own (tests/dravix/runner): the golden suite in
+// folder-run/ run serially and in parallel, exit codes, shards, a document that hangs, and where
+// outputs may and may not go.
+//
+// folder-run/suite is the input folder, folder-run/expected.txt the console text of a run and
+// folder-run/expected/ every file the run writes, the summary page with its times and date
+// replaced by TIME and DATE.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <unistd.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_test_helper.h"
+
+namespace DRAVIX {
+namespace {
+
+namespace fs = std::filesystem;
+using TESTING::PROGRAMOUTCOME;
+using TESTING::ReadWholeFile;
+using TESTING::RunProgram;
+
+const fs::path GOLDEN = fs::path(DRAVIX_SOURCE_DIR) / "tests/dravix/folder-run";
+
+// The times and the date of a summary page, which differ from run to run.
+std::string WithoutTimes(const std::string& aPage) {
+    std::string text = std::regex_replace(aPage, std::regex("<time datetime=\"[^\"]*\">[^<]*</time>"),
+                                          "<time datetime=\"DATE\">DATE</time>");
+    text = std::regex_replace(text, std::regex("<span class=\"time\">[^<]*</span>"), "<span class=\"time\">TIME</span>");
+    return std::regex_replace(text, std::regex("<td class=\"n time\">[^<]*</td>"), "<td class=\"n time\">TIME</td>");
+}
+
+std::set<std::string> FilesBelow(const fs::path& aFolder) {
+    std::set<std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(aFolder)) {
+        if (entry.is_regular_file()) {
+            files.insert(fs::relative(entry.path(), aFolder).string());
+        }
+    }
+    return files;
+}
+
+void WriteFile(const fs::path& aPath, const std::string& aText) {
+    fs::create_directories(aPath.parent_path());
+    std::ofstream(aPath, std::ios::binary) << aText;
+}
+
+class FolderRunTest : public testing::Test {
+protected:
+    void SetUp() override {
+        work = fs::path(DRAVIX_BINARY_DIR) / "tests/dravix/folder-run-work" /
+               testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(work);
+        fs::create_directories(work);
+    }
+    void TearDown() override {
+        if (!HasFailure()) {
+            fs::remove_all(work);
+        }
+    }
+
+    PROGRAMOUTCOME Run(const std::vector<std::string>& aArguments,
+                       const std::vector<std::pair<std::string, std::string>>& aEnvironment = {}) {
+        return RunProgram(DRAVIX_TEST_RUNNER, aArguments, work.string(), aEnvironment);
+    }
+
+    // The golden suite, copied so that a run may write beside it.
+    void CopySuite() { fs::copy(GOLDEN / "suite", work / "suite", fs::copy_options::recursive); }
+
+    // A document of one arithmetic row: right when aExpected is x + y.
+    static std::string Sum(int aX, int aY, const std::string& aExpected) {
+        return "<table><tr><td>test.Arithmetic</td></tr><tr><td>x</td><td>y</td><td>sum()</td></tr><tr><td>" +
+               std::to_string(aX) + "</td><td>" + std::to_string(aY) + "</td><td>" + aExpected + "</td></tr></table>";
+    }
+
+    fs::path work;
+};
+
+TEST_F(FolderRunTest, TheGoldenSuiteGivesTheSameConsoleAndFilesWithAnyNumberOfJobs) {
+    CopySuite();
+    const std::string expectedConsole = ReadWholeFile((GOLDEN / "expected.txt").string());
+    const std::set<std::string> expectedFiles = FilesBelow(GOLDEN / "expected");
+    for (const std::string jobs : {"--jobs=1", "--jobs=3", "-j9"}) {
+        SCOPED_TRACE(jobs);
+        fs::remove_all(work / "out");
+        PROGRAMOUTCOME outcome = Run({"-Dravix", "suite", "out", jobs});
+        EXPECT_EQ(expectedConsole, outcome.output);
+        EXPECT_EQ(0, outcome.exitCode);
+        EXPECT_EQ(expectedFiles, FilesBelow(work / "out"));
+        for (const std::string& file : expectedFiles) {
+            std::string actual = ReadWholeFile((work / "out" / file).string());
+            if (file == "dravix-summary.html") {
+                actual = WithoutTimes(actual);
+            }
+            EXPECT_EQ(ReadWholeFile((GOLDEN / "expected" / file).string()), actual) << file;
+        }
+    }
+}
+
+// Each document of a folder gives the output and the printed lines that a single triple gives
+// for it (the crashing one aside, which would end the single run's whole process).
+TEST_F(FolderRunTest, EachDocumentRunsExactlyAsASingleTripleRunsIt) {
+    CopySuite();
+    Run({"-Dravix", "suite", "out"});
+    for (const std::string& document : FilesBelow(work / "out")) {
+        if (document == "dravix-summary.html" || document == "nested/crash.html") {
+            continue;
+        }
+        SCOPED_TRACE(document);
+        PROGRAMOUTCOME single = Run({"-Dravix", "suite/" + document, "single.html"});
+        EXPECT_EQ(ReadWholeFile((work / "out" / document).string()), ReadWholeFile((work / "single.html").string()));
+        // The single run's lines before its counts line are the document's lines in the folder run.
+        ASSERT_GE(single.output.size(), 3u);
+        std::string printed = single.output.substr(0, single.output.rfind('\n', single.output.size() - 3) + 1);
+        EXPECT_NE(std::string::npos, ReadWholeFile((GOLDEN / "expected.txt").string()).find(printed + document + ": "));
+    }
+}
+
+TEST_F(FolderRunTest, TheExitCodeTellsTheWorstDocument) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> documents;
+        int expected;
+    };
+    const Row rows[] = {
+        {"right", {{"a.html", Sum(1, 2, "3")}, {"b/c.htm", Sum(2, 2, "4")}}, 0},
+        {"empty", {{"notes.txt", "no documents here"}}, 0},
+        {"wrong", {{"a.html", Sum(1, 2, "3")}, {"b.html", Sum(1, 2, "4")}}, 1},
+        {"exception", {{"a.html", Sum(1, 2, "x")}, {"b.html", Sum(1, 2, "3")}}, 1},
+        {"unparsable", {{"a.html", Sum(1, 2, "4")}, {"b.html", "<p>no table</p>"}}, 2},
+        {"crash", {{"a.html", "<table><tr><td>test.Crash</td></tr><tr><td>crash()</td></tr><tr><td>true</td></tr></table>"}}, 2},
+    };
+    for (const Row& row : rows) {
+        for (const auto& document : row.documents) {
+            WriteFile(work / row.name / document.first, document.second);
+        }
+        const std::string out = std::string(row.name) + "-out";
+        EXPECT_EQ(row.expected, Run({"--exit-code", "-Dravix", row.name, out, "-j2"}).exitCode) << row.name;
+        EXPECT_EQ(0, Run({"-Dravix", row.name, out}).exitCode) << row.name;
+    }
+    // A folder that cannot be run at all: its output folder is a file, or is the folder itself.
+    WriteFile(work / "taken", "a file");
+    PROGRAMOUTCOME taken = Run({"--exit-code", "-Dravix", "right", "taken"});
+    EXPECT_EQ(2, taken.exitCode);
+    EXPECT_EQ("Failed to find directory 'taken', already exists as a file\n0 right, 0 wrong, 0 ignored, 0 exceptions\n\n",
+              taken.output);
+    PROGRAMOUTCOME itself = Run({"--exit-code", "-Dravix", "right", "./right/"});
+    EXPECT_EQ(2, itself.exitCode);
+    EXPECT_EQ(0u, itself.output.find("The output folder './right/' is the input folder\n"));
+    EXPECT_EQ(Sum(1, 2, "3"), ReadWholeFile((work / "right/a.html").string()));
+}
+
+// An output folder inside the suite folder is not taken for documents, so running the suite a
+// second time gives the same result.
+TEST_F(FolderRunTest, AnOutputFolderInsideTheSuiteIsLeftOut) {
+    WriteFile(work / "suite/a.html", Sum(1, 1, "2"));
+    PROGRAMOUTCOME first = Run({"-Dravix", "suite", "suite/results"});
+    PROGRAMOUTCOME second = Run({"-Dravix", "suite", "suite/results"});
+    EXPECT_EQ("a.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n1 right, 0 wrong, 0 ignored, 0 exceptions\n\n",
+              first.output);
+    EXPECT_EQ(first.output, second.output);
+}
+
+// Every document runs in exactly one shard, whether the shard comes from the command line or
+// from a test driver's environment, which is also told that the program knows shards.
+TEST_F(FolderRunTest, ShardsAreDisjointAndTogetherComplete) {
+    for (int i = 0; i < 7; ++i) {
+        WriteFile(work / "suite" / ("d" + std::to_string(i) + ".html"), Sum(i, 1, std::to_string(i + 1)));
+    }
+    auto documentsOf = [](const std::string& aConsole) {
+        std::vector<std::string> names;
+        std::istringstream lines(aConsole);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.find(".html: ") != std::string::npos) {
+                names.push_back(line.substr(0, line.find(':')));
+            }
+        }
+        return names;
+    };
+    const std::vector<std::string> all = documentsOf(Run({"-Dravix", "suite", "out"}).output);
+    ASSERT_EQ(7u, all.size());
+    for (bool fromEnvironment : {false, true}) {
+        std::vector<std::string> seen;
+        for (int shard = 0; shard < 3; ++shard) {
+            fs::remove(work / "status");
+            PROGRAMOUTCOME outcome =
+                fromEnvironment ? Run({"-Dravix", "suite", "out"}, {{"TEST_TOTAL_SHARDS", "3"},
+                                                                    {"TEST_SHARD_INDEX", std::to_string(shard)},
+                                                                    {"TEST_SHARD_STATUS_FILE", (work / "status").string()}})
+                                : Run({"-Dravix", "suite", "out", "--shard=" + std::to_string(shard) + "/3"});
+            std::vector<std::string> mine = documentsOf(outcome.output);
+            // Positions shard, shard + 3, ... of the sorted list.
+            for (size_t k = 0; k < mine.size(); ++k) {
+                EXPECT_EQ(all[static_cast<size_t>(shard) + 3 * k], mine[k]);
+            }
+            seen.insert(seen.end(), mine.begin(), mine.end());
+            EXPECT_EQ(fromEnvironment, fs::exists(work / "status")) << shard;
+        }
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(all, seen);
+    }
+    // A shard that does not exist is a usage error.
+    EXPECT_EQ(2, Run({"-Dravix", "suite", "out"}, {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "3"}}).exitCode);
+}
+
+// A document that hangs is stopped after the time limit with everything it started, reported as
+// a failed run, and the documents after it still run.
+TEST_F(FolderRunTest, AHangingDocumentIsStoppedWithWhatItStarted) {
+    const fs::path pidFile = work / "helper.pid";
+    WriteFile(work / "suite/a-hang.html",
+              "<table><tr><td>test.Hang</td></tr><tr><td>pidFile</td><td>hang()</td></tr><tr><td>" + pidFile.string() +
+                  "</td><td>true</td></tr></table>");
+    WriteFile(work / "suite/b.html", Sum(1, 1, "2"));
+    PROGRAMOUTCOME outcome = Run({"--exit-code", "--timeout=1", "-j2", "-Dravix", "suite", "out"});
+    EXPECT_EQ("a-hang.html: failed run: stopped after the time limit of 1 seconds\n"
+              "b.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
+              "1 right, 0 wrong, 0 ignored, 0 exceptions\n\n",
+              outcome.output);
+    EXPECT_EQ(2, outcome.exitCode);
+    pid_t helper = 0;
+    std::ifstream(pidFile) >> helper;
+    ASSERT_GT(helper, 0);
+    // The helper was killed with its group. Its parent is gone too, so whoever adopts it reaps it
+    // (or, in a container whose first process reaps nothing, leaves it a zombie): either way it
+    // no longer runs.
+    auto running = [&]() {
+        std::string stat = ReadWholeFile("/proc/" + std::to_string(helper) + "/stat");
+        size_t end = stat.rfind(')');
+        return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z' && stat[end + 2] != 'X';
+    };
+    bool gone = false;
+    for (int attempt = 0; attempt < 100 && !gone; ++attempt) {
+        gone = !running();
+        if (!gone) {
+            usleep(50000);
+        }
+    }
+    EXPECT_TRUE(gone) << "helper " << helper << " still runs";
+}
+
+}  // namespace
+}  // namespace DRAVIX

@@ -1,0 +1,72 @@
+#include "program_test_helper.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace DRAVIX {
+namespace TESTING {
+
+namespace {
+
+std::string ReadStream(FILE* aFile) {
+    std::string text;
+    rewind(aFile);
+    char buffer[4096];
+    while (size_t count = fread(buffer, 1, sizeof buffer, aFile)) {
+        text.append(buffer, count);
+    }
+    fclose(aFile);
+    return text;
+}
+
+}  // namespace
+
+PROGRAMOUTCOME RunProgram(const std::string& aProgram, const std::vector<std::string>& aArguments,
+                          const std::string& aFolder,
+                          const std::vector<std::pair<std::string, std::string>>& aEnvironment) {
+    // Files rather than pipes: the program may write much to both without anyone reading.
+    FILE* output = tmpfile();
+    FILE* error = tmpfile();
+    fflush(stdout);
+    fflush(stderr);
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(aFolder.c_str()) != 0) {
+            _exit(126);
+        }
+        for (const auto& variable : aEnvironment) {
+            setenv(variable.first.c_str(), variable.second.c_str(), 1);
+        }
+        dup2(fileno(output), 1);
+        dup2(fileno(error), 2);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(aProgram.c_str()));
+        for (const std::string& argument : aArguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(aProgram.c_str(), argv.data());
+        _exit(127);
+    }
+    PROGRAMOUTCOME outcome;
+    int status = 0;
+    waitpid(child, &status, 0);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.output = ReadStream(output);
+    outcome.error = ReadStream(error);
+    return outcome;
+}
+
+std::string ReadWholeFile(const std::string& aPath) {
+    std::ifstream file(aPath, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+}  // namespace TESTING
+}  // namespace DRAVIX
