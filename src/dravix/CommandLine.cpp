@@ -13,6 +13,7 @@
 #include "dravix/DocumentRun.h"
 #include "dravix/Fixture.h"
 #include "dravix/FolderRun.h"
+#include "dravix/JUnitReport.h"
 #include "dravix/Runner.h"
 #include "tools/DynArray.h"
 
@@ -109,6 +110,7 @@ int RunCommandLine(const STRING& aCommandLine, RESULTS* aResults, bool aResetSta
         }
         SUITERESULT suite;
         suite.name = NameBytes(tokens[i + 1]);
+        suite.output = NameBytes(tokens[i + 2]);
         suite.startTime = static_cast<int64_t>(time(nullptr));
         DOCUMENTRESULT document;
         document.name = suite.name;
@@ -169,6 +171,17 @@ int ZedozovMain(int aArgumentCount, char** aArguments) {
         PrintWideLine(STRING(results.countsText));
     }
     fflush(stdout);
+    // The report goes where --junit says, or where a test driver asks for it.
+    const char* driverReport = getenv("XML_OUTPUT_FILE");
+    std::string reportFile = options.junitGiven ? options.junitFile : (driverReport != nullptr ? driverReport : "");
+    if (outcome != 0 && !reportFile.empty()) {
+        std::string reportError;
+        if (!WriteJUnitReport(reportFile, report, reportError)) {
+            fprintf(stderr, "%s: cannot write the JUnit report '%s': %s\n", program, reportFile.c_str(),
+                    reportError.c_str());
+            report.reportFailed = true;
+        }
+    }
     return options.exitCode ? report.ExitCode() : 0;
 }
 

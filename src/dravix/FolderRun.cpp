@@ -267,6 +267,7 @@ int RunFolder(const STRING& aProgram, const STRING& aInput, const STRING& aOutpu
               RUNREPORT& aReport, RESULTS* aResults) {
     SUITERESULT suite;
     suite.name = NameBytes(aInput);
+    suite.output = NameBytes(aOutput);
     suite.folder = true;
     suite.startTime = static_cast<int64_t>(time(nullptr));
     // Only a fault of the run itself gets here (the documents' faults stay in their children);

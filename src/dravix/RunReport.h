@@ -39,8 +39,9 @@ struct DOCUMENTRESULT {
 };
 
 struct SUITERESULT {
-    // The input name as given on the command line.
+    // The input and output names as given on the command line.
     std::string name;
+    std::string output;
     bool folder = false;
     // When the run started, in seconds since 1970, and how long it took.
     int64_t startTime = 0;
@@ -58,12 +59,13 @@ public:
     // call moves on by one position, so it is asked once per document in run order.
     bool TakeShardPosition(const RUNOPTIONS& aOptions);
 
-    // 2 when the command line was a usage error or a document could not be run, 1 when a
-    // document has wrong cells or exceptions, else 0.
+    // 2 when the command line was a usage error, a document could not be run or the report
+    // could not be written, 1 when a document has wrong cells or exceptions, else 0.
     int ExitCode() const;
 
     std::vector<SUITERESULT> suites;
     bool usageError = false;
+    bool reportFailed = false;
 
 private:
     long position = 0;

@@ -172,6 +172,13 @@ TEST(ExitCode, ReflectsTheWorstDocumentOnlyWhenAskedFor) {
         // The option changes nothing else.
         EXPECT_EQ(withoutOption.output, withOption.output) << line;
     }
+    // A report that cannot be written is said on standard error and counts as a failed run.
+    Outcome unwritable = RunProgram({"prog", "--exit-code", "--junit=" + folder + "/no/such/folder/report.xml",
+                                     "-Dravix", in("pass.html"), out});
+    EXPECT_EQ(2, unwritable.exitCode);
+    EXPECT_EQ("prog: cannot write the JUnit report '" + folder +
+                  "/no/such/folder/report.xml': No such file or directory\n",
+              unwritable.error);
     std::string command = "rm -rf '" + folder + "'";
     ASSERT_EQ(0, system(command.c_str()));
 }
