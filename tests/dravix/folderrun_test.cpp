@@ -12,9 +12,11 @@
 #include <fstream>
 #include <regex>
 #include <set>
-#include <unistd.h>
+#include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "program_test_helper.h"
@@ -50,6 +52,21 @@ std::set<std::string> FilesBelow(const fs::path& aFolder) {
 void WriteFile(const fs::path& aPath, const std::string& aText) {
     fs::create_directories(aPath.parent_path());
     std::ofstream(aPath, std::ios::binary) << aText;
+}
+
+// Whether the process aProcess stops running within a few seconds. A helper that a document
+// started was killed with the document's group; its parent is gone too, so whoever adopts it
+// reaps it (or, in a container whose first process reaps nothing, leaves it a zombie).
+bool EndsSoon(pid_t aProcess) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string stat = ReadWholeFile("/proc/" + std::to_string(aProcess) + "/stat");
+        size_t end = stat.rfind(')');
+        if (end == std::string::npos || end + 2 >= stat.size() || stat[end + 2] == 'Z' || stat[end + 2] == 'X') {
+            return true;
+        }
+        usleep(50000);
+    }
+    return false;
 }
 
 class FolderRunTest : public testing::Test {
@@ -92,6 +109,7 @@ TEST_F(FolderRunTest, TheGoldenSuiteGivesTheSameConsoleAndFilesWithAnyNumberOfJo
         fs::remove_all(work / "out");
         PROGRAMOUTCOME outcome = Run({"-Dravix", "suite", "out", jobs});
         EXPECT_EQ(expectedConsole, outcome.output);
+        EXPECT_EQ("crash: about to abort\n", outcome.error);
         EXPECT_EQ(0, outcome.exitCode);
         EXPECT_EQ(expectedFiles, FilesBelow(work / "out"));
         for (const std::string& file : expectedFiles) {
@@ -228,22 +246,34 @@ TEST_F(FolderRunTest, AHangingDocumentIsStoppedWithWhatItStarted) {
     pid_t helper = 0;
     std::ifstream(pidFile) >> helper;
     ASSERT_GT(helper, 0);
-    // The helper was killed with its group. Its parent is gone too, so whoever adopts it reaps it
-    // (or, in a container whose first process reaps nothing, leaves it a zombie): either way it
-    // no longer runs.
-    auto running = [&]() {
-        std::string stat = ReadWholeFile("/proc/" + std::to_string(helper) + "/stat");
-        size_t end = stat.rfind(')');
-        return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z' && stat[end + 2] != 'X';
-    };
-    bool gone = false;
-    for (int attempt = 0; attempt < 100 && !gone; ++attempt) {
-        gone = !running();
-        if (!gone) {
-            usleep(50000);
+    EXPECT_TRUE(EndsSoon(helper)) << "helper " << helper << " still runs";
+}
+
+// Stopping the runner (Ctrl-C, a cancelled CI job) stops the documents it runs, with everything
+// they started, and the runner ends by the same signal.
+TEST_F(FolderRunTest, StoppingTheRunnerStopsItsDocuments) {
+    const fs::path pidFile = work / "helper.pid";
+    WriteFile(work / "suite/hang.html", "<table><tr><td>test.Hang</td></tr><tr><td>pidFile</td><td>hang()</td></tr><tr><td>" +
+                                            pidFile.string() + "</td><td>true</td></tr></table>");
+    pid_t runner = fork();
+    if (runner == 0) {
+        if (chdir(work.c_str()) != 0 || !freopen("/dev/null", "w", stdout)) {
+            _exit(126);
         }
+        execl(DRAVIX_TEST_RUNNER, DRAVIX_TEST_RUNNER, "-Dravix", "suite", "out", static_cast<char*>(nullptr));
+        _exit(127);
     }
-    EXPECT_TRUE(gone) << "helper " << helper << " still runs";
+    pid_t helper = 0;
+    for (int attempt = 0; attempt < 200 && helper == 0; ++attempt) {
+        usleep(50000);
+        std::ifstream(pidFile) >> helper;
+    }
+    ASSERT_GT(helper, 0) << "the document did not start";
+    ASSERT_EQ(0, kill(runner, SIGTERM));
+    int status = 0;
+    ASSERT_EQ(runner, waitpid(runner, &status, 0));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(EndsSoon(helper)) << "helper " << helper << " still runs";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The fixtures of the test runner. Each exists to show one thing a folder run must cope with.
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <signal.h>
@@ -43,6 +44,7 @@ public:
     bool crash() {
         // What the document printed so far must still reach the console.
         printf("about to abort\n");
+        fprintf(stderr, "crash: about to abort\n");
         abort();
     }
 };
