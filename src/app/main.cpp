@@ -1,8 +1,11 @@
-// zedozov: runs Fit-style test documents. "zedozov -Dravix in.html out.html" runs every table
-// of in.html through the fixture named in its first cell, writes the annotated document to
-// out.html and prints the tally. The whole command line (options included) is handled by the
-// library, so that a runner built with a product's own fixtures behaves the same. The
-// framework's storage comes from the allocation hooks in AllocationHooks.cpp.
+// The entry of zedozov and of every runner built with dravix_add_runner (it is the library
+// Dravix::main): "zedozov -Dravix in.html out.html" runs every table of in.html through the
+// fixture named in its first cell, writes the annotated document to out.html and prints the
+// tally. The whole command line (options included) is handled by the library, so that a runner
+// built with a product's own fixtures behaves the same; the fixtures are those linked into the
+// program. The framework's storage comes from the allocation hooks the program defines
+// (zedozov's are in AllocationHooks.cpp) or, in a runner that defines none, from the library's
+// defaults.
 #include "dravix/CommandLine.h"
 
 int main(int argc, char** argv) {
