@@ -36,8 +36,9 @@ public:
     // Loads the fixture class named in the row's second cell as the actor.
     virtual void Start();
     // Writes the third cell into the parameter of the actor method named in the second
-    // cell and calls it. No test of this system takes a parameter, so it always fails
-    // with the no-such-method reason.
+    // cell (a FIT_ENTER method, the only kind of test that takes a parameter) and calls it.
+    // The built-in fixtures declare none, so with them it fails with the no-such-method
+    // reason.
     virtual void Enter();
     // Calls the actor method named in the second cell; the result is dropped.
     virtual void Press();

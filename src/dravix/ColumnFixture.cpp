@@ -1,6 +1,7 @@
 // The column fixture: header binding and the per-row walk.
 #include "dravix/ColumnFixture.h"
 
+#include "dravix/FitTest.h"
 #include "dravix/Parse.h"
 #include "dravix/Runner.h"
 #include "tools/Exception.h"
@@ -9,6 +10,41 @@
 namespace DRAVIX {
 
 static REGISTERFIXTURECLASS<COLUMNFIXTURE> registerColumnFixture("DRAVIX::COLUMNFIXTURE", "fit.ColumnFixture");
+
+namespace {
+
+// Appends aName to aNames unless it is there already, so that a member declared twice is
+// listed once.
+void AddOnce(DYNARRAY<STRING>& aNames, const STRING& aName) {
+    for (int i = 0; i < aNames.GetSize(); ++i) {
+        if (aNames[i].IsEqual(aName)) return;
+    }
+    aNames.Add(aName);
+}
+
+STRING JoinedOrNone(const DYNARRAY<STRING>& aNames) {
+    if (aNames.GetSize() == 0) return STRING(L"none");
+    STRING text = aNames[0];
+    for (int i = 1; i < aNames.GetSize(); ++i) text += STRING(L", ") + aNames[i];
+    return text;
+}
+
+// "Fields: a, b.  Tests: c(), d()." -- every header a column table of aFixture can bind, in
+// declaration order, so that a mistyped header shows the right spelling next to it.
+STRING HeaderChoices(FIXTURE* aFixture) {
+    DYNARRAY<STRING> fields;
+    for (CELLADAPTER* adapter = aFixture->fields.GetHead(); adapter != nullptr; adapter = adapter->GetNext()) {
+        if (adapter->IsField()) AddOnce(fields, adapter->GetName());
+    }
+    DYNARRAY<STRING> tests;
+    for (CELLADAPTER* adapter = aFixture->tests.GetHead(); adapter != nullptr; adapter = adapter->GetNext()) {
+        FITTESTBASE* test = dynamic_cast<FITTESTBASE*>(adapter);
+        if (test != nullptr && test->IsMethod() && !test->TakesParameter()) AddOnce(tests, test->GetName() + L"()");
+    }
+    return STRING(L"Fields: ") + JoinedOrNone(fields) + L".  Tests: " + JoinedOrNone(tests) + L".";
+}
+
+}  // namespace
 
 COLUMNFIXTURE::COLUMNFIXTURE() : rowExecuted(false) {}
 
@@ -40,10 +76,22 @@ void COLUMNFIXTURE::BindHeader(PTR<PARSE>& aCells) {
             if (text.Length() != 0) {
                 PTR<FIXTURE> owner;
                 VALUE<CELLADAPTER> adapter;
+                // A header that is plainly meant for a member but binds none would leave its
+                // column unchecked while the table looks green: it is an error on the header.
+                // Any other header that names nothing is a note column and stays unbound.
+                STRING problem;
                 if (text.EndsWith("()")) {
                     adapter = FindTest(owner, text.Substring(0, text.Length() - 2));
+                    if (adapter == null) problem = STRING(L"The header \"") + text + L"\" names no test of this fixture.";
                 } else {
                     adapter = FindField(owner, text);
+                    if (adapter == null && FindTest(owner, text) != null) {
+                        problem = STRING(L"The header \"") + text + L"\" names a test but no field: write \"" + text +
+                                  L"()\" to check the test.";
+                    }
+                }
+                if (problem.Length() != 0) {
+                    MarkException(cell, new EXCEPTION(problem + L"  " + HeaderChoices(owner.GetPointer())));
                 }
                 columnAdapters[column] = adapter.GetPointer();
             }
@@ -91,12 +139,19 @@ void COLUMNFIXTURE::CheckCell(PTR<PARSE>& aCell, PTR<CELLADAPTER>& aAdapter, PTR
     PTR<FIXTURE> target = aTarget;
     if (target == null) target = this;
     if (!rowExecuted) {
+        rowExecuted = true;
         try {
             ExecuteRow();
         } catch (EXCEPTION* e) {
+            // The error mark replaces the cell's content; the check that still follows compares
+            // the value with what the tester wrote, not with the error text.
+            STRING written = aCell->GetText();
             MarkException(aCell, e);
+            if (aAdapter != null) {
+                CheckCellText(aCell, written, aAdapter, target);
+                return;
+            }
         }
-        rowExecuted = true;
     }
     FIXTURE::CheckCell(aCell, aAdapter, target);
 }

@@ -46,8 +46,10 @@ public:
     // Called once per body row after its inputs; does nothing here.
     virtual void ExecuteRow();
     // Binds one column per header cell, from aCells (the header row's first cell) on. A
-    // header naming no member leaves its column unbound; an exception while binding one
-    // header is marked on the header row's first cell and binding goes on.
+    // header naming no member leaves its column unbound (a note column); when it ends in
+    // "()" but names no test, or names a test without the "()", the header cell is also
+    // marked as an error that lists the fixture's fields and tests. An exception while
+    // binding one header is marked on the header row's first cell and binding goes on.
     virtual void BindHeader(PTR<PARSE>& aCells);
 
     bool rowExecuted;

@@ -13,11 +13,17 @@
 //   };
 //   static DRAVIX::REGISTERFIXTURECLASS<SAMPLES::ADDER> registerAdder("SAMPLES::ADDER", "samples.Adder");
 //
+// An actor that the action fixture drives declares, besides its tests, the methods that
+// "enter" reaches: FIT_ENTER(P, name) makes the member function `void name(P)` (declared by
+// the class itself, P by value or const reference) the target of a row "enter | name | text",
+// which parses the text as a P and calls the method with it.
+//
 // BEGIN_FIT_DECLARATION names the class's namespace (may be left empty), the class and
 // the fixture base it derives from; the base must be written with its namespace, because
 // its text appears in GetFixtureSubclass's messages. The macros open a public section.
 // Field variables start value-initialised (an int at 0, a STRING empty). Each field and
-// test name is the header text a table uses for it, exactly and case-sensitively.
+// test name is the header text a table uses for it, exactly and case-sensitively. Field,
+// result and parameter types are those FIELDCONVERSION knows (FieldConversion.h).
 //
 // Ownership: all declaration objects are members of the fixture and end with it; the
 // adapters enter the fixture's lists as described in FitField.h and FitTest.h. Copying:
@@ -164,6 +170,20 @@ public:                                                                      \
         static const char* TestName() { return #NAME; }                      \
     };                                                                       \
     ::DRAVIX::SETTESTNAME<PROVIDETESTNAME_##NAME> fitTestName_##NAME;
+
+// Makes the member function `void NAME(TYPE)` (declared by the class itself) the test NAME
+// that takes one parameter, reached by the action fixture's "enter".
+#define FIT_ENTER(TYPE, NAME)                                                \
+    struct PROVIDEENTERCALLER_##NAME {                                       \
+        static void CallTest(::DRAVIX::PTR<::DRAVIX::FIXTURE>& aFixture, TYPE& aValue) { \
+            ::DRAVIX::GetFixtureSubclass<FITDECLARATIONCLASS>(aFixture.GetPointer())->NAME(aValue); \
+        }                                                                    \
+    };                                                                       \
+    ::DRAVIX::FITTEST_ENTER<TYPE, PROVIDEENTERCALLER_##NAME> fitEnter_##NAME; \
+    struct PROVIDEENTERNAME_##NAME {                                         \
+        static const char* TestName() { return #NAME; }                      \
+    };                                                                       \
+    ::DRAVIX::SETTESTNAME<PROVIDEENTERNAME_##NAME> fitEnterName_##NAME;
 
 // Closes the declarations.
 #define END_FIT_DECLARATION() ::DRAVIX::EndDeclaration fitEndDeclaration{fitBeginDeclaration};

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include "dravix/Console.h"
+#include "dravix/ForeignException.h"
 #include "dravix/Parse.h"
 #include "tools/BufferedFileReader.h"
 #include "tools/Exception.h"
@@ -123,8 +124,8 @@ int FILERUNNER::Run(DYNARRAY<STRING>& aArgs) {
         printf("Unknown exception caught\n");
         return 2;
     } catch (...) {
-        failureReason = "Unknown exception caught";
-        printf("Unknown exception caught\n");
+        failureReason = STRING("Unknown exception caught") + DescribeForeignException();
+        PrintWideLine(failureReason);
         return 2;
     }
 }

@@ -1,6 +1,7 @@
 // Field adapters: FITFIELDBASE<T> binds a table column to a variable of type T inside a
-// fixture; FITFIELD<T> adds the conversions between cell text and T and value equality
-// (instantiated for int, bool and STRING); FITFIELD<void> stands for the result of a
+// fixture; FITFIELD<T> adds the conversions between cell text and T and value equality,
+// which FIELDCONVERSION<T> supplies (FieldConversion.h: int, long long, double, bool, STRING,
+// std::string, and a program's own types); FITFIELD<void> stands for the result of a
 // method that returns nothing. The same adapters hold run-time values: a test's result
 // and an expected value parsed from a cell.
 //
@@ -19,6 +20,7 @@
 
 #include "dravix/CellAdapter.h"
 #include "dravix/CellEquitable.h"
+#include "dravix/FieldConversion.h"
 #include "dravix/Fixture.h"
 #include "dravix/Runner.h"
 #include "tools/Assert.h"
@@ -27,52 +29,6 @@
 #include "tools/String.h"
 
 namespace DRAVIX {
-
-// The conversions between cell text and values of one field type. Specialised for int,
-// bool and STRING; defined in FitField.cpp.
-template <class T>
-struct FIELDCONVERSION;
-
-template <>
-struct FIELDCONVERSION<int> {
-    // The type name GetType reports, and the one parse-failure messages name.
-    static const char* TypeText() { return "signed int"; }
-    static const wchar_t* ParseTypeText() { return L"int"; }
-    // Decimal digits with a leading "-" for negative values.
-    static void Format(STRING& aOut, int aValue);
-    // The C library's "%i" conversion: leading white space, an optional sign, then
-    // hexadecimal after "0x", octal after "0", decimal otherwise; trailing text ignored.
-    // Leaves *aDestination unchanged and answers false when no number converts.
-    static bool Parse(int* aDestination, const STRING& aText);
-    static int Hash(int aValue) { return aValue; }
-    static bool Equal(int aLeft, int aRight) { return aLeft == aRight; }
-};
-
-template <>
-struct FIELDCONVERSION<bool> {
-    static const char* TypeText() { return "bool"; }
-    static const wchar_t* ParseTypeText() { return L"bool"; }
-    // "true" or "false", lower case.
-    static void Format(STRING& aOut, bool aValue);
-    // The whole text, ignoring letter case: "true", "yes", "1" give true; "false", "no",
-    // "0" give false; anything else (also with blanks around it) fails.
-    static bool Parse(bool* aDestination, const STRING& aText);
-    static int Hash(bool aValue) { return aValue ? 1 : 0; }
-    static bool Equal(bool aLeft, bool aRight) { return aLeft == aRight; }
-};
-
-template <>
-struct FIELDCONVERSION<STRING> {
-    static const char* TypeText() { return "DRAVIX::STRING"; }
-    static const wchar_t* ParseTypeText() { return L"DRAVIX::STRING"; }
-    static void Format(STRING& aOut, const STRING& aValue);
-    // Copies the text; always succeeds.
-    static bool Parse(STRING* aDestination, const STRING& aText);
-    // The sum of the character codes.
-    static int Hash(const STRING& aValue);
-    // Exact, case-sensitive equality of the whole texts.
-    static bool Equal(const STRING& aLeft, const STRING& aRight);
-};
 
 // The type text a result adapter of type T reports: "void" for methods without a result.
 template <class T>
@@ -97,6 +53,10 @@ class FITFIELD;
 
 template <class T>
 class FITFIELDBASE : public CELLADAPTER {
+    static_assert(HASFIELDCONVERSION<T>,
+                  "a field, test or parameter of this type needs a specialisation of DRAVIX::FIELDCONVERSION "
+                  "(see dravix/FieldConversion.h)");
+
 public:
     // A declared field: enters the current fixture's field list, taking one reference,
     // while a declaration is in progress. Raises "No Current Field List" when there is

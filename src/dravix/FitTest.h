@@ -1,12 +1,14 @@
 // Test adapters: FITTESTBASE binds a table column to a method of a fixture that returns
 // a value; FITTEST_AUTO<T, CALLER> calls a declared method through the static CallTest
-// of the CALLER class the declaration provides (Declaration.h); FITTEST_MANUAL<F, R>
-// holds a member-function pointer of F and calls it through METHODCALLER<R>. A test has
-// no value of its own: invoking it yields a new result adapter (a FITFIELD<T>) that
-// holds what the method returned.
+// of the CALLER class the declaration provides (Declaration.h); FITTEST_ENTER<P, CALLER>
+// calls a declared method that takes one parameter of type P, the target of the action
+// fixture's "enter"; FITTEST_MANUAL<F, R> holds a member-function pointer of F and calls it
+// through METHODCALLER<R>. A test has no value of its own: invoking it yields a new result
+// adapter (a FITFIELD<T>) that holds what the method returned.
 //
-// Ownership: a FITTEST_AUTO is a member of its fixture and enters the current fixture's
-// test list when constructed, taking one reference. A FITTEST_MANUAL is made on the heap
+// Ownership: a FITTEST_AUTO or FITTEST_ENTER is a member of its fixture and enters the
+// current fixture's test list when constructed, taking one reference; a FITTEST_ENTER owns
+// the adapter of its parameter. A FITTEST_MANUAL is made on the heap
 // by its fixture and listed with FIXTURE::AdoptTest. Result adapters start at count zero
 // and belong to the PTR<CELLADAPTER> that receives them.
 //
@@ -49,9 +51,11 @@ public:
     int ComputeHashCode() override;
     bool IsEqualTo(CELLADAPTER* aOther) override;
 
-    // No test of this system takes a parameter.
+    // Whether the test takes a parameter: false here and in every test but FITTEST_ENTER.
     virtual bool TakesParameter();
-    // The adapter of parameter aIndex; not implemented for any test.
+    // The adapter of parameter aIndex, into which the action fixture's "enter" writes the
+    // cell before it invokes the test. Fails with "GetParameterAdapter not implemented for
+    // this FITTEST" for tests without a parameter.
     virtual void GetParameterAdapter(PTR<CELLADAPTER>& aOut, int aIndex);
 
 private:
@@ -123,6 +127,46 @@ public:
         }
         aOut = result;
     }
+};
+
+// A test adapter for a method `void name(P)` of the declaring fixture class: the action
+// fixture's "enter" writes the row's third cell into the parameter adapter (through its own
+// parse hook, so parse failures read as for any field of type P) and then invokes the test,
+// which calls CALLER::CallTest(PTR<FIXTURE>&, P&) with the parsed value. Column headers,
+// "press" and "check" look only for tests without a parameter and never find it.
+template <class P, class CALLER>
+class FITTEST_ENTER : public FITTESTBASE {
+public:
+    // Enters the current fixture's test list, taking one reference; raises
+    // "No Current Test List" when there is no current fixture.
+    FITTEST_ENTER() : parameter(new FITFIELD<P>(RUNTIMEADAPTER())) { AddToCurrentTests(this); }
+
+    // Names the parameter after the test too, so a parse failure names the method.
+    void SetName(const STRING& aName) override {
+        FITTESTBASE::SetName(aName);
+        parameter->SetName(aName);
+    }
+    const char* GetType() override { return "void"; }
+    bool TakesParameter() override { return true; }
+
+    // The one parameter, index 0; any other index raises a BOUNDSEXCEPTION.
+    void GetParameterAdapter(PTR<CELLADAPTER>& aOut, int aIndex) override {
+        if (aIndex != 0) throw new BOUNDSEXCEPTION(L"GetParameterAdapter:  the method takes one parameter", aIndex);
+        aOut = parameter;
+    }
+
+    // Calls the method with the parameter's current value; aOut receives a FITFIELD<void>
+    // named "<name() return value>". Whatever the method raises passes through.
+    void Invoke(PTR<CELLADAPTER>& aOut, PTR<FIXTURE>& aFixture) override {
+        PTR<CELLADAPTER> result = new FITFIELD<void>(RUNTIMEADAPTER());
+        result->SetName(ResultName(GetName()));
+        FITFIELD<P>* value = static_cast<FITFIELD<P>*>(parameter.GetPointer());
+        CALLER::CallTest(aFixture, *value->GetValuePointer());
+        aOut = result;
+    }
+
+private:
+    PTR<CELLADAPTER> parameter;
 };
 
 // A test adapter that calls a member function of fixture class F through a member-function

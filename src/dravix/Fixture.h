@@ -124,6 +124,11 @@ public:
                                         bool aFailOnDuplicate);
     virtual VALUE<CELLADAPTER> FindField(PTR<FIXTURE>& aFixture, STRING aName);
 
+    // CheckCell's comparison with the cell's expected text given rather than read from the
+    // cell, which has been marked already when a failing row hook was reported on it.
+    // REQUIRES: aAdapter is not null.
+    void CheckCellText(PTR<PARSE>& aCell, const STRING& aText, PTR<CELLADAPTER>& aAdapter, PTR<FIXTURE> aTarget);
+
     // Lists a test adapter created on the heap and keeps it alive as long as this fixture.
     // REQUIRES: aAdapter was created with new and is not yet in any list.
     void AdoptTest(CELLADAPTER* aAdapter);

@@ -5,6 +5,7 @@
 #include "dravix/CellAdapter.h"
 #include "dravix/Console.h"
 #include "dravix/Fixture.h"
+#include "dravix/ForeignException.h"
 #include "dravix/Parse.h"
 #include "tools/Exception.h"
 #include "tools/Failure.h"
@@ -162,19 +163,23 @@ void FIXTURE::CheckCell(PTR<PARSE>& aCell, PTR<CELLADAPTER>& aAdapter) {
 }
 
 void FIXTURE::CheckCell(PTR<PARSE>& aCell, PTR<CELLADAPTER>& aAdapter, PTR<FIXTURE> aTarget) {
-    PTR<FIXTURE> target = aTarget;
-    if (target == null) {
-        target = this;
-    }
     if (aAdapter == null) {
         MarkIgnored(aCell);
         return;
     }
     // Read only when it matters: the cell text of a column that binds nothing is never used.
-    STRING text = aCell->GetText();
+    CheckCellText(aCell, aCell->GetText(), aAdapter, aTarget);
+}
+
+void FIXTURE::CheckCellText(PTR<PARSE>& aCell, const STRING& aText, PTR<CELLADAPTER>& aAdapter,
+                            PTR<FIXTURE> aTarget) {
+    PTR<FIXTURE> target = aTarget;
+    if (target == null) {
+        target = this;
+    }
 
     // A blank cell shows the current value in grey and is never counted.
-    if (text.Length() == 0) {
+    if (aText.Length() == 0) {
         try {
             STRING shown;
             if (aAdapter->IsMethod()) {
@@ -200,7 +205,7 @@ void FIXTURE::CheckCell(PTR<PARSE>& aCell, PTR<CELLADAPTER>& aAdapter, PTR<FIXTU
     }
 
     // "error" expects the test to fail; a test that returns is wrong.
-    if (text.IsEqual("error")) {
+    if (aText.IsEqual("error")) {
         try {
             PTR<CELLADAPTER> result;
             aAdapter->Invoke(result, target);
@@ -233,10 +238,10 @@ void FIXTURE::CheckCell(PTR<PARSE>& aCell, PTR<CELLADAPTER>& aAdapter, PTR<FIXTU
                 }
                 actual = found.GetPointer();
             }
-            aAdapter->NewInstanceParse(target.GetPointer(), expected, text);
+            aAdapter->NewInstanceParse(target.GetPointer(), expected, aText);
         } else {
             aAdapter->Invoke(actual, target);
-            actual->NewInstanceParse(target.GetPointer(), expected, text);
+            actual->NewInstanceParse(target.GetPointer(), expected, aText);
         }
         if (expected->IsEqualTo(actual.GetPointer())) {
             MarkRight(aCell);
@@ -253,7 +258,7 @@ void FIXTURE::CheckCell(PTR<PARSE>& aCell, PTR<CELLADAPTER>& aAdapter, PTR<FIXTU
         delete f;
         MarkException(aCell, new EXCEPTION(UNKNOWN_USER_EXCEPTION));
     } catch (...) {
-        MarkException(aCell, new EXCEPTION(UNKNOWN_USER_EXCEPTION));
+        MarkException(aCell, new EXCEPTION(STRING(UNKNOWN_USER_EXCEPTION) + DescribeForeignException()));
     }
 }
 

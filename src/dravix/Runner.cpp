@@ -1,6 +1,8 @@
 // The fixture-class registry, fixture loading by name, and the current declaration state.
 #include "dravix/Runner.h"
 
+#include <cstdio>
+
 #include "dravix/CellAdapter.h"
 #include "dravix/Fixture.h"
 #include "tools/Exception.h"
@@ -23,6 +25,59 @@ DECLARATIONSTATE& DeclarationState() {
 
 bool SameText(const char* aText, const STRING& aName) {
     return aText != nullptr && aName.IsEqual(aText);
+}
+
+bool SameName(const char* aLeft, const char* aRight) {
+    return aLeft != nullptr && aRight != nullptr && aLeft[0] != '\0' && strcmp(aLeft, aRight) == 0;
+}
+
+// The listed class that a table naming a name runs: the first entry whose class name aIsName
+// accepts, else the first whose alias it accepts; null when there is none. The name is given
+// as a test rather than a STRING, so that registration, which runs before main, never
+// allocates through the program's hooks.
+template <class ISNAME>
+FIXTUREFACTORY* FindFactory(ISNAME aIsName) {
+    SLINKLIST<FIXTUREFACTORY>& list = GetFixtureClassList();
+    for (FIXTUREFACTORY* entry = list.GetHead(); entry != nullptr; entry = entry->GetNext()) {
+        if (aIsName(entry->GetClassName())) return entry;
+    }
+    for (FIXTUREFACTORY* entry = list.GetHead(); entry != nullptr; entry = entry->GetNext()) {
+        if (aIsName(entry->GetAlias())) return entry;
+    }
+    return nullptr;
+}
+
+const char* OrNone(const char* aText) {
+    return aText != nullptr ? aText : "(none)";
+}
+
+// Registration runs before main, where nothing else can report a clash: two fixture classes
+// claiming one name would otherwise leave every table naming it running whichever came first,
+// silently. Reports on standard error the name that aNew shares with the earlier registration
+// aListed; aNewIsListed says whether aNew entered the list (it does not when its class name was
+// taken, and is then unreachable under any of its names).
+void ReportSharedName(FIXTUREFACTORY* aListed, FIXTUREFACTORY* aNew, bool aNewIsListed) {
+    if (!aNewIsListed) {
+        if (SameName(aNew->GetClassName(), aListed->GetClassName())) {
+            fprintf(stderr,
+                    "Dravix: the fixture class name \"%s\" is registered twice (aliases \"%s\" and \"%s\"); the "
+                    "second registration is ignored.\n",
+                    aNew->GetClassName(), OrNone(aListed->GetAlias()), OrNone(aNew->GetAlias()));
+        }
+        return;
+    }
+    const char* shared = nullptr;
+    for (const char* name : {aNew->GetClassName(), aNew->GetAlias()}) {
+        if (shared == nullptr && (SameName(name, aListed->GetClassName()) || SameName(name, aListed->GetAlias()))) {
+            shared = name;
+        }
+    }
+    if (shared == nullptr) return;
+    FIXTUREFACTORY* runs = FindFactory([shared](const char* aText) { return SameName(aText, shared); });
+    fprintf(stderr,
+            "Dravix: the fixture name \"%s\" is registered twice, by \"%s\" and by \"%s\"; tables naming it run "
+            "\"%s\".\n",
+            shared, aListed->GetClassName(), aNew->GetClassName(), runs->GetClassName());
 }
 
 }  // namespace
@@ -50,15 +105,14 @@ const char* FIXTUREFACTORY::GetAlias() {
 
 void FIXTUREFACTORY::Register() {
     SLINKLIST<FIXTUREFACTORY>& list = GetFixtureClassList();
-    if (className != nullptr && className[0] != '\0') {
-        for (FIXTUREFACTORY* entry = list.GetHead(); entry != nullptr; entry = entry->GetNext()) {
-            const char* listed = entry->GetClassName();
-            if (listed != nullptr && strcmp(listed, className) == 0) {
-                return;
-            }
-        }
+    bool listed = true;
+    for (FIXTUREFACTORY* entry = list.GetHead(); entry != nullptr; entry = entry->GetNext()) {
+        if (SameName(entry->GetClassName(), className)) listed = false;
     }
-    list.AddTail(this);
+    if (listed) list.AddTail(this);
+    for (FIXTUREFACTORY* entry = list.GetHead(); entry != nullptr && entry != this; entry = entry->GetNext()) {
+        ReportSharedName(entry, this, listed);
+    }
 }
 
 NONFIXTUREFACTORY::NONFIXTUREFACTORY(const char* aClassName, const char* aAlias)
@@ -73,18 +127,10 @@ const char* NONFIXTUREFACTORY::GetAlias() {
 }
 
 void LoadFixture(PTR<FIXTURE>& aFixture, const STRING& aName) {
-    SLINKLIST<FIXTUREFACTORY>& list = GetFixtureClassList();
-    for (FIXTUREFACTORY* entry = list.GetHead(); entry != nullptr; entry = entry->GetNext()) {
-        if (SameText(entry->GetClassName(), aName)) {
-            entry->CreateInstance(aFixture);
-            return;
-        }
-    }
-    for (FIXTUREFACTORY* entry = list.GetHead(); entry != nullptr; entry = entry->GetNext()) {
-        if (SameText(entry->GetAlias(), aName)) {
-            entry->CreateInstance(aFixture);
-            return;
-        }
+    FIXTUREFACTORY* factory = FindFactory([&aName](const char* aText) { return SameText(aText, aName); });
+    if (factory != nullptr) {
+        factory->CreateInstance(aFixture);
+        return;
     }
     aFixture = null;
     if (aName.Length() > 0) {

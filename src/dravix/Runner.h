@@ -40,7 +40,8 @@ public:
     virtual void CreateInstance(PTR<FIXTURE>& aFixture) = 0;
 
 protected:
-    // Lists this object unless a class of the same name is already listed.
+    // Lists this object unless a class of the same name is already listed, and reports every
+    // name it shares with an earlier registration on standard error.
     void Register();
 
 private:
@@ -49,7 +50,9 @@ private:
 };
 
 // The static registration object of fixture class T: `static REGISTERFIXTURECLASS<T> r("NS::T",
-// "alias");`. A second registration of an already listed class name is silently not listed.
+// "alias");`. A second registration of an already listed class name is not listed. A
+// registration that claims a name (class name or alias) some earlier one claims already is
+// reported on standard error, naming the class that tables with that name run.
 template <class T>
 class REGISTERFIXTURECLASS : public FIXTUREFACTORY {
 public:

@@ -5,6 +5,9 @@
 //   expected/...    the expected files, by their path relative to the working folder
 //   absent          optional: paths that must not exist after the run, one per line
 //   requires-zorvant  optional marker: the case needs the message fixture linked in
+//   runner          optional: the name of the test runner to use instead of zedozov (one built
+//                   in this folder with test-only fixtures)
+//   expected-stderr.txt  optional: the expected standard error (otherwise it is not compared)
 //   anything else   input files, copied into the working folder before the run
 #include <gtest/gtest.h>
 
@@ -38,14 +41,19 @@ std::vector<std::string> Words(const std::string& aText) {
     return words;
 }
 
-// Runs zedozov in aFolder with the given arguments; returns its standard output.
-std::string RunProgram(const fs::path& aFolder, const std::vector<std::string>& aArguments) {
+// Runs aProgram (zedozov unless given) in aFolder with the given arguments; returns its standard
+// output. Standard error goes to aErrorFile when one is given.
+std::string RunProgram(const fs::path& aFolder, const std::vector<std::string>& aArguments,
+                       const std::string& aProgram = ZEDOZOV_PATH, const fs::path& aErrorFile = fs::path()) {
     int pipeEnds[2];
     EXPECT_EQ(0, pipe(pipeEnds));
     pid_t child = fork();
     if (child == 0) {
         if (chdir(aFolder.c_str()) != 0) {
             _exit(126);
+        }
+        if (!aErrorFile.empty() && freopen(aErrorFile.c_str(), "w", stderr) == nullptr) {
+            _exit(125);
         }
         dup2(pipeEnds[1], 1);
         close(pipeEnds[0]);
@@ -57,7 +65,7 @@ std::string RunProgram(const fs::path& aFolder, const std::vector<std::string>& 
             argv.push_back(const_cast<char*>(argument.c_str()));
         }
         argv.push_back(nullptr);
-        execv(ZEDOZOV_PATH, argv.data());
+        execv(aProgram.c_str(), argv.data());
         _exit(127);
     }
     close(pipeEnds[1]);
@@ -87,7 +95,7 @@ std::vector<std::string> CaseNames() {
 
 bool IsCaseControlFile(const std::string& aName) {
     return aName == "args" || aName == "expected.txt" || aName == "expected" || aName == "absent" ||
-           aName == "requires-zorvant";
+           aName == "requires-zorvant" || aName == "runner" || aName == "expected-stderr.txt";
 }
 
 class DocumentCase : public testing::TestWithParam<std::string> {};
@@ -108,8 +116,16 @@ TEST_P(DocumentCase, ProducesTheExpectedOutputAndConsoleText) {
         }
     }
 
-    std::string console = RunProgram(work, Words(ReadFile(source / "args")));
+    std::string program = ZEDOZOV_PATH;
+    if (fs::exists(source / "runner")) {
+        program = (fs::path(DOCUMENT_RUNNER_DIR) / Words(ReadFile(source / "runner")).at(0)).string();
+    }
+    const fs::path errors = fs::path(DOCUMENT_WORK_DIR) / (GetParam() + ".stderr");
+    std::string console = RunProgram(work, Words(ReadFile(source / "args")), program, errors);
     EXPECT_EQ(ReadFile(source / "expected.txt"), console);
+    if (fs::exists(source / "expected-stderr.txt")) {
+        EXPECT_EQ(ReadFile(source / "expected-stderr.txt"), ReadFile(errors));
+    }
 
     const fs::path expected = source / "expected";
     if (fs::exists(expected)) {

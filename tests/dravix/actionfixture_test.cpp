@@ -1,6 +1,6 @@
-// The action fixture as documents show it: the four commands driving an actor, the errors
-// each command row can end in, the class-wide actor across tables and runs, and overrides of
-// the command members.
+// The action fixture as documents show it: the four commands driving an actor, "enter" reaching
+// methods declared with FIT_ENTER, the errors each command row can end in, the class-wide actor
+// across tables and runs, and overrides of the command members.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +22,39 @@ public:
     inline static int presses = 0;
 };
 
+// An actor with "enter" targets: methods that take one parameter (FIT_ENTER). deposit is also
+// a test without a parameter, which "check" and "press" reach instead.
+class ACCOUNT : public DRAVIX::FIXTURE {
+public:
+    BEGIN_FIT_DECLARATION(SAMPLES, ACCOUNT, DRAVIX::FIXTURE)
+    FIT_ENTER(int, deposit)
+    FIT_ENTER(DRAVIX::STRING, owner)
+    FIT_ENTER(double, interestRate)
+    FIT_ENTER(int, refuse)
+    FIT_TEST(int, deposit)
+    FIT_TEST(int, balance)
+    FIT_TEST(DRAVIX::STRING, holder)
+    FIT_TEST(double, interest)
+    END_FIT_DECLARATION()
+
+    void deposit(int aAmount) {
+        total += aAmount;
+        last = aAmount;
+    }
+    void owner(const DRAVIX::STRING& aName) { name = aName; }
+    void interestRate(double aPercent) { rate = aPercent; }
+    void refuse(int) { throw new DRAVIX::EXCEPTION(L"account closed"); }
+    int deposit() { return last; }
+    int balance() { return total; }
+    DRAVIX::STRING holder() { return name; }
+    double interest() { return total * rate / 100; }
+
+    int total = 0;
+    int last = 0;
+    double rate = 0;
+    DRAVIX::STRING name;
+};
+
 }  // namespace SAMPLES
 
 namespace DRAVIX {
@@ -32,6 +65,7 @@ using namespace TESTING;
 REGISTERFIXTURECLASS<SAMPLES::COUNTER> registerCounter("SAMPLES::COUNTER", "samples.Counter");
 REGISTERFIXTURECLASS<SAMPLES::DUPLICATES> registerDuplicates("SAMPLES::DUPLICATES", "samples.Duplicates");
 REGISTERFIXTURECLASS<SAMPLES::COUNTINGACTION> registerCounting("SAMPLES::COUNTINGACTION", "samples.CountingAction");
+REGISTERFIXTURECLASS<SAMPLES::ACCOUNT> registerAccount("SAMPLES::ACCOUNT", "samples.Account");
 
 const std::string NOACTOR = "no ACTIONFIXTURE actor class/object was found";
 const std::string NULLCELL = "Null pointer detected in PTR::operator->";
@@ -125,6 +159,40 @@ INSTANTIATE_TEST_SUITE_P(
                     {Plain("check"), Plain("increment"), Info("error")},
                     {Plain("check"), Plain("increment"), Error("x", "Cannot test hashcode for equality")}},
                    1, 0, 7},
+        ACTIONCASE{"EnterWritesTheParameterOfAnEnterMethod",
+                   {{"start", "samples.Account"},
+                    {"enter", "deposit", "5"},
+                    {"enter", "deposit", "0x10"},
+                    {"check", "balance", "21"},
+                    {"check", "deposit", "16"},      // the test without a parameter
+                    {"enter", "owner", "Ann Lee"},
+                    {"check", "holder", "Ann Lee"},
+                    {"enter", "interest rate", "2.5"},  // camel-cased to interestRate
+                    {"check", "interest", "0.525"},
+                    {"enter", "deposit", "1,000"},  // does not parse: nothing is deposited
+                    {"check", "balance", "21"},
+                    {"press", "owner"},             // press finds no test without a parameter
+                    {"enter", "balance", "3"},      // and enter none with one
+                    {"enter", "refuse", "1"},
+                    {"enter", "deposit"}},
+                   {{Plain("start"), Plain("samples.Account")},
+                    {Plain("enter"), Plain("deposit"), Plain("5")},
+                    {Plain("enter"), Plain("deposit"), Plain("0x10")},
+                    {Plain("check"), Plain("balance"), Right("21")},
+                    {Plain("check"), Plain("deposit"), Right("16")},
+                    {Plain("enter"), Plain("owner"), Plain("Ann Lee")},
+                    {Plain("check"), Plain("holder"), Right("Ann Lee")},
+                    {Plain("enter"), Plain("interest rate"), Plain("2.5")},
+                    {Plain("check"), Plain("interest"), Right("0.525")},
+                    {Error("enter", "Failed to parse a field:  expected type for field named \"deposit\" was:  int.  "
+                                    "String that failed to parse to expected type was:  1,000"),
+                     Plain("deposit"), Plain("1,000")},
+                    {Plain("check"), Plain("balance"), Right("21")},
+                    {Error("press", "no such method owner found in actor class"), Plain("owner")},
+                    {Error("enter", "no such method balance found in actor class"), Plain("balance"), Plain("3")},
+                    {Error("enter", "account closed"), Plain("refuse"), Plain("1")},
+                    {Error("enter", NULLCELL), Plain("deposit")}},
+                   5, 0, 5},
         ACTIONCASE{"DuplicateTestsInTheActor",
                    {{"start", "samples.Duplicates"}, {"check", "same", "2"}},
                    {{Plain("start"), Plain("samples.Duplicates")},

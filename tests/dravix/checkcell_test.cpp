@@ -2,8 +2,11 @@
 // exercised on a fixture class declared with the declaration pattern.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "dravix/Declaration.h"
 #include "dravix/Fixture.h"
+#include "binding_document.h"
 #include "engine_test_helper.h"
 #include "tools/Exception.h"
 #include "tools/Failure.h"
@@ -20,6 +23,7 @@ public:
     FIT_TEST(int, broken)
     FIT_TEST(int, failing)
     FIT_TEST(int, foreign)
+    FIT_TEST(int, standard)
     END_FIT_DECLARATION()
 
     bool yes() { return true; }
@@ -27,6 +31,7 @@ public:
     int broken() { throw new DRAVIX::EXCEPTION(L"broken  <here>"); }
     int failing() { throw new DRAVIX::FITFAILED(DRAVIX::STRING("failed")); }
     int foreign() { throw 42; }
+    int standard() { throw std::out_of_range("no row 7"); }
 };
 
 // Has no field named "number".
@@ -116,8 +121,9 @@ TEST_F(CheckCellTest, ErrorCellIsWrongWhenTheTestReturns) {
 TEST_F(CheckCellTest, ComparesTheCellWithTheActualValue) {
     EXPECT_EQ("<td bgcolor=\"#cfffcf\">42</td>", Check("42", Test("twice")));
     EXPECT_EQ("<td bgcolor=\"#cfffcf\">21</td>", Check("21", Field("number")));
-    EXPECT_EQ("<td bgcolor=\"#ffcfcf\">4&lt;3" + EXPECTED_LABEL + "<hr>42" + ACTUAL_LABEL + "</td>",
-              Check("4<b>&lt;</b>3", Test("twice")));
+    checked->text = L"a&b";
+    EXPECT_EQ("<td bgcolor=\"#ffcfcf\">4&lt;3" + EXPECTED_LABEL + "<hr>a&amp;b" + ACTUAL_LABEL + "</td>",
+              Check("4<b>&lt;</b>3", Field("text")));
     EXPECT_EQ("2 right, 1 wrong, 0 ignored, 0 exceptions\n", Counts());
 }
 
@@ -144,7 +150,12 @@ TEST_F(CheckCellTest, ForeignThrowsAreReportedAsUnknownUserExceptions) {
         Check("7", Test(test));
         EXPECT_EQ(reason + "\n", console) << test;
     }
-    EXPECT_EQ("0 right, 0 wrong, 0 ignored, 2 exceptions\n", Counts());
+    // A std::exception tells why: its type and what() follow the message.
+    EXPECT_EQ("<td bgcolor=\"#ffffcf\">7<hr><pre>" + TESTING::Escaped(reason) +
+                  " &nbsp;std::out_of_range: &nbsp;no row 7</pre></td>",
+              Check("7", Test("standard")));
+    EXPECT_EQ(reason + "  std::out_of_range:  no row 7\n", console);
+    EXPECT_EQ("0 right, 0 wrong, 0 ignored, 3 exceptions\n", Counts());
 }
 
 TEST_F(CheckCellTest, MissingAdapterIgnoresTheCell) {

@@ -55,6 +55,9 @@ TEST_P(ColumnFixtureDocument, MarksCellsAsExpected) {
     }
 }
 
+const std::string CALCULATOR_MEMBERS =
+    "Fields: Left, Right, Negate, Label.  Tests: Sum(), Positive(), Describe(), Broken().";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ColumnFixtureDocument,
     testing::Values(
@@ -76,18 +79,27 @@ INSTANTIATE_TEST_SUITE_P(
                    2, 0, 0, 0, nullptr},
         COLUMNCASE{"BaseClassBindsNothing", "fit.ColumnFixture",
                    {{"a", "b()"}, {"1", ""}, {"", "x"}},
-                   {{Plain("a"), Plain("b()")}, {Ignored("1"), Ignored("")}, {Ignored(""), Ignored("x")}},
-                   0, 0, 4, 0, nullptr},
-        // Empty headers, wrong case, a blank before the parentheses: the column binds
-        // nothing and its cells are ignored, blank or not.
+                   {{Plain("a"), Error("b()", "The header \"b()\" names no test of this fixture.  Fields: none.  "
+                                              "Tests: none.")},
+                    {Ignored("1"), Ignored("")},
+                    {Ignored(""), Ignored("x")}},
+                   0, 0, 4, 1, nullptr},
+        // An empty header, or one that names nothing, is a note column: it binds nothing and its
+        // cells are ignored, blank or not. A header meant for a member that names none (wrong
+        // case, a blank before the parentheses, a test without them) is also an error on the
+        // header, which lists what the fixture offers.
         COLUMNCASE{"UnboundColumns", "samples.Calculator",
-                   {{"", "left", "Sum ()", "sum()", "Left", "Sum()"},
-                    {"1", "2", "3", "4", "5", "5"},
-                    {"", "", "", "", "", ""}},
-                   {{Plain(""), Plain("left"), Plain("Sum ()"), Plain("sum()"), Plain("Left"), Plain("Sum()")},
-                    {Ignored("1"), Ignored("2"), Ignored("3"), Ignored("4"), Plain("5"), Right("5")},
-                    {Ignored(""), Ignored(""), Ignored(""), Ignored(""), Info("5"), Info("5")}},
-                   1, 0, 8, 0, nullptr},
+                   {{"", "left", "Sum ()", "sum()", "Sum", "Left", "Sum()"},
+                    {"1", "2", "3", "4", "5", "5", "5"},
+                    {"", "", "", "", "", "", ""}},
+                   {{Plain(""), Plain("left"), Error("Sum ()", "The header \"Sum ()\" names no test of this fixture.  " + CALCULATOR_MEMBERS),
+                     Error("sum()", "The header \"sum()\" names no test of this fixture.  " + CALCULATOR_MEMBERS),
+                     Error("Sum", "The header \"Sum\" names a test but no field: write \"Sum()\" to check the test.  " +
+                                      CALCULATOR_MEMBERS),
+                     Plain("Left"), Plain("Sum()")},
+                    {Ignored("1"), Ignored("2"), Ignored("3"), Ignored("4"), Ignored("5"), Plain("5"), Right("5")},
+                    {Ignored(""), Ignored(""), Ignored(""), Ignored(""), Ignored(""), Info("5"), Info("5")}},
+                   1, 0, 10, 3, nullptr},
         // A blank field cell shows the value before the row's later inputs are written:
         // ExecuteRow runs at the blank cell.
         COLUMNCASE{"BlankFieldCellRunsTheRowEarly", "samples.Calculator",
@@ -123,13 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {{Plain("Left"), Plain("Sum()")}, {Error("1", "begin failed"), Plain("1")}},
                    0, 0, 0, 1, "B;", true, false},
         // Thrown before a check, the failure marks the checked cell and the check follows
-        // on the same cell.
+        // on the same cell, against the text the cell held before the mark.
         COLUMNCASE{"ExecuteRowFailureBeforeACheck", "samples.Calculator",
                    {{"Left", "Sum()"}, {"1", "1"}},
                    {{Plain("Left"), Plain("Sum()")},
                     {Plain("1"),
                      "<td bgcolor=\"#ffffcf\" bgcolor=\"#cfffcf\">" + ErrorBody("1", "execute failed") + "</td>"}},
-                   1, 0, 0, 1, "B;W1;X;TSum;W1An unhandled exception occurred:  execute failed;", false, true},
+                   1, 0, 0, 1, "B;W1;X;TSum;W1;", false, true},
         COLUMNCASE{"ExecuteRowFailureAtTheEndOfARow", "samples.Calculator",
                    {{"Left", "Right"}, {"1", "2"}},
                    {{Plain("Left"), Plain("Right")}, {Error("1", "execute failed"), Plain("2")}},

@@ -41,36 +41,57 @@ struct INTROW {
     int value;
 };
 
-TEST(IntField, ParsesWithTheCScanfIntegerConversion) {
+TEST(IntField, ParsesTheWholeTextAsOneCScanfInteger) {
     const INTROW rows[] = {
         {"42", true, 42},
-        {" 42", true, 42},    // leading white space is skipped
+        {" 42", true, 42},    // white space at either end is trimmed
+        {"42 ", true, 42},
         {"\t\n7", true, 7},
         {"-7", true, -7},
         {"+5", true, 5},
         {"0x1F", true, 31},   // hexadecimal after 0x
         {"0X0a", true, 10},
+        {" 0x1F ", true, 31},
         {"010", true, 8},     // octal after a leading zero
         {"0", true, 0},
-        {"12abc", true, 12},  // the rest after the number is ignored
-        {"42 ", true, 42},
+        {"-0", true, 0},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, INT_MIN},
+        {"-0x80000000", true, INT_MIN},
         {"", false, 0},
         {"abc", false, 0},
         {"+", false, 0},
         {"-", false, 0},
         {" ", false, 0},
+        // Only one whole number counts: no prefix is taken, nothing wraps around.
+        {"12abc", false, 0},
+        {"100abc", false, 0},
+        {"1,000", false, 0},
+        {"1 000", false, 0},
+        {"12.9", false, 0},
+        {"99999999999", false, 0},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"0xFFFFFFFF", false, 0},
+        {"18446744073709551617", false, 0},
+        {"0x", false, 0},
+        {"08", false, 0},     // 8 is no octal digit
+        {"0x1G", false, 0},
+        {"+-1", false, 0},
+        {"- 1", false, 0},
     };
     for (const INTROW& row : rows) {
         SCOPED_TRACE(row.text);
         int variable = -999;
         FITFIELD<int> field{RUNTIMEADAPTER()};
         field.BindVariable(&variable);
-        std::string reason = ReasonOf([&] { field.WriteToFixtureVar(Wide(row.text)); });
+        std::string name;
+        std::string reason = ReasonOf([&] { field.WriteToFixtureVar(Wide(row.text)); }, name);
         if (row.parses) {
             EXPECT_EQ("<no exception>", reason);
             EXPECT_EQ(row.value, variable);
         } else {
-            EXPECT_NE("<no exception>", reason);
+            EXPECT_EQ("PARSEEXCEPTION", name);
             EXPECT_EQ(-999, variable);  // a failed parse leaves the variable alone
         }
     }

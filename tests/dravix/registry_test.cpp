@@ -84,6 +84,27 @@ TEST(Registry, ClassNameWinsOverAnotherClassAlias) {
     EXPECT_NE(nullptr, dynamic_cast<SECONDFIXTURE*>(fixture.GetPointer()));
 }
 
+TEST(Registry, NamesClaimedTwiceAreReportedOnStandardError) {
+    // Made while the test runs rather than before main, so that the report can be captured.
+    testing::internal::CaptureStderr();
+    static REGISTERFIXTURECLASS<SECONDFIXTURE> sameClassName("TEST::SAME", "test.again");
+    static REGISTERFIXTURECLASS<SECONDFIXTURE> sameAlias("TEST::OTHER", "test.first");
+    static REGISTERFIXTURECLASS<SECONDFIXTURE> classNameIsAnAlias("test.first", nullptr);
+    static REGISTERFIXTURECLASS<SECONDFIXTURE> noClash("TEST::UNIQUE", "test.unique");
+    EXPECT_EQ("Dravix: the fixture class name \"TEST::SAME\" is registered twice (aliases \"test.first\" and "
+              "\"test.again\"); the second registration is ignored.\n"
+              "Dravix: the fixture name \"test.first\" is registered twice, by \"TEST::SAME\" and by "
+              "\"TEST::OTHER\"; tables naming it run \"TEST::SAME\".\n"
+              // Class names are looked up before aliases, so here the later registration runs.
+              "Dravix: the fixture name \"test.first\" is registered twice, by \"TEST::SAME\" and by "
+              "\"test.first\"; tables naming it run \"test.first\".\n"
+              "Dravix: the fixture name \"test.first\" is registered twice, by \"TEST::OTHER\" and by "
+              "\"test.first\"; tables naming it run \"test.first\".\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ(1, CountEntries("TEST::SAME"));
+    EXPECT_EQ("The fixture \"test.again\" was not found.", LoadFailure("test.again"));
+}
+
 struct NotFoundCase {
     const char* name;
     const char* reason;
