@@ -4,8 +4,9 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
 
-.PHONY: deps build build-asan demo test bench clean
+.PHONY: deps build build-asan demo test bench package install clean
 
 deps:
 	@scripts/install-deps
@@ -30,6 +31,14 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAVIX_BENCH=ON -DDRAVIX_TESTS=OFF > /dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@scripts/run-bench $(BENCH_BUILD)
+
+# The Debian package of what `make install` installs, written to $(BUILD)/package/.
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# zedozov, the libraries, the headers and the CMake and pkg-config files, under $(PREFIX).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)

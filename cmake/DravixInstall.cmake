@@ -33,11 +33,11 @@ foreach(folder IN LISTS header_folders)
 endforeach()
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/DravixConfig.cmake.in
-                              ${PROJECT_BINARY_DIR}/package/DravixConfig.cmake
+                              ${PROJECT_BINARY_DIR}/generated/DravixConfig.cmake
                               INSTALL_DESTINATION ${DRAVIX_CMAKE_DIR})
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/DravixConfigVersion.cmake
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/generated/DravixConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
-install(FILES ${PROJECT_BINARY_DIR}/package/DravixConfig.cmake ${PROJECT_BINARY_DIR}/package/DravixConfigVersion.cmake
+install(FILES ${PROJECT_BINARY_DIR}/generated/DravixConfig.cmake ${PROJECT_BINARY_DIR}/generated/DravixConfigVersion.cmake
               ${PROJECT_SOURCE_DIR}/cmake/DravixRunner.cmake
         DESTINATION ${DRAVIX_CMAKE_DIR})
 
@@ -49,8 +49,8 @@ if(DRAVIX_MESSENGER)
   list(APPEND pc_files dravix-messenger)
 endif()
 foreach(pc IN LISTS pc_files)
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in ${PROJECT_BINARY_DIR}/package/${pc}.pc @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/package/${pc}.pc DESTINATION ${DRAVIX_PKGCONFIG_DIR})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in ${PROJECT_BINARY_DIR}/generated/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/generated/${pc}.pc DESTINATION ${DRAVIX_PKGCONFIG_DIR})
 endforeach()
 
 set(CPACK_GENERATOR DEB)
