@@ -1,9 +1,13 @@
 // Small helpers for the cell-binding tests: running code that is expected to throw a
-// framework exception and reading its reason as plain text.
+// framework exception and reading its reason as plain text, and tables of parse cases.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <initializer_list>
 #include <string>
 
+#include "dravix/FitField.h"
 #include "engine_test_helper.h"
 #include "tools/Exception.h"
 #include "tools/Failure.h"
@@ -38,6 +42,36 @@ std::string ReasonOf(ACTION aAction, std::string& aName) {
         return reason;
     }
     return "<no exception>";
+}
+
+// One cell text for a field of type T: whether it parses, and into what.
+template <class T>
+struct PARSEROW {
+    const char* text;
+    bool parses;
+    T value;
+};
+
+// Writes each row's text into a field bound to a variable holding aUntouched: a text that
+// parses must store its value, one that does not must raise PARSEEXCEPTION and leave the
+// variable alone.
+template <class T>
+void ExpectParsing(std::initializer_list<PARSEROW<T>> aRows, T aUntouched) {
+    for (const PARSEROW<T>& row : aRows) {
+        SCOPED_TRACE(row.text);
+        T variable = aUntouched;
+        FITFIELD<T> field{RUNTIMEADAPTER()};
+        field.BindVariable(&variable);
+        std::string name;
+        std::string reason = ReasonOf([&] { field.WriteToFixtureVar(Wide(row.text)); }, name);
+        if (row.parses) {
+            EXPECT_EQ("<no exception>", reason);
+            EXPECT_TRUE(FIELDCONVERSION<T>::Equal(row.value, variable)) << variable;
+        } else {
+            EXPECT_EQ("PARSEEXCEPTION", name);
+            EXPECT_TRUE(FIELDCONVERSION<T>::Equal(aUntouched, variable)) << variable;
+        }
+    }
 }
 
 }  // namespace TESTING

@@ -74,37 +74,11 @@ namespace DRAVIX {
 namespace {
 
 using TESTING::Narrow;
+using TESTING::ExpectParsing;
 using TESTING::ReasonOf;
 using TESTING::Wide;
 
 REGISTERFIXTURECLASS<TYPESAMPLES::ORDER> registerOrder("TYPESAMPLES::ORDER", "samples.Order");
-
-template <class T>
-struct PARSEROW {
-    const char* text;
-    bool parses;
-    T value;
-};
-
-// Parses each row's text into a variable holding aUntouched and checks the outcome.
-template <class T>
-void ExpectParsing(std::initializer_list<PARSEROW<T>> aRows, T aUntouched) {
-    for (const PARSEROW<T>& row : aRows) {
-        SCOPED_TRACE(row.text);
-        T variable = aUntouched;
-        FITFIELD<T> field{RUNTIMEADAPTER()};
-        field.BindVariable(&variable);
-        std::string name;
-        std::string reason = ReasonOf([&] { field.WriteToFixtureVar(Wide(row.text)); }, name);
-        if (row.parses) {
-            EXPECT_EQ("<no exception>", reason);
-            EXPECT_TRUE(FIELDCONVERSION<T>::Equal(row.value, variable));
-        } else {
-            EXPECT_EQ("PARSEEXCEPTION", name);
-            EXPECT_TRUE(FIELDCONVERSION<T>::Equal(aUntouched, variable));
-        }
-    }
-}
 
 template <class T>
 std::string Formatted(const T& aValue) {

@@ -35,14 +35,8 @@ std::string Read(CELLADAPTER* aAdapter) {
     return Narrow(text);
 }
 
-struct INTROW {
-    const char* text;
-    bool parses;
-    int value;
-};
-
 TEST(IntField, ParsesTheWholeTextAsOneCScanfInteger) {
-    const INTROW rows[] = {
+    TESTING::ExpectParsing<int>({
         {"42", true, 42},
         {" 42", true, 42},    // white space at either end is trimmed
         {"42 ", true, 42},
@@ -79,22 +73,7 @@ TEST(IntField, ParsesTheWholeTextAsOneCScanfInteger) {
         {"0x1G", false, 0},
         {"+-1", false, 0},
         {"- 1", false, 0},
-    };
-    for (const INTROW& row : rows) {
-        SCOPED_TRACE(row.text);
-        int variable = -999;
-        FITFIELD<int> field{RUNTIMEADAPTER()};
-        field.BindVariable(&variable);
-        std::string name;
-        std::string reason = ReasonOf([&] { field.WriteToFixtureVar(Wide(row.text)); }, name);
-        if (row.parses) {
-            EXPECT_EQ("<no exception>", reason);
-            EXPECT_EQ(row.value, variable);
-        } else {
-            EXPECT_EQ("PARSEEXCEPTION", name);
-            EXPECT_EQ(-999, variable);  // a failed parse leaves the variable alone
-        }
-    }
+    }, -999);
 }
 
 TEST(IntField, FormatsAsPlainDecimal) {
