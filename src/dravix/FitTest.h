@@ -8,9 +8,9 @@
 //
 // Ownership: a FITTEST_AUTO or FITTEST_ENTER is a member of its fixture and enters the
 // current fixture's test list when constructed, taking one reference; a FITTEST_ENTER owns
-// the adapter of its parameter. A FITTEST_MANUAL is made on the heap
-// by its fixture and listed with FIXTURE::AdoptTest. Result adapters start at count zero
-// and belong to the PTR<CELLADAPTER> that receives them.
+// the adapter of its parameter. A FITTEST_MANUAL is made on the heap by its fixture and
+// listed with FIXTURE::AdoptTest. Result adapters start at count zero and belong to the
+// PTR<CELLADAPTER> that receives them.
 //
 // Copying: not copyable. Threads: main thread only.
 #ifndef DRAVIX_FITTEST_H
