@@ -1,5 +1,7 @@
 #include "tools/Charset.h"
 
+#include "tools/Utf8.h"
+
 namespace DRAVIX {
 
 namespace {
@@ -171,6 +173,38 @@ void DecodeWindows1252(const char* aInput, size_t aLength, wchar_t* aOutput) {
         unsigned char byte = static_cast<unsigned char>(aInput[i]);
         aOutput[i] = static_cast<wchar_t>(byte < 0x80 ? byte : kHighHalf[byte - 0x80]);
     }
+}
+
+const char* TextEncodingName(TEXTENCODING aEncoding) {
+    return aEncoding == TEXTENCODING::UTF8 ? "UTF-8" : "windows-1252";
+}
+
+size_t MaxEncodedBytes(TEXTENCODING aEncoding) {
+    return aEncoding == TEXTENCODING::UTF8 ? UTF8_MAX_BYTES : 1;
+}
+
+size_t EncodeText(TEXTENCODING aEncoding, const wchar_t* aText, size_t aLength, char* aOutput) {
+    if (aEncoding == TEXTENCODING::UTF8) {
+        return EncodeUtf8(aText, aLength, aOutput, UTF8MODE::LOSSLESS);
+    }
+    EncodeWindows1252(aText, aLength, aOutput);
+    return aLength;
+}
+
+std::string EncodeText(TEXTENCODING aEncoding, const wchar_t* aText, size_t aLength) {
+    std::string bytes(MaxEncodedBytes(aEncoding) * aLength, '\0');
+    bytes.resize(EncodeText(aEncoding, aText, aLength, bytes.data()));
+    return bytes;
+}
+
+std::wstring DecodeText(TEXTENCODING aEncoding, const char* aBytes, size_t aLength) {
+    std::wstring text(aLength, L'\0');
+    if (aEncoding == TEXTENCODING::UTF8) {
+        text.resize(DecodeUtf8(reinterpret_cast<const unsigned char*>(aBytes), aLength, text.data(), true, nullptr));
+    } else {
+        DecodeWindows1252(aBytes, aLength, text.data());
+    }
+    return text;
 }
 
 } // namespace DRAVIX

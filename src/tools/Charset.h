@@ -1,5 +1,6 @@
 // CHARSET: a plain record describing one 8-bit character set and the converters
-// between its bytes and 32-bit code points.
+// between its bytes and 32-bit code points; and TEXTENCODING, the encoding a document is
+// read in and written back in.
 //
 // Two descriptors exist: windows-1252, through which every document is decoded when
 // read and encoded when written, and an identity descriptor for 8-bit literals. Both
@@ -19,6 +20,7 @@
 #define DRAVIX_TOOLS_CHARSET_H
 
 #include <cstddef>
+#include <string>
 
 namespace DRAVIX {
 
@@ -80,6 +82,29 @@ void EncodeWindows1252(const wchar_t* aText, size_t aLength, char* aOutput);
 // Decodes aLength bytes of aInput into aOutput, one wide character per byte.
 // REQUIRES: aOutput has room for aLength characters. Writes no terminator.
 void DecodeWindows1252(const char* aInput, size_t aLength, wchar_t* aOutput);
+
+// The encoding of a document, decided once when it is read and used for everything written
+// from it: its output file and the console lines that show its text. WINDOWS1252 is the
+// byte-transparent default (every byte is a character of its own); UTF8 is the lossless codec
+// of Utf8.h.
+enum class TEXTENCODING { WINDOWS1252, UTF8 };
+
+// "windows-1252" or "UTF-8".
+const char* TextEncodingName(TEXTENCODING aEncoding);
+
+// The largest number of bytes one wide character encodes to.
+size_t MaxEncodedBytes(TEXTENCODING aEncoding);
+
+// Encodes aLength characters of aText into aOutput and returns the number of bytes written:
+// windows-1252 as EncodeWindows1252, UTF-8 losslessly (see Utf8.h).
+// REQUIRES: aOutput has room for MaxEncodedBytes(aEncoding) * aLength bytes.
+size_t EncodeText(TEXTENCODING aEncoding, const wchar_t* aText, size_t aLength, char* aOutput);
+
+// aText encoded into a new byte string.
+std::string EncodeText(TEXTENCODING aEncoding, const wchar_t* aText, size_t aLength);
+
+// The characters of aLength bytes, the reverse of EncodeText (NUL bytes included).
+std::wstring DecodeText(TEXTENCODING aEncoding, const char* aBytes, size_t aLength);
 
 } // namespace DRAVIX
 
