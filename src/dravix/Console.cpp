@@ -3,9 +3,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "tools/Charset.h"
-
 namespace DRAVIX {
+
+namespace {
+
+TEXTENCODING gEncoding = TEXTENCODING::WINDOWS1252;
+
+}  // namespace
 
 void PrintWide(const STRING& aText) {
     size_t length = static_cast<size_t>(aText.Length());
@@ -16,12 +20,12 @@ void PrintWide(const STRING& aText) {
     char shortBuffer[512];
     std::vector<char> longBuffer;
     char* bytes = shortBuffer;
-    if (length > sizeof shortBuffer) {
-        longBuffer.resize(length);
+    size_t room = MaxEncodedBytes(gEncoding) * length;
+    if (room > sizeof shortBuffer) {
+        longBuffer.resize(room);
         bytes = longBuffer.data();
     }
-    EncodeWindows1252(aText.GetBuffer(), length, bytes);
-    fwrite(bytes, 1, length, stdout);
+    fwrite(bytes, 1, EncodeText(gEncoding, aText.GetBuffer(), length, bytes), stdout);
 }
 
 void PrintWideLine(const STRING& aText) {
@@ -29,10 +33,24 @@ void PrintWideLine(const STRING& aText) {
     fputc('\n', stdout);
 }
 
+TEXTENCODING GetConsoleEncoding() {
+    return gEncoding;
+}
+
 std::string ConsoleBytes(const STRING& aText) {
-    std::string bytes(static_cast<size_t>(aText.Length()), '\0');
-    EncodeWindows1252(aText.GetBuffer(), bytes.size(), bytes.data());
-    return bytes;
+    return EncodeText(gEncoding, aText.GetBuffer(), static_cast<size_t>(aText.Length()));
+}
+
+std::string ConsoleBytes(const wchar_t* aText, size_t aLength) {
+    return EncodeText(gEncoding, aText, aLength);
+}
+
+CONSOLEENCODING::CONSOLEENCODING(TEXTENCODING aEncoding) : previous(gEncoding) {
+    gEncoding = aEncoding;
+}
+
+CONSOLEENCODING::~CONSOLEENCODING() {
+    gEncoding = previous;
 }
 
 }  // namespace DRAVIX

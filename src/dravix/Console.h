@@ -1,22 +1,42 @@
 // Console output of wide framework text. The run driver and the fixture engine print their
-// lines on standard output through the C library's stdio; wide text is encoded with the same
-// windows-1252 encoder that writes documents, so characters that came from a document print as
-// the bytes they were read from, and plain ASCII prints unchanged. Main thread only.
+// lines on standard output through the C library's stdio. Wide text is encoded in the encoding
+// of the document being run (see CONSOLEENCODING), so characters that came from a document
+// print as the bytes they were read from, and plain ASCII prints unchanged; outside a document
+// run the encoding is windows-1252. Main thread only.
 #pragma once
 
 #include <string>
 
+#include "tools/Charset.h"
 #include "tools/String.h"
 
 namespace DRAVIX {
 
-// Writes aText (encoded as windows-1252) to standard output.
+// Writes aText, encoded for the console, to standard output.
 void PrintWide(const STRING& aText);
 
 // Writes aText followed by a line feed, as printf("%S\n", text) would.
 void PrintWideLine(const STRING& aText);
 
-// The bytes PrintWide would write for aText.
+// The bytes PrintWide would write for aText, for lines written by other means (standard
+// error, a summary).
 std::string ConsoleBytes(const STRING& aText);
+std::string ConsoleBytes(const wchar_t* aText, size_t aLength);
+
+// The encoding console lines are printed in now.
+TEXTENCODING GetConsoleEncoding();
+
+// Makes the console print in a document's encoding for as long as the object lives, and
+// restores the encoding before it on destruction, also when an exception unwinds. Not copyable.
+class CONSOLEENCODING {
+public:
+    explicit CONSOLEENCODING(TEXTENCODING aEncoding);
+    CONSOLEENCODING(const CONSOLEENCODING&) = delete;
+    CONSOLEENCODING& operator=(const CONSOLEENCODING&) = delete;
+    ~CONSOLEENCODING();
+
+private:
+    TEXTENCODING previous;
+};
 
 }  // namespace DRAVIX
