@@ -29,6 +29,13 @@ bool Connection::Send(std::string_view aText) {
 
 void Connection::Received(std::string_view aText) { context_.log.Write(service_, localText_, id_, '<', aText); }
 
+void Connection::Delivered(std::string_view aRecipient, std::string_view aText) {
+    std::string entry(aRecipient);
+    entry += ' ';
+    entry += aText;
+    context_.log.Write(service_, localText_, id_, '=', entry, EscapeMode::KeepUtf8);
+}
+
 void Connection::Note(std::string_view aEvent) { context_.log.Write(service_, localText_, id_, '*', aEvent); }
 
 void Connection::NoteEnd(ReadStatus aStatus) {

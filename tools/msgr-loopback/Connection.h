@@ -48,6 +48,8 @@ public:
     // Records and writes aText; false when the peer is gone.
     bool Send(std::string_view aText);
     void Received(std::string_view aText);
+    // Records that aRecipient was handed the message text aText (valid UTF-8).
+    void Delivered(std::string_view aRecipient, std::string_view aText);
     void Note(std::string_view aEvent);
     // Records why reading stopped, for every status other than Done.
     void NoteEnd(ReadStatus aStatus);

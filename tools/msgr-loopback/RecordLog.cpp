@@ -20,20 +20,20 @@ bool RecordLog::Open(const std::string& aPath, std::string& aError) {
 }
 
 void RecordLog::Write(std::string_view aService, std::string_view aEndpoint, unsigned aConnection,
-                      char aDirection, std::string_view aText) {
+                      char aDirection, std::string_view aText, EscapeMode aMode) {
     std::string entry;
     entry.reserve(aText.size() + 48);
     entry.append(aService).append(" ").append(aEndpoint).append(" ");
     entry.append(std::to_string(aConnection)).append(" ");
     entry.push_back(aDirection);
-    entry.append(" ").append(Escape(aText)).append("\n");
+    entry.append(" ").append(Escape(aText, aMode)).append("\n");
     std::lock_guard<std::mutex> lock(mutex_);
     if (file_ == nullptr) return;
     std::fwrite(entry.data(), 1, entry.size(), file_);
     std::fflush(file_);
 }
 
-std::string Escape(std::string_view aText) {
+std::string Escape(std::string_view aText, EscapeMode aMode) {
     static const char kHex[] = "0123456789abcdef";
     std::string result;
     result.reserve(aText.size() + 8);
@@ -44,7 +44,7 @@ std::string Escape(std::string_view aText) {
             case '\t': result += "\\t"; break;
             case '\\': result += "\\\\"; break;
             default:
-                if (byte < 0x20 || byte >= 0x7f) {
+                if (byte < 0x20 || byte == 0x7f || (byte > 0x7f && aMode == EscapeMode::Bytes)) {
                     result += "\\x";
                     result += kHex[byte >> 4];
                     result += kHex[byte & 15];

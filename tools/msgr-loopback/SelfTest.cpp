@@ -212,6 +212,13 @@ bool RunSelfTest() {
         std::string payload = "MIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\nHi";
         checker.Check(sb.Ask("MSG 12 A " + std::to_string(payload.size()) + "\r\n" + payload) == "ACK 12\r\n",
                       "a message with acknowledgement type A is acknowledged");
+        // A body that is not UTF-8 is dropped without an answer: the reply to both messages
+        // sent together is the acknowledgement of the second alone.
+        std::string latin1 = "MIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\ncaf\xe9";
+        std::string utf8 = "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\ncaf\xc3\xa9";
+        checker.Check(sb.Ask("MSG 13 N " + std::to_string(latin1.size()) + "\r\n" + latin1 + "MSG 14 A " +
+                             std::to_string(utf8.size()) + "\r\n" + utf8) == "ACK 14\r\n",
+                      "a message that is not UTF-8 gets no answer");
         checker.Check(sb.ClosesAfter("OUT\r\n"), "switchboard closes after OUT");
         checker.Check(ns.ClosesAfter("OUT\r\n"), "notification server closes after OUT");
         server.Stop();
@@ -226,6 +233,11 @@ bool RunSelfTest() {
     checker.Check(logged(" < USR 5 TWN S " + ticket + "\\r\\n\n"), "log records the secure login");
     checker.Check(logged(" < MIME-Version: 1.0\\r\\nContent-Type: text/plain\\r\\n\\r\\nHi\n"), "log records the payload");
     checker.Check(logged(" < Cache-Control: no-cache\\r\\n\n"), "log records the login request lines");
+    checker.Check(logged(" = bob@example.com Hi\n"), "log records the text the recipient was handed");
+    checker.Check(logged(" * message refused: body is not valid UTF-8 at byte 3\n") &&
+                      !logged(" = bob@example.com caf\\xe9"),
+                  "log records why a message that is not UTF-8 was refused");
+    checker.Check(logged(" = bob@example.com caf\xc3\xa9\n"), "log keeps a delivered text's UTF-8 characters");
 
     for (const char* name : {"/certs/ca.pem", "/certs/server.pem", "/certs/server-key.pem", "/log.txt"}) {
         std::remove((folder + name).c_str());

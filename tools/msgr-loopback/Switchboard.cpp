@@ -2,6 +2,9 @@
 // (CAL) answered by the invited account's state, instant messages and leaving.
 #include "Connection.h"
 
+#include <iconv.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <set>
 
@@ -16,6 +19,49 @@ struct Session {
     std::string email;
     std::set<std::string> present;  // accounts that joined this switchboard
 };
+
+// The offset of the first byte of aBody that is not part of valid UTF-8, or npos when it is
+// all valid. The C library's converter does the checking, so the server does not share the
+// client's own decoder: a fault there cannot hide itself here.
+std::size_t FirstInvalidUtf8(const std::string& aBody) {
+    iconv_t converter = iconv_open("UTF-32LE", "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return 0;
+    char* input = const_cast<char*>(aBody.data());
+    std::size_t inputLeft = aBody.size();
+    std::string scratch(4096, '\0');
+    std::size_t result = 0;
+    while (inputLeft > 0) {
+        char* output = scratch.data();
+        std::size_t outputLeft = scratch.size();
+        result = iconv(converter, &input, &inputLeft, &output, &outputLeft);
+        if (result == static_cast<std::size_t>(-1) && errno != E2BIG) break;
+    }
+    iconv_close(converter);
+    return inputLeft == 0 ? std::string::npos : static_cast<std::size_t>(input - aBody.data());
+}
+
+// A message as its recipients see it: the body, after the blank line that ends the MIME
+// header, is read as UTF-8 whatever the header says, as the real service and its clients did.
+// A body that is not valid UTF-8 is dropped without a word to the sender; the record log says
+// why. Each recipient present on the switchboard gets the text: one "=" entry per recipient.
+// Returns false when the message was refused.
+bool Deliver(Connection& aConnection, const Session& aSession, const std::string& aPayload) {
+    const std::size_t headerEnd = aPayload.find("\r\n\r\n");
+    if (headerEnd == std::string::npos) {
+        aConnection.Note("message refused: no blank line after its header");
+        return false;
+    }
+    const std::string body = aPayload.substr(headerEnd + 4);
+    const std::size_t invalid = FirstInvalidUtf8(body);
+    if (invalid != std::string::npos) {
+        aConnection.Note("message refused: body is not valid UTF-8 at byte " + std::to_string(invalid));
+        return false;
+    }
+    for (const std::string& recipient : aSession.present) {
+        if (recipient != aSession.email) aConnection.Delivered(recipient, body);
+    }
+    return true;
+}
 
 bool Invite(Connection& aConnection, Session& aSession, const Action& aAction, const std::string& aTrid,
             const std::string& aRecipient) {
@@ -64,6 +110,9 @@ bool Answer(Connection& aConnection, Session& aSession, const std::vector<std::s
             aConnection.NoteEnd(status);
             return false;
         }
+        // A refused message gets no answer at all, whatever the rules say, as with the real
+        // service; its rules are left for the next message.
+        if (!Deliver(aConnection, aSession, payload)) return true;
         Action action = context.script.Next(Trigger::SbMsg);
         switch (ApplyCommonAction(aConnection, action, trid, aSession.email)) {
             case Outcome::Handled: return true;
