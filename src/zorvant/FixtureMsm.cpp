@@ -4,34 +4,53 @@
 #include <cstdio>
 #include <vector>
 
+#include "dravix/Console.h"
 #include "platform/PlatformException.h"
 #include "tools/Charset.h"
 #include "tools/Exception.h"
+#include "tools/Utf8.h"
 #include "zorvant/CommonCode.h"
 #include "zorvant/ZQMSMessenger.h"
 
 namespace ZORVANT {
 namespace {
 
-// A message longer than this goes out in several instant messages of at most this many bytes.
+// A message longer than this many characters goes out in several instant messages.
 constexpr std::size_t kLargestPart = 400;
+
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 DRAVIX::REGISTERFIXTURECLASS<FIXTURE_MSM> registerFixtureMsm("ZORVANT::FIXTURE_MSM", "zorvant.fixture_msm");
 
-}  // namespace
-
-std::string ToAnsi(const DRAVIX::STRING& aText) {
-    std::string text(static_cast<std::size_t>(aText.Length()), '\0');
-    DRAVIX::EncodeWindows1252(aText.GetBuffer(), text.size(), text.data());
-    return text;
+bool IsAscii(const std::string& aBytes) {
+    return std::all_of(aBytes.begin(), aBytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-DRAVIX::STRING FromAnsi(const std::string& aText) {
+std::string ConsoleText(const std::wstring& aText) {
+    return DRAVIX::ConsoleBytes(aText.data(), aText.size());
+}
+
+// The session's lines carry message parts as UTF-8. Where the console prints in another
+// encoding, a line that is valid UTF-8 is shown in that encoding, so that a message reads the
+// same in the session's lines as in the fixture's own; other lines are shown as they came.
+std::string SessionLineForConsole(const std::string& aLine) {
+    if (DRAVIX::GetConsoleEncoding() == DRAVIX::TEXTENCODING::UTF8 || IsAscii(aLine) ||
+        !DRAVIX::IsValidUtf8(aLine.data(), aLine.size())) {
+        return aLine;
+    }
+    return ConsoleText(DRAVIX::DecodeText(DRAVIX::TEXTENCODING::UTF8, aLine.data(), aLine.size()));
+}
+
+}  // namespace
+
+std::string ToDocumentBytes(const DRAVIX::STRING& aText) {
+    return DRAVIX::ConsoleBytes(aText.GetBuffer(), static_cast<std::size_t>(aText.Length()));
+}
+
+DRAVIX::STRING FromDocumentBytes(const std::string& aText) {
     // The text ends at its first NUL, as a C string would.
     const std::size_t length = std::min(aText.find('\0'), aText.size());
-    std::vector<wchar_t> wide(length + 1, L'\0');
-    DRAVIX::DecodeWindows1252(aText.data(), length, wide.data());
-    return DRAVIX::STRING(wide.data());
+    return DRAVIX::STRING(DRAVIX::DecodeText(DRAVIX::GetConsoleEncoding(), aText.data(), length).c_str());
 }
 
 void FIXTURE_MSM::Log(const std::string& aLine) {
@@ -40,8 +59,8 @@ void FIXTURE_MSM::Log(const std::string& aLine) {
     std::fflush(stderr);
 }
 
-std::string FIXTURE_MSM::MessageText(const std::string& aMsg, const std::string& aFileName,
-                                     const LOGFUNCTION& aLog) {
+std::wstring FIXTURE_MSM::MessageText(const std::wstring& aMsg, const std::string& aFileName,
+                                      const LOGFUNCTION& aLog) {
     if (aFileName.empty()) {
         return aMsg;
     }
@@ -51,38 +70,46 @@ std::string FIXTURE_MSM::MessageText(const std::string& aMsg, const std::string&
     aLog("Using message in message file [" + aFileName + "]...");
     platform::StringList lines;
     lines.LoadFromFile(aFileName);
-    return lines.Text();
+    // Line ends are ASCII in both encodings, so the lines are cut before the text is decoded.
+    std::string text = lines.Text();
+    if (!DRAVIX::IsValidUtf8(text.data(), text.size())) {
+        return DRAVIX::DecodeText(DRAVIX::TEXTENCODING::WINDOWS1252, text.data(), text.size());
+    }
+    if (text.compare(0, 3, kByteOrderMark) == 0) {
+        text.erase(0, 3);
+    }
+    return DRAVIX::DecodeText(DRAVIX::TEXTENCODING::UTF8, text.data(), text.size());
 }
 
-void FIXTURE_MSM::SplitMessage(const std::string& aText, platform::StringList& aParts, const LOGFUNCTION& aLog) {
+void FIXTURE_MSM::SplitMessage(const std::wstring& aText, std::vector<std::wstring>& aParts,
+                               const LOGFUNCTION& aLog) {
     if (aText.size() <= kLargestPart) {
-        aParts.Add(aText);
+        aParts.push_back(aText);
         return;
     }
-    // Offsets into the one text stand in for cutting the parts off its front.
+    // One wchar_t is one character, so cutting every 400 never splits one. Offsets into the one
+    // text stand in for cutting the parts off its front.
     std::size_t start = 0;
     std::size_t count = 0;
-    while (aText.size() - start > kLargestPart) {
-        std::string part = aText.substr(start, kLargestPart);
-        aLog("Adding Message part [" + part + "] ...");
-        aParts.Add(std::move(part));
-        start += kLargestPart;
-        ++count;
-    }
-    if (start < aText.size()) {
-        std::string part = aText.substr(start);
-        aLog("Adding Message part [" + part + "] ...");
-        aParts.Add(std::move(part));
+    while (start < aText.size()) {
+        std::wstring part = aText.substr(start, kLargestPart);
+        aLog("Adding Message part [" + ConsoleText(part) + "] ...");
+        start += part.size();
+        aParts.push_back(std::move(part));
         ++count;
     }
     aLog("Split message into " + std::to_string(count) + " parts.");
+}
+
+std::string FIXTURE_MSM::WireText(const std::wstring& aPart) {
+    return DRAVIX::EncodeUtf8(aPart.data(), aPart.size(), DRAVIX::UTF8MODE::STRICT);
 }
 
 void FIXTURE_MSM::NotifyWndProc(platform::WindowMessage& aMessage) {
     if (aMessage.number != static_cast<unsigned int>(MSM_NOTIFY_MESSAGE) || aMessage.wParam == 0) {
         return;
     }
-    Log(std::string(reinterpret_cast<const char*>(aMessage.wParam)));
+    Log(SessionLineForConsole(reinterpret_cast<const char*>(aMessage.wParam)));
 }
 
 bool FIXTURE_MSM::SendMsg() {
@@ -91,17 +118,20 @@ bool FIXTURE_MSM::SendMsg() {
         // an exception unwinds; the destructor releases the window on every path.
         platform::MessageWindow window([this](platform::WindowMessage& aMessage) { NotifyWndProc(aMessage); });
 
-        const std::string message = MessageText(ToAnsi(Msg), ToAnsi(MsgFileName), &FIXTURE_MSM::Log);
+        const std::wstring message = MessageText(std::wstring(Msg.GetBuffer(), static_cast<std::size_t>(Msg.Length())),
+                                                 ToDocumentBytes(MsgFileName), &FIXTURE_MSM::Log);
+        std::vector<std::wstring> texts;
+        SplitMessage(message, texts, &FIXTURE_MSM::Log);
         platform::StringList parts;
-        SplitMessage(message, parts, &FIXTURE_MSM::Log);
+        for (const std::wstring& text : texts) parts.Add(WireText(text));
 
         thrZQMSMessenger* thread = nullptr;
-        const bool sent = SendMSMMessage(window.Handle(), ToAnsi(Host), Port, parts, ToAnsi(From),
-                                         ToAnsi(Password), ToAnsi(To), thread, true);
+        const bool sent = SendMSMMessage(window.Handle(), ToDocumentBytes(Host), Port, parts, ToDocumentBytes(From),
+                                         ToDocumentBytes(Password), ToDocumentBytes(To), thread, true);
         Log(std::string("returning: ") + (sent ? "1" : "0"));
         return sent;
     } catch (const platform::Exception& e) {
-        throw new DRAVIX::EXCEPTION(FromAnsi(e.Message()));
+        throw new DRAVIX::EXCEPTION(FromDocumentBytes(e.Message()));
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dravix/ColumnFixture.h"
 #include "dravix/Declaration.h"
@@ -46,15 +47,22 @@ public:
     using LOGFUNCTION = std::function<void(const std::string&)>;
 
     // The message to send: aMsg, or the whole text of the file aFileName (every line followed by
-    // CR LF) when aFileName is not empty. Raises platform::Exception
+    // CR LF) when aFileName is not empty. The file is read as UTF-8 when it is valid UTF-8 (a
+    // byte-order mark is dropped) and as windows-1252 otherwise. Raises platform::Exception
     // "Could not find message filename [<name>]!" when that file does not exist.
-    static std::string MessageText(const std::string& aMsg, const std::string& aFileName,
-                                   const LOGFUNCTION& aLog);
+    static std::wstring MessageText(const std::wstring& aMsg, const std::string& aFileName,
+                                    const LOGFUNCTION& aLog);
 
-    // Appends aText to aParts in parts of at most 400 characters. A text of 400 characters or
-    // fewer (also the empty one) is one part and reports nothing; a longer one reports every part
-    // and then the number of parts.
-    static void SplitMessage(const std::string& aText, platform::StringList& aParts, const LOGFUNCTION& aLog);
+    // Appends aText to aParts in parts of at most 400 characters, never splitting a character.
+    // A text of 400 characters or fewer (also the empty one) is one part and reports nothing; a
+    // longer one reports every part (in the console's encoding) and then the number of parts.
+    static void SplitMessage(const std::wstring& aText, std::vector<std::wstring>& aParts,
+                             const LOGFUNCTION& aLog);
+
+    // The bytes that carry a message part: plain ASCII unchanged, anything else as UTF-8, in
+    // which characters that UTF-8 cannot carry become U+FFFD. The session marks a part that
+    // holds any byte above 0x7F as UTF-8 text.
+    static std::string WireText(const std::wstring& aPart);
 
     // Writes one line to standard error and flushes it.
     static void Log(const std::string& aLine);
@@ -64,9 +72,11 @@ private:
     void NotifyWndProc(platform::WindowMessage& aMessage);
 };
 
-// The framework's text as 8-bit windows-1252 text, and back, so that the bytes a document held
-// reach the server unchanged and platform messages come back as they were.
-std::string ToAnsi(const DRAVIX::STRING& aText);
-DRAVIX::STRING FromAnsi(const std::string& aText);
+// The framework's text as 8-bit text in the encoding of the document being run (windows-1252
+// outside a run), and back, so that the bytes a document held (a host, an account, a file
+// name) reach the server and the file system unchanged and platform messages come back as
+// they were.
+std::string ToDocumentBytes(const DRAVIX::STRING& aText);
+DRAVIX::STRING FromDocumentBytes(const std::string& aText);
 
 }  // namespace ZORVANT

@@ -16,6 +16,17 @@ constexpr int kMaxEmptyWaits = 30;
 
 const char* const kNoData = "NO DATA - CheckForSocketData returned: false";
 const char* const kPayloadHeader = "MIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\n";
+// Switchboards and clients read a message body as UTF-8 and drop one that is not valid UTF-8,
+// without telling the sender; a text beyond ASCII is therefore sent as UTF-8 and says so.
+const char* const kUtf8PayloadHeader = "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n";
+
+// The header of a message: plain ASCII keeps the header it always had, so peers see no change.
+const char* PayloadHeaderFor(const std::string& aMessage) {
+    for (char c : aMessage) {
+        if (static_cast<unsigned char>(c) >= 0x80) return kUtf8PayloadHeader;
+    }
+    return kPayloadHeader;
+}
 
 // The cookie of a switchboard reply: after "CKI " up to the first CR; empty without a CR.
 std::string CookieOf(const std::string& aReply) {
@@ -148,7 +159,7 @@ bool thrZQMSMessenger::Invite(const std::string& aRecipient) {
 
 void thrZQMSMessenger::Deliver(const std::string& aRecipient, const std::string& aMessage) {
     Log("SUCCESS receiving JOIN cmd.");
-    const std::string payload = kPayloadHeader + aMessage;
+    const std::string payload = PayloadHeaderFor(aMessage) + aMessage;
     ++iTrId;
     const std::string command = FormatText("MSG %d N %d\r\n", iTrId, static_cast<int>(payload.size())) + payload;
     if (SendText(iSBSocket, command) < 1) Abort("Error sending MSG to recipient: " + SocketError("Calling send()"));

@@ -3,6 +3,9 @@
 // recipient, sends every message as a plain-text instant message and logs out of both servers.
 // Every step is reported as one text line through Log to a window of the caller.
 //
+// Messages are UTF-8 text: one that is plain ASCII goes out with the bare "text/plain" header,
+// any other with "text/plain; charset=UTF-8"; the MSG length counts the bytes either way.
+//
 // Ownership: the object owns its HTTP and TLS clients, its socket handles (closed at the end of
 // the run), its strings and its lists. The caller owns the object and destroys it after the run;
 // the thread never frees itself. Not copyable, not movable.

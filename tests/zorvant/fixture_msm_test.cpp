@@ -1,7 +1,8 @@
 // The message fixture end to end: documents with zorvant.fixture_msm tables run through the built
 // zedozov against the loopback messenger server. Checked are the marks of the SendMsg() cells, the
 // tally, the order of the lines on standard error (the fixture's own lines around each session's,
-// rows never interleaved), what the servers received, and that no line shows a credential.
+// rows never interleaved), what the servers received, what the recipients were handed, and that
+// no line shows a credential.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@ const char* const kStarting = "======== STARTING [thrZQMSMessenger::Execute] ===
 const char* const kEnding = "======== ENDING [thrZQMSMessenger::Execute] ============";
 const std::string kPassword = "Pw-Zq81x";
 const std::string kHeader = "MIME-Version: 1.0\\r\\nContent-Type: text/plain\\r\\n\\r\\n";
+const std::string kUtf8Header = "MIME-Version: 1.0\\r\\nContent-Type: text/plain; charset=UTF-8\\r\\n\\r\\n";
 
 // A document with one message table per entry of aTables; each row lists its seven input cells
 // and the expected SendMsg() result.
@@ -241,6 +243,67 @@ TEST_F(FixtureMsmEndToEnd, SwitchboardFailuresMarkTheRowWrong) {
     ASSERT_EQ(1u, sb.size());
     ExpectPrefixes({"USR 6 " + from + " ", "CAL 7 bob@loop.test\\r\\n"}, sb[0]);
     EXPECT_EQ(2, server.Connections("SB"));
+}
+
+// Text beyond ASCII arrives as the characters it was: from a windows-1252 document's cell, from a
+// windows-1252 message file and from a UTF-8 message file. A message of 401 characters whose
+// 400th takes three bytes goes out as two valid parts that rejoin to the text, and an ASCII
+// message still goes out byte for byte as before. The switchboard drops any body that is not
+// valid UTF-8, so what it delivered is what a recipient would read.
+TEST_F(FixtureMsmEndToEnd, NonAsciiTextArrivesIntact) {
+    std::vector<std::string> flags = Accounts();
+    flags.insert(flags.end(), {"--rule", "sb.msg=ack"});
+    LOOPBACKSERVER server(flags);
+    const std::string from = "alice@loop.test";
+    const std::string to = "bob@loop.test";
+    const std::string latin = server.scratch / "latin.txt";
+    const std::string utf8 = server.scratch / "utf8.txt";
+    MSMTESTING::WriteFile(latin, "caf\xe9 na\xefve 5\x80 \x93quoted\x94\n");
+    MSMTESTING::WriteFile(utf8, "caf\xc3\xa9 5\xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac\n");
+    // 399 characters, the euro sign (byte 0x80 in this windows-1252 document) and one more.
+    const std::string a399(399, 'a');
+
+    const RUN run = RunZedozov(server, Document(server, {{
+        {from, kPassword, to, "caf\xe9 na\xefve 5\x80 \x93quoted\x94", "", "true"},
+        {from, kPassword, to, a399 + "\x80" + "z", "", "true"},
+        {from, kPassword, to, "Hi", "", "true"},
+        // A blank file name cell would keep the file of the row above, so the files come last.
+        {from, kPassword, to, "", latin, "true"},
+        {from, kPassword, to, "", utf8, "true"},
+    }}));
+
+    EXPECT_EQ((std::vector<std::string>{kRight, kRight, kRight, kRight, kRight}), LastCellColours(run.output));
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            // Cell text folds typographic quotes into plain ones before the fixture sees it.
+            to + " caf\xc3\xa9 na\xc3\xafve 5\xe2\x82\xac \"quoted\"",
+            to + " " + a399 + "\xe2\x82\xac",
+            to + " z",
+            to + " Hi",
+            to + " caf\xc3\xa9 na\xc3\xafve 5\xe2\x82\xac \xe2\x80\x9cquoted\xe2\x80\x9d\\r\\n",
+            to + " caf\xc3\xa9 5\xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac\\r\\n",
+        }),
+        server.Delivered());
+
+    // The MSG length counts bytes: 62 header bytes, then the UTF-8 text. Each part is a message
+    // of its own, so a part that is plain ASCII keeps the plain header.
+    const auto sb = PerConnection(server, "SB");
+    ASSERT_EQ(5u, sb.size());
+    ExpectPrefixes({"USR 6 " + from + " ", "CAL 7 " + to + "\\r\\n", "MSG 8 N 88\\r\\n",
+                    kUtf8Header + "caf\\xc3\\xa9 na\\xc3\\xafve 5\\xe2\\x82\\xac \"quoted\"", "OUT\\r\\n"},
+                   sb[0]);
+    ExpectPrefixes({"USR 6 " + from + " ", "CAL 7 " + to + "\\r\\n", "MSG 8 N 464\\r\\n", kUtf8Header + a399 +
+                    "\\xe2\\x82\\xac", "CAL 9 " + to + "\\r\\n", "MSG 10 N 48\\r\\n", kHeader + "z", "OUT\\r\\n"},
+                   sb[1]);
+    // Plain ASCII: the payload it always had.
+    ExpectPrefixes({"USR 6 " + from + " ", "CAL 7 " + to + "\\r\\n", "MSG 8 N 49\\r\\n", kHeader + "Hi", "OUT\\r\\n"},
+                   sb[2]);
+    EXPECT_EQ(std::string::npos, MSMTESTING::ReadFile(server.scratch / "record.log").find("message refused"));
+
+    // The fixture's lines show the parts in the document's encoding, windows-1252 here.
+    const std::vector<std::string> lines = Lines(run.err);
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "Adding Message part [" + a399 + "\x80] ..."));
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "Adding Message part [z] ..."));
 }
 
 }  // namespace

@@ -168,6 +168,16 @@ public:
         return received;
     }
 
+    // What the switchboard handed each recipient, in order: "<recipient> <text>", the text with
+    // its UTF-8 characters as they are and CR, LF, TAB and the backslash escaped.
+    std::vector<std::string> Delivered() const {
+        std::vector<std::string> delivered;
+        for (const RECORD& record : Records()) {
+            if (record.service == "SB" && record.direction == "=") delivered.push_back(record.text);
+        }
+        return delivered;
+    }
+
     int Connections(const std::string& aService) const {
         int count = 0;
         for (const RECORD& record : Records()) {
