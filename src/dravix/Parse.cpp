@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "dravix/CharacterReferences.h"
 #include "tools/CaseTable.h"
 #include "tools/Exception.h"
 #include "tools/FileWriter.h"
@@ -695,12 +696,16 @@ STRING PARSE::HtmlToText(const STRING& aText) {
     text = ReplaceAll(text, STRING(L"&gt;"), STRING(L">"));
     text = ReplaceAll(text, STRING(L"&nbsp;"), STRING(L" "));
     text = ReplaceAll(text, STRING(L"&quot;"), STRING(L"\""));
-    text = ReplaceAll(text, STRING(L"&amp;"), STRING(L"&"));
     text = text.Replace(static_cast<wchar_t>(0x201C), L'"');
     text = text.Replace(static_cast<wchar_t>(0x201D), L'"');
     text = text.Replace(static_cast<wchar_t>(0x2018), L'\'');
     text = text.Replace(static_cast<wchar_t>(0x2019), L'\'');
-    return text;
+    // "&amp;" and every other character reference, in one pass, last: the quotes folded above
+    // touch none of "&amp;", so folding them first changes nothing that it gives, and a
+    // reference then yields exactly the character it names ("&ldquo;" a typographic quote,
+    // "&#160;" a no-break space); what "&amp;" gives is never decoded again ("&amp;lt;" stays
+    // "&lt;").
+    return DecodeCharacterReferences(text);
 }
 
 PARSE::PARSE() {}
