@@ -90,7 +90,7 @@ bool HasCommentAfterBody(const STRING& aText) {
 
 }  // namespace
 
-FILERUNNER::FILERUNNER() : fixture(new FIXTURE()), output(nullptr) {}
+FILERUNNER::FILERUNNER() : fixture(new FIXTURE()), output(nullptr), encoding(TEXTENCODING::WINDOWS1252) {}
 
 FILERUNNER::~FILERUNNER() {
     // A writer that Finish did not reach (the run failed) is dropped without writing, even when
@@ -108,6 +108,8 @@ int FILERUNNER::Run(DYNARRAY<STRING>& aArgs) {
         if (result != 1) {
             return result;
         }
+        // Lines that show the document's text print it in the document's encoding.
+        CONSOLEENCODING console(encoding);
         Process();
         Finish();
         return 1;
@@ -146,12 +148,13 @@ int FILERUNNER::ParseArguments(DYNARRAY<STRING>& aArgs) {
     }
     fixture->summary->outputFile = PrepareOutputPath(aArgs[3]);
     input = ReadInput(fixture->summary->inputFile);
-    output = new FILEWRITER(fixture->summary->outputFile, true);
+    output = new FILEWRITER(fixture->summary->outputFile, true, encoding);
     return 1;
 }
 
 STRING FILERUNNER::ReadInput(const STRING& aPath) {
     BUFFEREDFILEREADER reader(aPath);
+    encoding = reader.GetEncoding();
     STRING text;
     // The reader holds the whole decoded file, so its remaining characters are taken over in
     // one piece, without a copy, rather than in reading-sized pieces; the text is the same.

@@ -1,7 +1,8 @@
 // FILERUNNER: runs one input document to one output document. It records the file names in
 // the top-level fixture's summary, creates the missing output folders, reads and decodes the
 // input, strips HTML comments after the body tag, parses the tables, lets its top-level FIXTURE
-// walk them and writes the annotated tree to the output file. Every framework exception of the
+// walk them and writes the annotated tree to the output file, in the encoding the input was
+// read in (UTF-8 when it declares so, windows-1252 otherwise). Every framework exception of the
 // run becomes printed text and a result code, so the caller can go on.
 //
 // Ownership: held through PTR<FILERUNNER>; owns its output writer until Finish, the parse tree
@@ -9,6 +10,7 @@
 #pragma once
 
 #include "dravix/Fixture.h"
+#include "tools/Charset.h"
 #include "tools/DynArray.h"
 #include "tools/Ptr.h"
 #include "tools/RefCounted.h"
@@ -36,6 +38,8 @@ public:
     virtual void Process();
     // Records the names, prepares the output folders, reads the input and opens the output.
     virtual int ParseArguments(DYNARRAY<STRING>& aArgs);
+    // The decoded input; also records the encoding it was read in, which the output and the
+    // console lines of the run then use.
     virtual STRING ReadInput(const STRING& aPath);
     // Writes the collected output and releases the writer. Always 1.
     virtual int Finish();
@@ -57,6 +61,7 @@ public:
     PTR<PARSE> tables;
     PTR<FIXTURE> fixture;
     FILEWRITER* output;
+    TEXTENCODING encoding;
 };
 
 }  // namespace DRAVIX

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <utility>
 
+#include "tools/EncodingDeclaration.h"
 #include "tools/Exception.h"
+#include "tools/Utf8.h"
 
 namespace DRAVIX {
 
@@ -105,7 +107,8 @@ void DecodeInput(DYNARRAY<wchar_t>& aTarget, DYNARRAY<char>& aBytes, int aCount,
     }
 }
 
-BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName) : position(0), length(0), closed(false) {
+BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName)
+    : position(0), length(0), closed(false), encoding(TEXTENCODING::WINDOWS1252) {
     DYNARRAY<char> narrow;
     aFileName.ToNarrow(narrow);
     FILE* file = fopen(narrow.GetData(), "rb");
@@ -122,8 +125,12 @@ BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName) : position(0), l
 
     // The bytes are read in blocks and decoded straight into the text, which is sized from
     // the file, so a large document is held once, as characters, and never copied at a
-    // growth. Each byte becomes the character of the same code, except that windows-1252
-    // maps the bytes 0x80-0x9F through its index; the first NUL byte ends the text.
+    // growth. No byte gives more than one character, so the text never needs more room than
+    // the bytes read. The first NUL byte ends the text. The encoding is decided from the first
+    // block, which holds every byte a declaration may stand in.
+    //
+    // windows-1252: each byte becomes the character of the same code, except that the bytes
+    // 0x80-0x9F map through its index.
     RegisterCharsets();
     wchar_t decoded[256];
     for (int b = 0; b < 256; ++b) {
@@ -143,37 +150,58 @@ BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName) : position(0), l
         size_t used = 0;
         size_t kept = 0;
         bool ended = false;
-        std::unique_ptr<unsigned char[]> block(new unsigned char[kBlockSize]);
+        bool first = true;
+        // UTF-8: a sequence cut by the end of a block waits, at the front of the block buffer,
+        // for the rest of it from the next read.
+        size_t carried = 0;
+        std::unique_ptr<unsigned char[]> block(new unsigned char[kBlockSize + UTF8_MAX_BYTES]);
         for (;;) {
-            size_t got = fread(block.get(), 1, kBlockSize, file);
+            size_t got = fread(block.get() + carried, 1, kBlockSize, file);
             used += got;
             if (used > 0x7FFFFFF0u) {
                 throw new IOEXCEPTION(L"File read error");
             }
-            if (!ended) {
-                if (kept + got > capacity) {
-                    // The file grew after its size was taken.
-                    text.SetLength(static_cast<int>(kept));
-                    capacity = 2 * (kept + got);
-                    text.Reserve(static_cast<int>(capacity));
-                    characters = text.GetBuffer();
-                }
-                for (size_t i = 0; i < got; ++i) {
-                    unsigned char byte = block[i];
-                    if (byte == 0) {
-                        ended = true;
-                        break;
-                    }
-                    characters[kept++] = decoded[byte];
-                }
-            }
+            bool atEnd = false;
             if (got < static_cast<size_t>(kBlockSize)) {
                 if (ferror(file)) {
                     throw new IOEXCEPTION(L"File read error");
                 }
-                if (feof(file)) {
-                    break;
+                atEnd = feof(file) != 0;
+            }
+            if (first) {
+                encoding = DeclaredEncoding(block.get(), got);
+                first = false;
+            }
+            size_t available = carried + got;
+            if (!ended) {
+                if (kept + available > capacity) {
+                    // The file grew after its size was taken.
+                    text.SetLength(static_cast<int>(kept));
+                    capacity = 2 * (kept + available);
+                    text.Reserve(static_cast<int>(capacity));
+                    characters = text.GetBuffer();
                 }
+                if (encoding == TEXTENCODING::UTF8) {
+                    const void* nul = memchr(block.get(), 0, available);
+                    size_t stop = nul == nullptr ? available : static_cast<size_t>(static_cast<const unsigned char*>(nul) - block.get());
+                    ended = nul != nullptr;
+                    size_t consumed = 0;
+                    kept += DecodeUtf8(block.get(), stop, characters + kept, ended || atEnd, &consumed);
+                    carried = stop - consumed;
+                    memmove(block.get(), block.get() + consumed, carried);
+                } else {
+                    for (size_t i = 0; i < got; ++i) {
+                        unsigned char byte = block[i];
+                        if (byte == 0) {
+                            ended = true;
+                            break;
+                        }
+                        characters[kept++] = decoded[byte];
+                    }
+                }
+            }
+            if (atEnd) {
+                break;
             }
         }
         text.SetLength(static_cast<int>(kept));

@@ -1,10 +1,13 @@
-// BUFFEREDFILEREADER: reads a whole file into memory at construction and decodes it
-// as windows-1252 into wide characters, which Read() then hands out in pieces.
+// BUFFEREDFILEREADER: reads a whole file into memory at construction and decodes it into
+// wide characters, which Read() then hands out in pieces.
 //
-// Every byte 0x01-0xFF decodes to a distinct character that encodes back to the same
-// byte, so a document of any 8-bit encoding (UTF-8 and its signature included)
-// passes through reading and writing unchanged. A NUL byte ends the document: the
-// length counts the characters before the first NUL.
+// The encoding is decided once, from the start of the file (see EncodingDeclaration.h): a
+// document that declares UTF-8 is decoded as UTF-8, losslessly (bytes that are not valid UTF-8
+// become reserved code points, see Utf8.h), and keeps its byte-order mark as U+FEFF; every
+// other document is decoded as windows-1252, in which every byte 0x01-0xFF is a distinct
+// character that encodes back to the same byte. Either way a document passes through reading
+// and writing in its encoding unchanged. A NUL byte ends the document: the length counts the
+// characters before the first NUL.
 //
 // Ownership: the file handle is closed before the constructor returns; the reader
 // owns only the decoded characters. Copying: not copyable. Threads: main thread only.
@@ -47,6 +50,9 @@ public:
     // Marks the reader closed; the destructor calls it.
     virtual void Close();
 
+    // The encoding the document was decoded from, which it is to be written back in.
+    TEXTENCODING GetEncoding() const { return encoding; }
+
     // Number of characters in the document (those before the first NUL).
     int GetLength() const { return length; }
 
@@ -63,6 +69,7 @@ private:
     int position;
     int length;
     bool closed;
+    TEXTENCODING encoding;
 };
 
 } // namespace DRAVIX

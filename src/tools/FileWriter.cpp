@@ -1,8 +1,10 @@
 #include "tools/FileWriter.h"
 
+#include <cstring>
 #include <cwchar>
 
 #include "tools/Exception.h"
+#include "tools/Utf8.h"
 
 namespace DRAVIX {
 
@@ -26,9 +28,8 @@ std::vector<char> NarrowFileName(const STRING& aName) {
 
 } // namespace
 
-FILEWRITER::FILEWRITER(const STRING& aFileName, bool aOverwrite)
-    : charset(GetWindows1252Charset()), file(nullptr), fileName(aFileName), lastChunkSize(0), lastChunkUsed(0),
-      spoolTried(false) {
+FILEWRITER::FILEWRITER(const STRING& aFileName, bool aOverwrite, TEXTENCODING aEncoding)
+    : encoding(aEncoding), file(nullptr), fileName(aFileName), lastChunkSize(0), lastChunkUsed(0), spoolTried(false) {
     std::vector<char> narrow = NarrowFileName(aFileName);
     file = fopen(narrow.data(), aOverwrite ? "wb" : "ab");
     if (file == nullptr) {
@@ -40,22 +41,47 @@ FILEWRITER::~FILEWRITER() {
     Close();
 }
 
+char* FILEWRITER::Room(size_t& aRoom) {
+    if (lastChunkUsed == lastChunkSize && SpillFullChunk()) {
+        lastChunkUsed = 0;
+    } else if (lastChunkUsed == lastChunkSize) {
+        size_t size = chunks.empty() ? kFirstChunkSize : kChunkSize;
+        chunks.emplace_back(static_cast<char*>(AllocateStorage(size)));
+        lastChunkSize = size;
+        lastChunkUsed = 0;
+    }
+    aRoom = lastChunkSize - lastChunkUsed;
+    return chunks.back().get() + lastChunkUsed;
+}
+
 void FILEWRITER::Append(const wchar_t* aText, size_t aLength) {
+    if (encoding == TEXTENCODING::WINDOWS1252) {
+        // One byte per character: the characters are encoded straight into the chunks.
+        while (aLength > 0) {
+            size_t room = 0;
+            char* bytes = Room(room);
+            size_t piece = room < aLength ? room : aLength;
+            EncodeWindows1252(aText, piece, bytes);
+            lastChunkUsed += piece;
+            aText += piece;
+            aLength -= piece;
+        }
+        return;
+    }
+    // A character may take several bytes, so pieces are encoded into a buffer first and the
+    // bytes then fill the chunks to the last byte.
+    char buffer[16384];
     while (aLength > 0) {
-        if (lastChunkUsed == lastChunkSize && SpillFullChunk()) {
-            lastChunkUsed = 0;
-        } else if (lastChunkUsed == lastChunkSize) {
-            size_t size = chunks.empty() ? kFirstChunkSize : kChunkSize;
-            chunks.emplace_back(static_cast<char*>(AllocateStorage(size)));
-            lastChunkSize = size;
-            lastChunkUsed = 0;
+        size_t piece = aLength < sizeof buffer / UTF8_MAX_BYTES ? aLength : sizeof buffer / UTF8_MAX_BYTES;
+        size_t count = EncodeText(encoding, aText, piece, buffer);
+        for (size_t done = 0; done < count;) {
+            size_t room = 0;
+            char* bytes = Room(room);
+            size_t part = room < count - done ? room : count - done;
+            memcpy(bytes, buffer + done, part);
+            lastChunkUsed += part;
+            done += part;
         }
-        size_t piece = lastChunkSize - lastChunkUsed;
-        if (piece > aLength) {
-            piece = aLength;
-        }
-        EncodeWindows1252(aText, piece, chunks.back().get() + lastChunkUsed);
-        lastChunkUsed += piece;
         aText += piece;
         aLength -= piece;
     }

@@ -1,11 +1,13 @@
 // FILEWRITER: a WRITER that collects text and, when closed, writes all of it to its
-// file encoded as windows-1252.
+// file in the encoding of the document it writes: windows-1252 (the default; characters it
+// cannot hold become "?") or UTF-8 (lossless, see Utf8.h: characters decoded from broken bytes
+// become those bytes again, and everything else is valid UTF-8).
 //
 // Nothing reaches the file before Close(), so a run that fails half way leaves no
 // partly written output from this writer (the file itself is created, or truncated,
 // when the writer is constructed). Closing twice writes once; a writer destroyed
 // without Close() writes from its destructor. Characters are encoded as they arrive
-// (windows-1252 is stateless, so the bytes are the same as encoding the whole text at
+// (both encodings are stateless, so the bytes are the same as encoding the whole text at
 // Close), which keeps one byte per character instead of a wide copy. Past its first
 // megabyte the encoded text goes to a nameless temporary file beside the output (see
 // SPOOL), so a large document's output does not stay in memory until Close; where no
@@ -31,7 +33,7 @@ public:
     // Opens aFileName for writing without text translation, truncating it when
     // aOverwrite is true and appending otherwise. Characters above 255 in the name
     // become "_". Throws IOEXCEPTION "Failed to open file for writing:  " + aFileName.
-    FILEWRITER(const STRING& aFileName, bool aOverwrite);
+    FILEWRITER(const STRING& aFileName, bool aOverwrite, TEXTENCODING aEncoding = TEXTENCODING::WINDOWS1252);
     ~FILEWRITER() override;
 
     // Appends aText. Throws IOEXCEPTION "FILE* handle is closed, failed to write."
@@ -52,13 +54,16 @@ public:
 
 private:
     void Append(const wchar_t* aText, size_t aLength);
+    // The free space of the last chunk (aRoom bytes, at least one), after spilling or adding a
+    // chunk when it is full.
+    char* Room(size_t& aRoom);
 
     // Moves the one full chunk in memory to the spool so that it can be filled again; false
     // when there is no usable spool (or more than one chunk is held).
     bool SpillFullChunk();
     void ReleaseText();
 
-    CHARSET& charset;
+    TEXTENCODING encoding;
     FILE* file;
     STRING fileName;
     // Hands a chunk back to the allocation hooks.

@@ -312,7 +312,7 @@ TEST(Parse, FootnoteCountsFilesAndStopsAfterTwentyFive) {
 }
 
 // Every sample document prints back byte for byte after reading, decoding, parsing,
-// encoding and writing.
+// encoding and writing, in the encoding it was read in.
 TEST(Parse, SampleDocumentsRoundTripByteForByte) {
     std::filesystem::path samples = std::filesystem::path(DRAVIX_SOURCE_DIR) / "tests" / "documents" / "samples";
     std::filesystem::path output =
@@ -324,7 +324,7 @@ TEST(Parse, SampleDocumentsRoundTripByteForByte) {
         STRING text(reader.GetCharacters());
         PTR<PARSE> tree = new PARSE(text, Tags(text.IndexOf("<wiki>") >= 0));
         {
-            FILEWRITER writer(STRING(output.c_str()), true);
+            FILEWRITER writer(STRING(output.c_str()), true, reader.GetEncoding());
             tree->Print(writer);
         }
         std::ifstream original(entry.path(), std::ios::binary);

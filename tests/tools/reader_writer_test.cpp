@@ -120,10 +120,13 @@ TEST_F(Files, NulByteEndsTheDocument) {
     EXPECT_EQ(Drain(reader), L"before");
 }
 
-TEST_F(Files, Utf8SignatureIsReadAsThreeCharacters) {
-    Put("bom.txt", "\xEF\xBB\xBFx");
+// The UTF-8 signature declares the document UTF-8; it stays in the text as U+FEFF, so that it is
+// written back.
+TEST_F(Files, Utf8SignatureDeclaresUtf8AndIsKept) {
+    Put("bom.txt", "\xEF\xBB\xBFx\xC3\xA9");
     BUFFEREDFILEREADER reader(STRING(Path("bom.txt").c_str()));
-    EXPECT_EQ(Drain(reader), L"\u00EF\u00BB\u00BFx");
+    EXPECT_EQ(reader.GetEncoding(), TEXTENCODING::UTF8);
+    EXPECT_EQ(Drain(reader), L"\uFEFFx\u00E9");
 }
 
 TEST_F(Files, EveryByteSurvivesReadingAndWriting) {

@@ -31,8 +31,9 @@ const std::string kUtf8Header = "MIME-Version: 1.0\\r\\nContent-Type: text/plain
 
 // A document with one message table per entry of aTables; each row lists its seven input cells
 // and the expected SendMsg() result.
-std::string Document(const LOOPBACKSERVER& aServer, const std::vector<std::vector<std::vector<std::string>>>& aTables) {
-    std::string document = "<html><body>\n";
+std::string Document(const LOOPBACKSERVER& aServer, const std::vector<std::vector<std::vector<std::string>>>& aTables,
+                     const std::string& aHead = "") {
+    std::string document = "<html>" + aHead + "<body>\n";
     for (const auto& table : aTables) {
         document += "<table>\n<tr><td>zorvant.fixture_msm</td></tr>\n<tr><td>Host</td><td>Port</td><td>From</td>"
                     "<td>Password</td><td>To</td><td>Msg</td><td>MsgFileName</td><td>SendMsg()</td></tr>\n";
@@ -300,10 +301,39 @@ TEST_F(FixtureMsmEndToEnd, NonAsciiTextArrivesIntact) {
                    sb[2]);
     EXPECT_EQ(std::string::npos, MSMTESTING::ReadFile(server.scratch / "record.log").find("message refused"));
 
-    // The fixture's lines show the parts in the document's encoding, windows-1252 here.
+    // The fixture's lines, and the session's lines that show a message, show the text in the
+    // document's encoding, windows-1252 here.
     const std::vector<std::string> lines = Lines(run.err);
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "[caf\xe9 na\xefve 5\x80 \"quoted\"]"));
     EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "Adding Message part [" + a399 + "\x80] ..."));
     EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "Adding Message part [z] ..."));
+}
+
+// From a UTF-8 document any character arrives, also one given as a reference, and the
+// progress lines show the text in UTF-8, the document's encoding.
+TEST_F(FixtureMsmEndToEnd, Utf8DocumentTextArrivesIntact) {
+    std::vector<std::string> flags = Accounts();
+    flags.insert(flags.end(), {"--rule", "sb.msg=ack"});
+    LOOPBACKSERVER server(flags);
+    const std::string from = "alice@loop.test";
+    const std::string to = "bob@loop.test";
+    const std::string text = "caf\xc3\xa9 5\xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac";
+    const std::string long400 = std::string(399, 'a') + "\xe6\x97\xa5";
+
+    const RUN run = RunZedozov(server, Document(server, {{
+        {from, kPassword, to, text, "", "true"},
+        {from, kPassword, to, "&ldquo;quoted&rdquo; &#x1F600;", "", "true"},
+        {from, kPassword, to, long400 + "\xe6\x9c\xac", "", "true"},
+    }}, "<head><meta charset=\"utf-8\"></head>"));
+
+    EXPECT_EQ((std::vector<std::string>{kRight, kRight, kRight}), LastCellColours(run.output));
+    EXPECT_EQ((std::vector<std::string>{to + " " + text, to + " \xe2\x80\x9cquoted\xe2\x80\x9d \xf0\x9f\x98\x80",
+                                        to + " " + long400, to + " \xe6\x9c\xac"}),
+              server.Delivered());
+    const std::vector<std::string> lines = Lines(run.err);
+    // The session's line "About to send MSM msg :", CR LF, then the message in brackets.
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "[" + text + "]"));
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "Adding Message part [" + long400 + "] ..."));
 }
 
 }  // namespace
