@@ -1,5 +1,6 @@
-// STRING: the one text type of the framework. It holds wide characters (UTF-16 code units, no
-// surrogate processing) and is always terminated by a NUL character.
+// STRING: the one text type of the framework. It holds wide characters, one wchar_t per
+// character (wchar_t is 32 bits here, so a character above U+FFFF is one wchar_t; there is no
+// surrogate processing), and is always terminated by a NUL character.
 //
 // Ownership: a STRING owns its character storage, taken from the allocation hooks, except
 // after MakePermanent (or when copied from such a string): then it refers to text that lives
