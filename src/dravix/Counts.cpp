@@ -1,7 +1,5 @@
 // COUNTS and the two nested records of FIXTURE that describe a run: RUNTIME and the run date.
 #include <chrono>
-#include <ctime>
-#include <sys/time.h>
 
 #include "dravix/Counts.h"
 #include "dravix/Fixture.h"
@@ -28,7 +26,10 @@ STRING Decimal(int64_t aValue) {
 
 }  // namespace
 
-FIXTURE::RUNTIME::RUNTIME() : start(ClockMilliseconds()), elapsed(0) {}
+FIXTURE::RUNTIME::RUNTIME() : RUNTIME(SystemClock()) {}
+
+FIXTURE::RUNTIME::RUNTIME(const PTR<CLOCK>& aClock)
+    : start(aClock->SteadyMilliseconds()), elapsed(0), clock(aClock) {}
 
 int64_t FIXTURE::RUNTIME::ClockMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -37,7 +38,7 @@ int64_t FIXTURE::RUNTIME::ClockMilliseconds() {
 }
 
 STRING FIXTURE::RUNTIME::ToString() const {
-    elapsed = ClockMilliseconds() - start;
+    elapsed = clock->SteadyMilliseconds() - start;
     return FormatElapsed(elapsed);
 }
 
@@ -70,17 +71,19 @@ STRING FIXTURE::RUNTIME::FormatElapsed(int64_t aElapsed) {
 }
 
 FIXTURE::RUNDATE FIXTURE::CurrentRunDate() {
+    return RunDateAt(*SystemClock());
+}
+
+FIXTURE::RUNDATE FIXTURE::RunDateAt(CLOCK& aClock) {
     RUNDATE date;
-    struct timeval now;
-    gettimeofday(&now, nullptr);
-    date.time = now.tv_sec;
-    date.millitm = static_cast<uint16_t>(now.tv_usec / 1000);
-    time_t seconds = now.tv_sec;
-    struct tm local;
-    if (localtime_r(&seconds, &local) != nullptr) {
-        date.timezone = static_cast<int16_t>(-local.tm_gmtoff / 60);
-        date.dstflag = static_cast<int16_t>(local.tm_isdst > 0 ? 1 : 0);
-    }
+    int64_t now = aClock.WallMilliseconds();
+    date.time = now / 1000;
+    date.millitm = static_cast<uint16_t>(now % 1000);
+    int offsetMinutes = 0;
+    bool daylightSaving = false;
+    aClock.LocalZone(date.time, offsetMinutes, daylightSaving);
+    date.timezone = static_cast<int16_t>(-offsetMinutes);
+    date.dstflag = static_cast<int16_t>(daylightSaving ? 1 : 0);
     return date;
 }
 

@@ -143,7 +143,9 @@ int FILERUNNER::ParseArguments(DYNARRAY<STRING>& aArgs) {
     {
         PTR<FINDITERATOR> search(FINDITERATOR::Create(aArgs[2]).GetPointer());
         if (search->HasNext()) {
-            fixture->summary->inputLastUpdated = search->Next().GetFileTime();
+            FINDFILEINFO found = search->Next();
+            fixture->summary->inputLastUpdated = found.GetFileTime();
+            fixture->summary->inputModified = found.GetModified();
         }
     }
     fixture->summary->outputFile = PrepareOutputPath(aArgs[3]);

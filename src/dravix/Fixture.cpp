@@ -25,8 +25,8 @@ FIXTURE::~FIXTURE() {
 }
 
 void FIXTURE::RunTables(PTR<PARSE>& aTables) {
-    summary->runDate = CurrentRunDate();
-    summary->runElapsedTime = new RUNTIME();
+    summary->runDate = RunDateAt(*summary->clock);
+    summary->runElapsedTime = new RUNTIME(summary->clock);
     if (aTables == null) {
         return;
     }

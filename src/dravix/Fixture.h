@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "dravix/Clock.h"
 #include "dravix/Counts.h"
 #include "tools/DynArray.h"
 #include "tools/Ptr.h"
@@ -33,10 +34,12 @@ class FAILURE;
 
 class FIXTURE : public REFCOUNTED, public virtual OBJECT {
 public:
-    // Measures the time since it was created, in milliseconds of process clock.
+    // Measures the time since it was created, in milliseconds of process clock (or of the
+    // steady clock of the CLOCK it was given).
     class RUNTIME : public REFCOUNTED, public virtual OBJECT {
     public:
         RUNTIME();
+        explicit RUNTIME(const PTR<CLOCK>& aClock);
         // Minutes:seconds.hundredths up to ten minutes, hours:minutes:seconds above.
         // Each call measures anew, so repeated calls give growing times.
         STRING ToString() const override;
@@ -48,6 +51,7 @@ public:
 
         int64_t start;
         mutable int64_t elapsed;
+        PTR<CLOCK> clock;
     };
 
     // The date record of the C runtime's timeb: seconds since 1970, milliseconds, time-zone
@@ -60,6 +64,8 @@ public:
     };
     // The current date and time, as the C runtime's ftime would report it.
     static RUNDATE CurrentRunDate();
+    // The same record read from aClock.
+    static RUNDATE RunDateAt(CLOCK& aClock);
 
     // The facts of one run: file names, input file time, run date and elapsed-time recorder.
     class SUMMARY : public REFCOUNTED, public virtual OBJECT {
@@ -72,9 +78,15 @@ public:
         // The input file's last-write time word as the directory search reports it; it is
         // only set when the search finds the file.
         int32_t inputLastUpdated = 0;
+        // The input file's last modification in seconds since 1970, set with the time word;
+        // 0 when unknown.
+        int64_t inputModified = 0;
         STRING outputFile;
         RUNDATE runDate;
         PTR<RUNTIME> runElapsedTime;
+        // The clock the run's date and elapsed time are read from, and every fixture of the
+        // run that shows a time; a test pins the times by setting another.
+        PTR<CLOCK> clock = SystemClock();
     };
 
     // Creates the SUMMARY and the COUNTS and makes this fixture the registry's current
@@ -139,6 +151,10 @@ public:
     void ReadTableArgs(PTR<PARSE>& aTables);
     void RunLinkedTables(PTR<PARSE>& aTables);
     void RunFollowingTables(PTR<PARSE>& aTables);
+
+    // Colours the cell without counting it: for cells that show a state rather than a check.
+    // REQUIRES: aColor is one of the four colour constants below (compared by address).
+    static void PaintCell(PTR<PARSE>& aCell, const char* aColor);
 
     // Escapes a text for a cell body: "&", "<", double blanks and line breaks.
     static STRING EscapeHtml(const STRING& aText);

@@ -21,6 +21,14 @@ STRING TypeName(const std::type_info& aType) {
 
 }  // namespace
 
+const wchar_t* const UNKNOWN_USER_EXCEPTION =
+    L"System generated exception or unknown user exception type (exceptions thrown from a FIXTURE "
+    L"class should extend DRAVIX::EXCEPTION.)";
+
+STRING ForeignExceptionReason() {
+    return STRING(UNKNOWN_USER_EXCEPTION) + DescribeForeignException();
+}
+
 STRING DescribeForeignException() {
     try {
         throw;

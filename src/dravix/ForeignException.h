@@ -14,4 +14,13 @@ namespace DRAVIX {
 // REQUIRES: called inside a catch handler.
 STRING DescribeForeignException();
 
+// What a handler reports for a throw that is not the framework's own: "System generated
+// exception or unknown user exception type (...)", the fixed text, followed by
+// DescribeForeignException's description.
+// REQUIRES: called inside a catch handler.
+STRING ForeignExceptionReason();
+
+// The fixed text alone.
+extern const wchar_t* const UNKNOWN_USER_EXCEPTION;
+
 }  // namespace DRAVIX

@@ -65,11 +65,11 @@ private:
     T* object;
 };
 
-const wchar_t* const UNKNOWN_USER_EXCEPTION =
-    L"System generated exception or unknown user exception type (exceptions thrown from a FIXTURE "
-    L"class should extend DRAVIX::EXCEPTION.)";
-
 }  // namespace
+
+void FIXTURE::PaintCell(PTR<PARSE>& aCell, const char* aColor) {
+    InsertColor(aCell, aColor);
+}
 
 void FIXTURE::MarkRight(PTR<PARSE>& aCell) {
     InsertColor(aCell, RIGHT_COLOR);
@@ -258,7 +258,7 @@ void FIXTURE::CheckCellText(PTR<PARSE>& aCell, const STRING& aText, PTR<CELLADAP
         delete f;
         MarkException(aCell, new EXCEPTION(UNKNOWN_USER_EXCEPTION));
     } catch (...) {
-        MarkException(aCell, new EXCEPTION(STRING(UNKNOWN_USER_EXCEPTION) + DescribeForeignException()));
+        MarkException(aCell, new EXCEPTION(ForeignExceptionReason()));
     }
 }
 

@@ -73,18 +73,20 @@ int ToDosTime(time_t aTime) {
 
 } // namespace
 
-FINDFILEINFO::FINDFILEINFO() : fileTime(0), isDirectory(0) {}
+FINDFILEINFO::FINDFILEINFO() : fileTime(0), isDirectory(0), modified(0) {}
 
-FINDFILEINFO::FINDFILEINFO(const STRING& aFileName, int aFileTime, int aIsDirectory)
-    : fileName(aFileName), fileTime(aFileTime), isDirectory(aIsDirectory) {}
+FINDFILEINFO::FINDFILEINFO(const STRING& aFileName, int aFileTime, int aIsDirectory, int64_t aModified)
+    : fileName(aFileName), fileTime(aFileTime), isDirectory(aIsDirectory), modified(aModified) {}
 
 FINDFILEINFO::FINDFILEINFO(const FINDFILEINFO& aOther)
-    : fileName(aOther.fileName), fileTime(aOther.fileTime), isDirectory(aOther.isDirectory) {}
+    : fileName(aOther.fileName), fileTime(aOther.fileTime), isDirectory(aOther.isDirectory),
+      modified(aOther.modified) {}
 
 FINDFILEINFO& FINDFILEINFO::operator=(const FINDFILEINFO& aOther) {
     fileName = aOther.fileName;
     fileTime = aOther.fileTime;
     isDirectory = aOther.isDirectory;
+    modified = aOther.modified;
     return *this;
 }
 
@@ -174,7 +176,8 @@ bool FINDITERATORIMPL::Describe(const char* aPath, const char* aName) {
     if (stat(aPath, &info) != 0 && lstat(aPath, &info) != 0) {
         return false;
     }
-    entry = FINDFILEINFO(STRING(aName), ToDosTime(info.st_mtime), S_ISDIR(info.st_mode) ? 1 : 0);
+    entry = FINDFILEINFO(STRING(aName), ToDosTime(info.st_mtime), S_ISDIR(info.st_mode) ? 1 : 0,
+                         static_cast<int64_t>(info.st_mtime));
     return true;
 }
 

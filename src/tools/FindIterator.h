@@ -15,6 +15,7 @@
 #ifndef DRAVIX_TOOLS_FINDITERATOR_H
 #define DRAVIX_TOOLS_FINDITERATOR_H
 
+#include <cstdint>
 #include <string>
 
 #include "tools/RefCounted.h"
@@ -27,7 +28,7 @@ namespace DRAVIX {
 class FINDFILEINFO {
 public:
     FINDFILEINFO();
-    FINDFILEINFO(const STRING& aFileName, int aFileTime, int aIsDirectory);
+    FINDFILEINFO(const STRING& aFileName, int aFileTime, int aIsDirectory, int64_t aModified = 0);
     FINDFILEINFO(const FINDFILEINFO& aOther);
     FINDFILEINFO& operator=(const FINDFILEINFO& aOther);
     virtual ~FINDFILEINFO();
@@ -39,6 +40,9 @@ public:
     // hours in bits 15-11, minutes in bits 10-5, seconds / 2 in bits 4-0.
     int GetFileTime() const { return fileTime; }
 
+    // The last write in seconds since 1970 (UTC); 0 when the search did not say.
+    int64_t GetModified() const { return modified; }
+
     // 1 for a folder, 0 otherwise.
     int IsDirectory() const { return isDirectory; }
 
@@ -46,6 +50,7 @@ private:
     STRING fileName;
     int fileTime;
     int isDirectory;
+    int64_t modified;
 };
 
 class FINDITERATOR : public REFCOUNTED {
