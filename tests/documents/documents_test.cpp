@@ -8,7 +8,9 @@
 //   runner          optional: the name of the test runner to use instead of zedozov (one built
 //                   in this folder with test-only fixtures)
 //   expected-stderr.txt  optional: the expected standard error (otherwise it is not compared)
-//   anything else   input files, copied into the working folder before the run
+//   anything else   input files, copied into the working folder before the run; each is
+//                   given the same modification time (INPUT_MODIFIED), so that a document
+//                   that shows its input's time reads the same on every checkout
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -23,6 +27,18 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// 2024-03-05 14:07:08 UTC.
+const time_t INPUT_MODIFIED = 1709647628;
+
+// Gives aPath, and every file below it, the modification time INPUT_MODIFIED.
+void SetInputTimes(const fs::path& aPath) {
+    const struct timespec times[2] = {{INPUT_MODIFIED, 0}, {INPUT_MODIFIED, 0}};
+    EXPECT_EQ(0, utimensat(AT_FDCWD, aPath.c_str(), times, 0)) << aPath;
+    if (fs::is_directory(aPath)) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(aPath)) SetInputTimes(entry.path());
+    }
+}
 
 std::string ReadFile(const fs::path& aPath) {
     std::ifstream file(aPath, std::ios::binary);
@@ -113,6 +129,7 @@ TEST_P(DocumentCase, ProducesTheExpectedOutputAndConsoleText) {
     for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
         if (!IsCaseControlFile(entry.path().filename().string())) {
             fs::copy(entry.path(), work / entry.path().filename(), fs::copy_options::recursive);
+            SetInputTimes(work / entry.path().filename());
         }
     }
 
