@@ -54,7 +54,8 @@ example)
   cmake --build "$work" || fail "the example does not build against the installed package"
   echo "built the example against the installed package in $(( ($(date +%s%N) - start) / 1000000 )) ms"
   ctest --test-dir "$work" --output-on-failure || fail "the example's documents do not pass"
-  [ "$(ctest --test-dir "$work" -N | grep -c 'Test *#')" -ge 2 ] || fail "the example has fewer document tests than documents"
+  [ "$(ctest --test-dir "$work" -N | grep -c 'Test *#')" -ge "$(find "$example/documents" -name '*.html' | wc -l)" ] ||
+    fail "the example has fewer document tests than documents"
   # A NO_MESSENGER runner loads no TLS or HTTP library.
   if ldd "$work/shop-runner" | grep -E 'libssl|libcrypto|libcurl'; then
     fail "shop-runner links TLS or HTTP libraries"

@@ -12,6 +12,13 @@ namespace SHOP {
 
 class Till {
 public:
+    // One line of the receipt: what was scanned, how many, and the line's price after discount.
+    struct Line {
+        std::string item;
+        long long quantity;
+        Money price;
+    };
+
     // Adds a line. Throws std::invalid_argument for a quantity below 1 or a negative price.
     void Scan(const std::string& aItem, long long aQuantity, Money aUnitPrice);
     // Removes the last line; throws std::logic_error when there is none.
@@ -22,16 +29,13 @@ public:
     long long ItemCount() const;
     // The item of the last line, or "" when there is none.
     std::string LastItem() const;
+    // The lines in the order they were scanned.
+    const std::vector<Line>& Receipt() const { return lines; }
 
     // The price of aQuantity items at aUnitPrice less aDiscountPercent, rounded to cents.
     static Money LinePrice(long long aQuantity, Money aUnitPrice, double aDiscountPercent);
 
 private:
-    struct Line {
-        std::string item;
-        long long quantity;
-        Money price;
-    };
     std::vector<Line> lines;
     double discountPercent = 0;
 };
