@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dravix/Console.h"
 #include "tools/Charset.h"
 
 namespace DRAVIX {
@@ -101,18 +102,16 @@ int64_t OrderedBits(double aValue) {
     return bits < 0 ? INT64_MIN - bits : bits;
 }
 
-// The windows-1252 bytes of a text, one per character.
+// The bytes of a text in the encoding of the document being run, the encoding its console
+// lines print in: windows-1252 or UTF-8, both lossless for text read from the document.
 std::string DocumentBytes(const STRING& aText) {
-    std::string bytes(static_cast<size_t>(aText.Length()), '\0');
-    EncodeWindows1252(aText.GetBuffer(), bytes.size(), bytes.data());
-    return bytes;
+    return ConsoleBytes(aText);
 }
 
 STRING DocumentText(const std::string& aBytes) {
-    std::vector<wchar_t> characters(aBytes.size() + 1, L'\0');
-    DecodeWindows1252(aBytes.data(), aBytes.size(), characters.data());
+    const std::wstring characters = DecodeText(GetConsoleEncoding(), aBytes.data(), aBytes.size());
     STRING text;
-    text.Append(characters.data(), static_cast<int>(aBytes.size()));
+    text.Append(characters.data(), static_cast<int>(characters.size()));
     return text;
 }
 

@@ -117,9 +117,9 @@ struct FIELDCONVERSION<STRING> {
     static bool Equal(const STRING& aLeft, const STRING& aRight);
 };
 
-// A std::string holds the cell's text as the document's own bytes (documents are read as
-// windows-1252, which gives every byte a character of its own), so the text of a UTF-8
-// document arrives as UTF-8 and goes back unchanged.
+// A std::string holds the cell's text as the document's own bytes: UTF-8 for a document that
+// declares UTF-8, windows-1252 for every other document (the encoding its console lines print
+// in). Both are lossless for text read from the document, so a value goes back unchanged.
 template <>
 struct FIELDCONVERSION<std::string> {
     static const char* TypeText() { return "std::string"; }

@@ -31,12 +31,27 @@ public:
     DRAVIX::STRING Echo() { return Name; }
 };
 
+// A column fixture that takes a cell as a std::string: it shows how many bytes the fixture got
+// and hands the bytes back unchanged.
+class BYTES : public DRAVIX::COLUMNFIXTURE {
+public:
+    BEGIN_FIT_DECLARATION(SAMPLES, BYTES, DRAVIX::COLUMNFIXTURE)
+    FIT_FIELD(std::string, Name)
+    FIT_TEST(int, Length)
+    FIT_TEST(std::string, Echo)
+    END_FIT_DECLARATION()
+
+    int Length() { return static_cast<int>(Name.size()); }
+    std::string Echo() { return Name; }
+};
+
 }  // namespace SAMPLES
 
 namespace DRAVIX {
 namespace {
 
 REGISTERFIXTURECLASS<SAMPLES::GREETING> registerGreeting("SAMPLES::GREETING", "samples.Greeting");
+REGISTERFIXTURECLASS<SAMPLES::BYTES> registerBytes("SAMPLES::BYTES", "samples.Bytes");
 
 const std::string kRight = "<td bgcolor=\"#cfffcf\">";
 const std::string kWrong = "<td bgcolor=\"#ffcfcf\">";
@@ -104,6 +119,31 @@ TEST_F(UnicodeCells, UndeclaredCellsStayWindows1252) {
                     "</td></tr>" + "<tr><td>x</td>" + kRight + "caf&eacute; 5&euro; &#x65E5;&#26412; &#x1F600;</td>" +
                     kRight + "x</td></tr>"),
               output);
+}
+
+// A std::string field gets the cell in the document's own encoding: UTF-8 bytes from a document
+// that declares UTF-8 (characters beyond windows-1252 and broken bytes included), one byte per
+// character from any other; either way the bytes go back as they came.
+TEST_F(UnicodeCells, StdStringFieldsHoldTheDocumentsBytes) {
+    const std::string head = "<html><head><meta charset=\"utf-8\"></head><body>";
+    const std::string table = "<table><tr><td>samples.Bytes</td></tr><tr><td>Name</td><td>Length()</td><td>Echo()</td></tr>";
+    struct {
+        std::string document;
+        std::string text;
+        std::string length;
+    } rows[] = {
+        {head, "caf\xc3\xa9 \xc5\x82\xf0\x9f\x98\x80", "12"},
+        {head, "a\xff\xc3", "3"},
+        {"", "caf\xe9 \x80", "6"},
+    };
+    for (const auto& row : rows) {
+        const std::string cells = "<tr><td>" + row.text + "</td><td>" + row.length + "</td><td>" + row.text + "</td></tr>";
+        const std::string output = RunDocument(row.document + table + cells + "</table>");
+        EXPECT_EQ(row.document + table + "<tr><td>" + row.text + "</td>" + kRight + row.length + "</td>" + kRight +
+                      row.text + "</td></tr></table>",
+                  output)
+            << row.text;
+    }
 }
 
 }  // namespace
