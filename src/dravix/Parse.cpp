@@ -114,8 +114,10 @@ PIECEPOOL& Pool() {
 // positions into that buffer; only the finished pieces are copied into the tree.
 class PARSESCANNER {
 public:
-    PARSESCANNER(const wchar_t* aText, int aLength, const DYNARRAY<STRING>& aTags, int aBias)
-        : text(aText), length(aLength), tags(aTags), bias(aBias) {}
+    // Every search is bounded by the end of the range being parsed, so the scanner needs no
+    // length of its own.
+    PARSESCANNER(const wchar_t* aText, const DYNARRAY<STRING>& aTags, int aBias)
+        : text(aText), tags(aTags), bias(aBias) {}
 
     // Parses the range [aBegin, aEnd) at aLevel into aFirst and the siblings that
     // follow it. aNesting counts the tables this range is nested in.
@@ -175,7 +177,6 @@ private:
     void AssignRecurring(STRING& aPiece, const wchar_t* aText, int aBegin, int aEnd);
 
     const wchar_t* text;
-    int length;
     const DYNARRAY<STRING>& tags;
     int bias;
     bool releasing = false;
@@ -410,7 +411,7 @@ PARSE::PARSE(const STRING& aText, const DYNARRAY<STRING>& aTags, int aLevel, int
         // Reads the missing tag entry the way the list itself reports a bad index.
         (void)aTags[aLevel];
     }
-    PARSESCANNER scanner(aText.GetBuffer(), aText.Length(), aTags, aOffset);
+    PARSESCANNER scanner(aText.GetBuffer(), aTags, aOffset);
     scanner.ParseChain(this, 0, aText.Length(), aLevel, 0);
 }
 
@@ -420,7 +421,7 @@ PARSE::PARSE(STRING&& aText, const DYNARRAY<STRING>& aTags) {
         (void)aTags[0];
     }
     const STRING& source = text;
-    PARSESCANNER scanner(source.GetBuffer(), source.Length(), aTags, 0);
+    PARSESCANNER scanner(source.GetBuffer(), aTags, 0);
     // Permanent text is shared and must stay as it is.
     if (!text.IsPermanent()) {
         scanner.ReleaseParsedText();
