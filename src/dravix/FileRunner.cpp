@@ -1,6 +1,7 @@
 #include "dravix/FileRunner.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cwchar>
 #include <utility>
 #include <sys/stat.h>
@@ -157,6 +158,14 @@ int FILERUNNER::ParseArguments(DYNARRAY<STRING>& aArgs) {
 STRING FILERUNNER::ReadInput(const STRING& aPath) {
     BUFFEREDFILEREADER reader(aPath);
     encoding = reader.GetEncoding();
+    if (reader.GetNulOffset() >= 0) {
+        // The document ends at its first NUL, as it always has; the tables after it are not run,
+        // which without a word would pass for a document that has no more tests. Standard
+        // output is flushed first so that on a shared terminal the lines keep their order.
+        fflush(stdout);
+        fprintf(stderr, "warning: the document ends at a NUL byte at offset %lld; the rest is not read\n",
+                reader.GetNulOffset());
+    }
     STRING text;
     // The reader holds the whole decoded file, so its remaining characters are taken over in
     // one piece, without a copy, rather than in reading-sized pieces; the text is the same.

@@ -39,7 +39,8 @@ public:
     // Records the names, prepares the output folders, reads the input and opens the output.
     virtual int ParseArguments(DYNARRAY<STRING>& aArgs);
     // The decoded input; also records the encoding it was read in, which the output and the
-    // console lines of the run then use.
+    // console lines of the run then use. A document whose file holds a NUL byte, where the
+    // document ends, gets a warning on standard error that names the byte's offset in the file.
     virtual STRING ReadInput(const STRING& aPath);
     // Writes the collected output and releases the writer. Always 1.
     virtual int Finish();

@@ -108,7 +108,7 @@ void DecodeInput(DYNARRAY<wchar_t>& aTarget, DYNARRAY<char>& aBytes, int aCount,
 }
 
 BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName)
-    : position(0), length(0), closed(false), encoding(TEXTENCODING::WINDOWS1252) {
+    : position(0), length(0), closed(false), encoding(TEXTENCODING::WINDOWS1252), nulOffset(-1) {
     DYNARRAY<char> narrow;
     aFileName.ToNarrow(narrow);
     FILE* file = fopen(narrow.GetData(), "rb");
@@ -181,10 +181,16 @@ BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName)
                     text.Reserve(static_cast<int>(capacity));
                     characters = text.GetBuffer();
                 }
+                // The file offset of block[0]: the bytes read before this block, less those
+                // carried over from the last one.
+                const long long blockStart = static_cast<long long>(used - got - carried);
                 if (encoding == TEXTENCODING::UTF8) {
                     const void* nul = memchr(block.get(), 0, available);
                     size_t stop = nul == nullptr ? available : static_cast<size_t>(static_cast<const unsigned char*>(nul) - block.get());
                     ended = nul != nullptr;
+                    if (ended) {
+                        nulOffset = blockStart + static_cast<long long>(stop);
+                    }
                     size_t consumed = 0;
                     kept += DecodeUtf8(block.get(), stop, characters + kept, ended || atEnd, &consumed);
                     carried = stop - consumed;
@@ -194,6 +200,7 @@ BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName)
                         unsigned char byte = block[i];
                         if (byte == 0) {
                             ended = true;
+                            nulOffset = blockStart + static_cast<long long>(i);
                             break;
                         }
                         characters[kept++] = decoded[byte];

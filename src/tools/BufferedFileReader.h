@@ -7,7 +7,7 @@
 // other document is decoded as windows-1252, in which every byte 0x01-0xFF is a distinct
 // character that encodes back to the same byte. Either way a document passes through reading
 // and writing in its encoding unchanged. A NUL byte ends the document: the length counts the
-// characters before the first NUL.
+// characters before the first NUL, and GetNulOffset says where it was.
 //
 // Ownership: the file handle is closed before the constructor returns; the reader
 // owns only the decoded characters. Copying: not copyable. Threads: main thread only.
@@ -56,6 +56,11 @@ public:
     // Number of characters in the document (those before the first NUL).
     int GetLength() const { return length; }
 
+    // Where the first NUL byte of the file is, counted in bytes from the start of the file
+    // (a byte-order mark included), whatever the encoding: the place a user finds with any byte
+    // viewer. -1 when the file holds none.
+    long long GetNulOffset() const { return nulOffset; }
+
     // The whole decoded document, NUL-terminated at GetLength(); valid while the
     // reader lives and has not given its text away with TakeText.
     const wchar_t* GetCharacters() const { return text.GetBuffer(); }
@@ -70,6 +75,7 @@ private:
     int length;
     bool closed;
     TEXTENCODING encoding;
+    long long nulOffset;
 };
 
 } // namespace DRAVIX

@@ -141,6 +141,26 @@ TEST_F(FolderRunTest, EachDocumentRunsExactlyAsASingleTripleRunsIt) {
     }
 }
 
+// What a document's run prints on standard error (here the warning of a document that ends at a
+// NUL byte) reaches the folder run's standard error once, with any number of jobs, and the tables
+// after the NUL are not run.
+TEST_F(FolderRunTest, ADocumentsWarningsReachStandardError) {
+    const std::string first = Sum(1, 2, "3");
+    WriteFile(work / "suite/a.html", Sum(2, 2, "4"));
+    WriteFile(work / "suite/b.html", first + std::string(1, '\0') + Sum(1, 1, "5"));
+    WriteFile(work / "suite/c.html", Sum(3, 3, "6"));
+    for (const std::string jobs : {"--jobs=1", "--jobs=3"}) {
+        SCOPED_TRACE(jobs);
+        fs::remove_all(work / "out");
+        PROGRAMOUTCOME outcome = Run({"-Dravix", "suite", "out", jobs});
+        EXPECT_EQ("warning: the document ends at a NUL byte at offset " + std::to_string(first.size()) +
+                      "; the rest is not read\n",
+                  outcome.error);
+        EXPECT_NE(std::string::npos, outcome.output.find("b.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"))
+            << outcome.output;
+    }
+}
+
 TEST_F(FolderRunTest, TheExitCodeTellsTheWorstDocument) {
     struct Row {
         const char* name;

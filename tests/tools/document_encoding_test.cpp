@@ -117,6 +117,32 @@ TEST_F(DocumentEncoding, NulEndsAUtf8Document) {
     EXPECT_EQ(kMeta + "\xc3\xa9", written);
 }
 
+// Where the first NUL byte is, in bytes from the start of the file, whatever the encoding: UTF-8
+// characters of several bytes, a byte-order mark and the reader's blocks (of 16384 bytes, with a
+// cut sequence carried into the next) do not shift it.
+TEST_F(DocumentEncoding, NulOffsetCountsTheBytesOfTheFile) {
+    const std::string nul(1, '\0');
+    const std::string cutSequence = kMeta + std::string(16383 - kMeta.size(), 'x') + "\xe6\x97\xa5";
+    struct NULCASE {
+        std::string bytes;
+        long long offset;
+    } cases[] = {
+        {"<p>no NUL</p>", -1},
+        {"<p>x" + nul + "y</p>", 4},
+        {"abc" + nul, 3},
+        {kMeta + "\xc3\xa9\xe6\x97\xa5" + nul, static_cast<long long>(kMeta.size()) + 5},
+        {"\xef\xbb\xbf\xc3\xa9" + nul + nul, 5},
+        {std::string(16384 + 10, 'x') + nul, 16394},
+        {cutSequence + nul, 16386},
+        {kMeta + std::string(40000, 'x') + "\xc3" + nul, static_cast<long long>(kMeta.size()) + 40001},
+    };
+    for (const NULCASE& c : cases) {
+        Write("nul.html", c.bytes);
+        BUFFEREDFILEREADER reader(STRING(Path("nul.html").c_str()));
+        EXPECT_EQ(c.offset, reader.GetNulOffset()) << c.bytes.size();
+    }
+}
+
 // Text that a fixture adds to a UTF-8 document comes out as valid UTF-8, and a windows-1252
 // document keeps writing what windows-1252 cannot hold as "?".
 TEST_F(DocumentEncoding, AddedTextFollowsTheDocumentsEncoding) {
