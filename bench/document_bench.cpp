@@ -18,15 +18,20 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/Allocator.h"
+#include "app/MemorySetup.h"
+#include "generated_documents.h"
 #include "dravix/Parse.h"
 #include "tools/BufferedFileReader.h"
 #include "tools/FileWriter.h"
 
 using namespace DRAVIX;
+using BENCH::LongTable;
+using BENCH::ManyTables;
+using BENCH::RANDOM;
 
-// The framework's storage comes from zedozov's allocator through the program's own
-// allocation hooks (src/app/AllocationHooks.cpp), as in the program itself.
+// The framework's storage comes through the program's own allocation hooks
+// (src/app/AllocationHooks.cpp) from the program's allocator (src/app/MemorySetup.cpp), as in
+// zedozov itself.
 
 namespace {
 
@@ -35,15 +40,6 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point aFrom, Clock::time_point aTo) {
     return std::chrono::duration<double>(aTo - aFrom).count();
 }
-
-// A small deterministic generator, so every run measures the same documents.
-struct RANDOM {
-    unsigned int state = 12345;
-    unsigned int Next(unsigned int aBound) {
-        state = state * 1103515245u + 12345u;
-        return (state >> 8) % aBound;
-    }
-};
 
 const char* const kWords[] = {"alpha", "beta", "gamma", "delta", "account", "message", "server", "caf\xe9",
                               "na\xefve", "&amp;", "&lt;b&gt;", "&nbsp;", "42", "-7", "true", "Stra\xdf" "e"};
@@ -81,28 +77,6 @@ std::string MixedDocument(size_t aSize) {
         }
         out += "</table>\n";
         ++table;
-    }
-    out += "</body></html>\n";
-    return out;
-}
-
-std::string LongTable(int aRows) {
-    std::string out = "<html><body>\n<table>\n<tr><td>fit.Fixture</td></tr>\n";
-    for (int r = 0; r < aRows; ++r) {
-        out += "<tr><td>";
-        out += std::to_string(r);
-        out += "</td><td>x</td></tr>\n";
-    }
-    out += "</table>\n</body></html>\n";
-    return out;
-}
-
-std::string ManyTables(int aTables) {
-    std::string out = "<html><body>\n";
-    for (int t = 0; t < aTables; ++t) {
-        out += "<table><tr><td>fit.Fixture</td></tr><tr><td>";
-        out += std::to_string(t);
-        out += "</td></tr></table>\n";
     }
     out += "</body></html>\n";
     return out;
@@ -277,6 +251,7 @@ int main(int argc, char** argv) {
         return f.identical ? 0 : 1;
     }
     std::string folder = argc > 1 ? argv[1] : "/tmp";
+    printf("allocator: %s\n", ZEDOZOV::AllocatorName());
     std::vector<RESULT> results;
     for (size_t megabytes : {1, 10, 100}) {
         results.push_back(Run(folder, std::to_string(megabytes) + "MB", MixedDocument(megabytes * 1000000)));

@@ -1,15 +1,14 @@
-// The allocation hooks through which the framework takes all of its storage. zedozov (and the
-// document benchmark, which measures the same road) hands it ZEDOZOV's allocator; sanitizer
-// builds keep the C library's, so that the sanitizer sees every framework block.
+// The allocation hooks through which the framework takes all of its storage: the C library's
+// malloc and free. In zedozov (and in the benchmarks that measure its road) mimalloc is the
+// process allocator behind them (see MemorySetup.h), so the framework, the C++ runtime and the
+// libraries share one allocator. A sanitizer build puts the sanitizer's malloc in front of
+// mimalloc; the hooks stay the same, and the sanitizer sees every framework block.
 #include <cstdlib>
 
-#include "Allocator.h"
 #include "tools/Object.h"
-#include "tools/PageRelease.h"
 
 namespace DRAVIX {
 
-#if defined(__SANITIZE_ADDRESS__)
 ALLOCATEFUNCTION AllocateHook() {
     return &malloc;
 }
@@ -17,18 +16,5 @@ ALLOCATEFUNCTION AllocateHook() {
 RELEASEFUNCTION ReleaseHook() {
     return &free;
 }
-#else
-ALLOCATEFUNCTION AllocateHook() {
-    return &ZEDOZOV::AllocateBlock;
-}
-
-RELEASEFUNCTION ReleaseHook() {
-    return &ZEDOZOV::ReleaseBlock;
-}
-
-RECYCLEFUNCTION RecycleHook() {
-    return &ZEDOZOV::RecyclePages;
-}
-#endif
 
 }  // namespace DRAVIX

@@ -9,7 +9,6 @@
 #include "tools/CaseTable.h"
 #include "tools/Exception.h"
 #include "tools/FileWriter.h"
-#include "tools/PageRelease.h"
 #include "tools/Regex.h"
 
 namespace DRAVIX {
@@ -123,31 +122,7 @@ public:
     // follow it. aNesting counts the tables this range is nested in.
     void ParseChain(PARSE* aFirst, int aBegin, int aEnd, int aLevel, int aNesting);
 
-    // Lets the scanner give back the memory of the text it has passed: the text belongs to
-    // the parse and is never read again behind the last finished element.
-    void ReleaseParsedText() {
-        releasing = true;
-        // Releases start at the first large-page boundary inside the text, so that every
-        // release is of whole large pages; the part before it is at most one page.
-        released = (reinterpret_cast<uintptr_t>(text) + LARGEPAGESIZE - 1) / LARGEPAGESIZE * LARGEPAGESIZE;
-    }
-
 private:
-    // Everything before aPosition has been copied into the tree. When releasing, the memory of
-    // the text before it is given back in whole large pages, which the system releases without
-    // splitting them.
-    void Parsed(int aPosition) {
-        if (!releasing) {
-            return;
-        }
-        uintptr_t end = reinterpret_cast<uintptr_t>(text + aPosition) / LARGEPAGESIZE * LARGEPAGESIZE;
-        // Nothing before the start of the text may be touched: it is not the parser's.
-        if (end > released) {
-            ReleasePages(reinterpret_cast<const void*>(released), reinterpret_cast<const void*>(end));
-            released = end;
-        }
-    }
-
     // First position at or after aFrom, before aEnd, where "<" (or "</" when
     // aClosing) and aName begin, matched in any letter case; -1 when there is none.
     int FindTag(int aFrom, int aEnd, const STRING& aName, bool aClosing) const;
@@ -179,9 +154,6 @@ private:
     const wchar_t* text;
     const DYNARRAY<STRING>& tags;
     int bias;
-    bool releasing = false;
-    uintptr_t released = 0;  // the address up to which the text was given back, never below
-                             // its start, always at a large-page boundary
 };
 
 int PARSESCANNER::FindTag(int aFrom, int aEnd, const STRING& aName, bool aClosing) const {
@@ -382,9 +354,6 @@ void PARSESCANNER::ParseChain(PARSE* aFirst, int aBegin, int aEnd, int aLevel, i
             }
         }
 
-        // The element is complete, and the pieces of the levels around it that come before
-        // it were copied before its children were parsed.
-        Parsed(endEnd);
         if (startMore < 0) {
             return;
         }
@@ -422,10 +391,6 @@ PARSE::PARSE(STRING&& aText, const DYNARRAY<STRING>& aTags) {
     }
     const STRING& source = text;
     PARSESCANNER scanner(source.GetBuffer(), aTags, 0);
-    // Permanent text is shared and must stay as it is.
-    if (!text.IsPermanent()) {
-        scanner.ReleaseParsedText();
-    }
     scanner.ParseChain(this, 0, source.Length(), 0, 0);
 }
 

@@ -46,9 +46,8 @@ public:
     // offset of the text that level was parsing.
     PARSE(const STRING& aText, const DYNARRAY<STRING>& aTags);
 
-    // The same parse of a text the caller hands over. Memory that holds the part of the text
-    // already parsed is given back as the parse goes on, so a large document is not held
-    // twice, as text and as tree. aText is left empty, also when the parse fails.
+    // The same parse of a text the caller hands over, which is released once the tree is
+    // built. aText is left empty, also when the parse fails.
     PARSE(STRING&& aText, const DYNARRAY<STRING>& aTags);
 
     // Parses aText at aLevel; aOffset is the position of aText inside the whole

@@ -1,0 +1,49 @@
+// zedozov's memory set-up, built into this test as into the program: large OS pages are on before
+// any static object is built, and the framework's storage, small blocks and a document-sized
+// block alike, comes from mimalloc through the allocation hooks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mimalloc.h>
+#include <string>
+
+#include "app/MemorySetup.h"
+#include "tools/Object.h"
+
+namespace {
+
+// Built with the test's other static objects, as the engine's fixture registrations are built in
+// the program: what it sees is what the first framework allocations of the program see.
+struct OPTIONSEEN {
+    bool largePages = mi_option_is_enabled(mi_option_large_os_pages);
+};
+
+OPTIONSEEN gSeenByAStaticObject;
+
+TEST(MemorySetup, LargePagesAreOnBeforeStaticObjectsAreBuilt) {
+    EXPECT_TRUE(gSeenByAStaticObject.largePages);
+    EXPECT_NE(std::string(ZEDOZOV::AllocatorName()).find("large OS pages on"), std::string::npos);
+}
+
+TEST(MemorySetup, FrameworkStorageComesFromMimalloc) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's malloc stands in front of mimalloc here, behind the very same hooks.
+    EXPECT_EQ(std::string(ZEDOZOV::AllocatorName()).rfind("another malloc", 0), 0u);
+    GTEST_SKIP() << "the sanitizer's malloc serves the hooks in this build";
+#else
+    EXPECT_EQ(std::string(ZEDOZOV::AllocatorName()).rfind("mimalloc ", 0), 0u);
+    // An element-sized block and the decoded text of a 100 MB document.
+    for (size_t size : {size_t(128), size_t(400) << 20}) {
+        SCOPED_TRACE(size);
+        void* block = DRAVIX::AllocateStorage(size);
+        EXPECT_TRUE(mi_is_in_heap_region(block));
+        // The storage is usable to its last byte.
+        memset(block, 0x5A, size);
+        EXPECT_EQ(static_cast<unsigned char*>(block)[size - 1], 0x5A);
+        DRAVIX::ReleaseStorage(block);
+    }
+#endif
+}
+
+}  // namespace
