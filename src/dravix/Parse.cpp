@@ -109,175 +109,518 @@ PIECEPOOL& Pool() {
 
 } // namespace
 
-// Finds text in one document held in a single buffer. Every element is described by
-// positions into that buffer; only the finished pieces are copied into the tree.
+// Builds the tree of a document in one pass over its text. Each nesting level is walked by a
+// CHAIN: the elements of one level inside one range of the text (the tables of the document, the
+// rows of a table, the cells of a row, the tables nested in a cell). A chain looks for the start
+// tag of its level, that tag's ">", then the matching end tag by counting the start and end tags
+// of its level (each tag it counts is passed up to its ">"), then that tag's ">", and then for
+// the start tag of the next element. The chains that are open at a point of the text form a
+// stack, from the document's tables down to the level being read, and every "<" and every ">"
+// that someone waits for is shown to each of them once, outermost first. When a chain finds the
+// end tag of its element, the range of the chain above it ends there.
+//
+// The result is that of parsing each level's range on its own (find the start tag; find the
+// matching end tag; parse the text between at the next level; go on after the end tag), without
+// reading the text once per level. Three rules keep it exactly that:
+// - An event at the position where a range ends belongs to the outer chain only: the inner one
+//   has ended before the outer one sees it.
+// - The failure that counts is the first in the order of that level-by-level walk: an element's
+//   own failure, then its children's, then those of the elements after it. A chain that fails
+//   reports to the chain below it, whose element keeps the failure of its children until that
+//   element is complete (the chain then stops with its children's failure) or fails itself (its
+//   own failure replaces theirs). The document's own chain raises its failure at once.
+// - A cell may hold a nested table only if its body holds "<" + the first tag name exactly as
+//   written. Its table chain is started at the first start tag (in any case) or exact name in
+//   the body and counts only when the body turns out to hold the exact name; its failures wait
+//   in the cell until then, and are dropped with its elements otherwise.
+//
+// Positions are offsets into the whole text. A text the parser has taken over is held from the
+// earliest position still to be copied on: once half of what it holds lies behind that, the rest
+// is copied into a new string and the old one is released, so a large document is not held twice,
+// as text and as tree, at the end of its parse. The text of a caller is read in place.
 class PARSESCANNER {
 public:
-    // Every search is bounded by the end of the range being parsed, so the scanner needs no
-    // length of its own.
-    PARSESCANNER(const wchar_t* aText, const DYNARRAY<STRING>& aTags, int aBias)
-        : text(aText), tags(aTags), bias(aBias) {}
+    PARSESCANNER(const DYNARRAY<STRING>& aTags, int aBias)
+        : tags(aTags), levels(aTags.GetSize()), bias(aBias), kinds(static_cast<size_t>(levels), NOTAG) {
+        for (int level = 0; level < levels; ++level) {
+            names.push_back(NAME{aTags[level].GetBuffer(), aTags[level].Length()});
+        }
+    }
 
-    // Parses the range [aBegin, aEnd) at aLevel into aFirst and the siblings that
-    // follow it. aNesting counts the tables this range is nested in.
-    void ParseChain(PARSE* aFirst, int aBegin, int aEnd, int aLevel, int aNesting);
+    // Parses aText at aLevel into aRoot and the elements linked to it.
+    // REQUIRES: 0 <= aLevel < the number of tags; no tag name holds "<".
+    void Parse(PARSE* aRoot, const STRING& aText, int aLevel) {
+        characters = aText.GetBuffer();
+        length = aText.Length();
+        Run(aRoot, aLevel);
+    }
+
+    // The same for a text the scanner takes over and may release as it goes.
+    void Parse(PARSE* aRoot, STRING&& aText, int aLevel) {
+        held = std::move(aText);
+        characters = std::as_const(held).GetBuffer();
+        length = held.Length();
+        // Permanent text is never released, so copying its rest would only add memory.
+        compacting = !held.IsPermanent();
+        nextCompaction = length / 2;
+        Run(aRoot, aLevel);
+    }
 
 private:
-    // First position at or after aFrom, before aEnd, where "<" (or "</" when
-    // aClosing) and aName begin, matched in any letter case; -1 when there is none.
-    int FindTag(int aFrom, int aEnd, const STRING& aName, bool aClosing) const;
+    enum STATE {
+        SEEKSTART,     // looking for the start tag of the next element
+        SEEKTAGCLOSE,  // looking for the ">" of its start tag
+        MATCHING,      // looking for a start or end tag of the level inside the element
+        SKIPPING,      // looking for the ">" of the last tag counted
+        SEEKENDCLOSE   // looking for the ">" of the element's end tag
+    };
 
-    // The same, with the name matched exactly as written.
-    int FindTagExact(int aFrom, int aEnd, const STRING& aName) const;
+    // A failure of the parse, raised once nothing before it in the level-by-level walk can fail.
+    struct FAILURE {
+        int level = -1;        // the level whose tag was not found
+        bool nesting = false;  // a table nested too deep, rather than a missing tag
+        int position = 0;      // where in the text (the bias is added when raised)
+        bool Failed() const { return level >= 0 || nesting; }
+    };
 
-    // First position at or after aFrom, before aEnd, where "<" + aName or "</" + aName
-    // begins, matched in any letter case; *aClosing tells which. -1 when there is none.
-    int FindEitherTag(int aFrom, int aEnd, const STRING& aName, bool* aClosing) const;
+    struct CHAIN {
+        int level = 0;
+        int nesting = 0;  // the tables this chain's range lies in
+        bool inCell = false;  // a table chain in a cell body, which counts only if the body holds the exact name
+        STATE state = SEEKSTART;
+        int begin = 0;     // where the current element's leader begins; its failures are reported there
+        int start = 0;     // its start tag
+        int endTag = 0;    // just after the start tag's ">"
+        int depth = 0;     // elements of this level open inside it, itself included
+        int startEnd = 0;  // its end tag
+        PARSE* current = nullptr;  // the element being read, or null before the first
+        PTR<PARSE> first;          // an in-cell chain's first element, until the cell takes it
+        FAILURE failure;           // the failure of the current element's children
+        // For the innermost level: the first "<" + the first tag name written exactly in the
+        // body, and the chain of tables nested in the body.
+        int firstExact = -1;
+        bool nestedStarted = false;
+        FAILURE nestedFailure;
+        PTR<PARSE> nestedFirst;
+    };
 
-    // Position of the first ">" at or after aFrom, before aEnd; -1 when there is none.
-    int FindClose(int aFrom, int aEnd) const;
+    const wchar_t* At(int aPosition) const { return characters + (aPosition - base); }
 
-    // Position of the "</" + name that closes the element whose start tag ends before
-    // aFrom. Start tags nested deeper than aDepthLimit inside the element fail at once.
-    int FindMatchingEndTag(int aFrom, int aEnd, const STRING& aName, int aOffset, int aDepthLimit);
+    // First position at or after aFrom holding aCharacter, or the length of the text. Tags
+    // are mostly a few characters apart, where a plain look at each beats a library call.
+    int Find(wchar_t aCharacter, int aFrom) const {
+        const wchar_t* text = At(aFrom);
+        int left = length - aFrom;
+        int near = left < 16 ? left : 16;
+        for (int k = 0; k < near; ++k) {
+            if (text[k] == aCharacter) {
+                return aFrom + k;
+            }
+        }
+        if (left <= near) {
+            return length;
+        }
+        const wchar_t* found = wmemchr(text + near, aCharacter, static_cast<size_t>(left - near));
+        return found == nullptr ? length : aFrom + static_cast<int>(found - text);
+    }
 
-    [[noreturn]] void Fail(const STRING& aName, int aOffset) const;
+    // What a "<" starts at one level.
+    enum TAGKIND : unsigned char { NOTAG, STARTTAG, ENDTAG };
 
-    // Refuses a table that starts at aPosition nested deeper than the limit.
-    [[noreturn]] void FailNesting(int aPosition) const;
+    // A level's tag name; the tag list outlives the scanner.
+    struct NAME {
+        const wchar_t* text;
+        int length;
+    };
 
-    void Assign(STRING& aPiece, const wchar_t* aText, int aBegin, int aEnd);
+    // Whether the name of aLevel, matched in any letter case (or exactly, with aExact), begins at
+    // aPosition. The text ends with a NUL, which no name holds, so the comparison never reads
+    // past it.
+    bool NameAt(int aPosition, int aLevel, bool aExact) const {
+        const wchar_t* text = At(aPosition);
+        const NAME& name = names[static_cast<size_t>(aLevel)];
+        for (int k = 0; k < name.length; ++k) {
+            if ((aExact ? text[k] : Fold(text[k])) != name.text[k]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Reads what the "<" at aPosition starts at every level into kinds, and whether "<" + the
+    // first tag name, exactly as written, begins there into exact. A position that could be read
+    // as both a start and an end tag of a level is a start tag.
+    void Classify(int aPosition) {
+        bool slash = At(aPosition)[1] == L'/';
+        for (int level = 0; level < levels; ++level) {
+            kinds[static_cast<size_t>(level)] = NameAt(aPosition + 1, level, false)           ? STARTTAG
+                                                : slash && NameAt(aPosition + 2, level, false) ? ENDTAG
+                                                                                                : NOTAG;
+        }
+        exact = NameAt(aPosition + 1, 0, true);
+    }
+
+    bool Innermost(const CHAIN& aChain) const { return aChain.level + 1 == levels; }
+
+    void Run(PARSE* aRoot, int aLevel);
+    void OpenBracket(int aPosition);
+    void CloseBracket(int aPosition);
+
+    // True while some chain waits for a ">".
+    bool Waiting() const;
+
+    void Push(int aLevel, int aNesting, int aBegin, bool aInCell);
+    void StartElement(int aIndex, int aPosition);
+    void TagClosed(int aIndex, int aPosition);
+    void BodyEnded(int aIndex, int aPosition);
+    void EndClosed(int aIndex, int aPosition);
+
+    // Ends the range of the top chain at aEnd: it succeeds when it holds complete elements and is
+    // looking for another, and fails otherwise. The chain is removed either way.
+    void Finish(int aEnd);
+
+    // The chain at aIndex, and every chain above it, stop with aFailure, which goes to the chain
+    // below (or is raised, for the document's own chain).
+    void Fail(int aIndex, const FAILURE& aFailure);
+    void Report(int aIndex, const FAILURE& aFailure);
+    [[noreturn]] void Raise(const FAILURE& aFailure) const;
+
+    void PopTo(int aCount);
+
+    // The earliest position whose text is still to be copied into the tree.
+    int Pinned() const;
+    void Compact();
+
+    void Assign(STRING& aPiece, int aBegin, int aEnd);
 
     // As Assign, for pieces that are likely to recur: they refer to the pool's copy.
-    void AssignRecurring(STRING& aPiece, const wchar_t* aText, int aBegin, int aEnd);
+    void AssignRecurring(STRING& aPiece, int aBegin, int aEnd);
 
-    const wchar_t* text;
     const DYNARRAY<STRING>& tags;
-    int bias;
+    const int levels;
+    const int bias;
+    std::vector<NAME> names;
+
+    const wchar_t* characters = nullptr;  // the text from position base on, ended by a NUL
+    int base = 0;
+    int length = 0;
+    STRING held;  // the text, when the scanner has taken it over
+    bool compacting = false;
+    int nextCompaction = 0;
+
+    // What the "<" being read starts (see Classify).
+    std::vector<TAGKIND> kinds;
+    bool exact = false;
+
+    PARSE* root = nullptr;
+    // The open chains, outermost first; entries past count are kept for reuse.
+    std::vector<CHAIN> chains;
+    int count = 0;
 };
 
-int PARSESCANNER::FindTag(int aFrom, int aEnd, const STRING& aName, bool aClosing) const {
-    const wchar_t* name = aName.GetBuffer();
-    int nameLength = aName.Length();
-    int prefix = aClosing ? 2 : 1;
-    int last = aEnd - prefix - nameLength;
-    for (int i = aFrom; i <= last; ++i) {
-        const wchar_t* found = wmemchr(text + i, L'<', static_cast<size_t>(last - i + 1));
-        if (found == nullptr) {
-            return -1;
+void PARSESCANNER::Run(PARSE* aRoot, int aLevel) {
+    root = aRoot;
+    Push(aLevel, 0, 0, false);
+    int position = 0;
+    int nextOpen = Find(L'<', 0);
+    int nextClose = -1;
+    for (;;) {
+        // A ">" matters only to a chain waiting for one, so the text is searched for it only then.
+        bool waiting = Waiting();
+        if (waiting && nextClose < position) {
+            nextClose = Find(L'>', position);
         }
-        i = static_cast<int>(found - text);
-        if (aClosing && text[i + 1] != L'/') {
+        if (waiting && nextClose < nextOpen) {
+            position = nextClose + 1;
+            CloseBracket(nextClose);
+        } else if (nextOpen < length) {
+            position = nextOpen + 1;
+            OpenBracket(nextOpen);
+            nextOpen = Find(L'<', position);
+        } else {
+            break;
+        }
+    }
+    // The document's chain ends with the text; a chain above it is inside one of its elements,
+    // which then has no end, so its failure would give way to that element's own.
+    PopTo(1);
+    Finish(length);
+}
+
+bool PARSESCANNER::Waiting() const {
+    const CHAIN& top = chains[static_cast<size_t>(count - 1)];
+    if (top.state == SEEKTAGCLOSE || top.state == SEEKENDCLOSE || top.state == SKIPPING) {
+        return true;
+    }
+    // Only the top chain looks for anything but a tag inside its element.
+    for (int i = 0; i + 1 < count; ++i) {
+        if (chains[static_cast<size_t>(i)].state == SKIPPING) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void PARSESCANNER::OpenBracket(int aPosition) {
+    Classify(aPosition);
+    // A chain that finishes or fails here removes those above it, so count is read each time.
+    for (int i = 0; i < count; ++i) {
+        CHAIN& chain = chains[static_cast<size_t>(i)];
+        TAGKIND kind = kinds[static_cast<size_t>(chain.level)];
+        if (chain.state == SEEKSTART) {
+            if (kind == STARTTAG) {
+                StartElement(i, aPosition);
+            }
             continue;
         }
-        const wchar_t* candidate = text + i + prefix;
-        int k = 0;
-        while (k < nameLength && Fold(candidate[k]) == name[k]) {
-            ++k;
-        }
-        if (k == nameLength) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-int PARSESCANNER::FindEitherTag(int aFrom, int aEnd, const STRING& aName, bool* aClosing) const {
-    const wchar_t* name = aName.GetBuffer();
-    int nameLength = aName.Length();
-    int lastOpen = aEnd - 1 - nameLength;
-    int lastClose = aEnd - 2 - nameLength;
-    auto matches = [name, nameLength](const wchar_t* aCandidate) {
-        int k = 0;
-        while (k < nameLength && Fold(aCandidate[k]) == name[k]) {
-            ++k;
-        }
-        return k == nameLength;
-    };
-    for (int i = aFrom; i <= lastOpen; ++i) {
-        const wchar_t* found = wmemchr(text + i, L'<', static_cast<size_t>(lastOpen - i + 1));
-        if (found == nullptr) {
-            return -1;
-        }
-        i = static_cast<int>(found - text);
-        if (matches(found + 1)) {
-            *aClosing = false;
-            return i;
-        }
-        if (found[1] == L'/' && i <= lastClose && matches(found + 2)) {
-            *aClosing = true;
-            return i;
-        }
-    }
-    return -1;
-}
-
-int PARSESCANNER::FindTagExact(int aFrom, int aEnd, const STRING& aName) const {
-    const wchar_t* name = aName.GetBuffer();
-    int nameLength = aName.Length();
-    int last = aEnd - 1 - nameLength;
-    for (int i = aFrom; i <= last; ++i) {
-        const wchar_t* found = wmemchr(text + i, L'<', static_cast<size_t>(last - i + 1));
-        if (found == nullptr) {
-            return -1;
-        }
-        i = static_cast<int>(found - text);
-        if (wmemcmp(text + i + 1, name, static_cast<size_t>(nameLength)) == 0) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-int PARSESCANNER::FindClose(int aFrom, int aEnd) const {
-    if (aFrom >= aEnd) {
-        return -1;
-    }
-    const wchar_t* found = wmemchr(text + aFrom, L'>', static_cast<size_t>(aEnd - aFrom));
-    return found == nullptr ? -1 : static_cast<int>(found - text);
-}
-
-void PARSESCANNER::Fail(const STRING& aName, int aOffset) const {
-    throw new PARSEEXCEPTION(STRING(L"Can't find tag: ") + aName, aOffset);
-}
-
-int PARSESCANNER::FindMatchingEndTag(int aFrom, int aEnd, const STRING& aName, int aOffset, int aDepthLimit) {
-    int depth = 1;
-    int result = 0;
-    // Start and end tags are found by one scan that stops at whichever comes first, so
-    // the text inside an element is read once however its tags are nested.
-    while (depth >= 1) {
-        bool closing = false;
-        int found = FindEitherTag(aFrom, aEnd, aName, &closing);
-        if (found < 0) {
-            Fail(aName, aOffset);
-        }
-        if (!closing) {
-            ++depth;
-            if (depth > aDepthLimit) {
-                FailNesting(found);
+        if (chain.state == MATCHING && kind == STARTTAG) {
+            ++chain.depth;
+            // Tables nested in this one count against the limit before any of them is read, so
+            // a document nested a hundred thousand deep fails at the first one too many.
+            if (chain.level == 0 && chain.depth > PARSE::MAXTABLENESTING + 1 - chain.nesting) {
+                FAILURE failure;
+                failure.nesting = true;
+                failure.position = aPosition;
+                Fail(i, failure);
+                return;
             }
-        } else {
-            --depth;
+            chain.state = SKIPPING;
+        } else if (chain.state == MATCHING && kind == ENDTAG) {
+            if (--chain.depth == 0) {
+                BodyEnded(i, aPosition);
+                continue;
+            }
+            chain.state = SKIPPING;
         }
-        result = found;
-        int closeBracket = FindClose(found, aEnd);
-        if (closeBracket < 0) {
-            // Without its ">" the tag has no end; searching on from the start of the
-            // text, as a plain reading would, never finishes.
-            Fail(aName, aOffset);
+        if ((chain.state == MATCHING || chain.state == SKIPPING) && Innermost(chain)) {
+            if (exact && chain.firstExact < 0) {
+                chain.firstExact = aPosition;
+            }
+            if (!chain.nestedStarted && (exact || kinds[0] == STARTTAG)) {
+                chain.nestedStarted = true;
+                if (chain.nesting < PARSE::MAXTABLENESTING) {
+                    // The nested chain reads the body from its start; nothing before this
+                    // position could have started a table.
+                    Push(0, chain.nesting + 1, chain.endTag, true);
+                }
+            }
         }
-        aFrom = closeBracket + 1;
     }
-    return result;
 }
 
-void PARSESCANNER::FailNesting(int aPosition) const {
-    throw new PARSEEXCEPTION(STRING(L"Can't parse tables nested more than ") + PARSE::MAXTABLENESTING + L" deep",
-                             bias + aPosition);
+void PARSESCANNER::CloseBracket(int aPosition) {
+    for (int i = 0; i < count; ++i) {
+        CHAIN& chain = chains[static_cast<size_t>(i)];
+        switch (chain.state) {
+        case SKIPPING:
+            chain.state = MATCHING;
+            break;
+        case SEEKTAGCLOSE:
+            TagClosed(i, aPosition);
+            // The chain started for the body begins after this ">".
+            return;
+        case SEEKENDCLOSE:
+            EndClosed(i, aPosition);
+            return;
+        default:
+            break;
+        }
+    }
 }
 
-void PARSESCANNER::Assign(STRING& aPiece, const wchar_t* aText, int aBegin, int aEnd) {
+void PARSESCANNER::Push(int aLevel, int aNesting, int aBegin, bool aInCell) {
+    if (static_cast<size_t>(count) == chains.size()) {
+        chains.emplace_back();
+    }
+    CHAIN& chain = chains[static_cast<size_t>(count++)];
+    chain.level = aLevel;
+    chain.nesting = aNesting;
+    chain.inCell = aInCell;
+    chain.state = SEEKSTART;
+    chain.begin = aBegin;
+    chain.current = nullptr;
+    chain.failure = FAILURE();
+}
+
+void PARSESCANNER::PopTo(int aCount) {
+    while (count > aCount) {
+        CHAIN& chain = chains[static_cast<size_t>(--count)];
+        chain.first = null;
+        chain.nestedFirst = null;
+    }
+}
+
+void PARSESCANNER::StartElement(int aIndex, int aPosition) {
+    CHAIN& chain = chains[static_cast<size_t>(aIndex)];
+    PARSE* element;
+    if (aIndex == 0 && chain.current == nullptr) {
+        element = root;
+    } else {
+        PTR<PARSE>& link = chain.current != nullptr ? chain.current->next
+                           : chain.inCell           ? chain.first
+                                                    : chains[static_cast<size_t>(aIndex - 1)].current->firstChild;
+        link = new PARSE();
+        element = link.GetPointer();
+    }
+    chain.current = element;
+    AssignRecurring(element->leader, chain.begin, aPosition);
+    chain.start = aPosition;
+    chain.state = SEEKTAGCLOSE;
+}
+
+void PARSESCANNER::TagClosed(int aIndex, int aPosition) {
+    CHAIN& chain = chains[static_cast<size_t>(aIndex)];
+    AssignRecurring(chain.current->tag, chain.start, aPosition + 1);
+    chain.endTag = aPosition + 1;
+    chain.depth = 1;
+    chain.state = MATCHING;
+    chain.failure = FAILURE();
+    chain.firstExact = -1;
+    chain.nestedStarted = false;
+    chain.nestedFailure = FAILURE();
+    if (!Innermost(chain)) {
+        Push(chain.level + 1, chain.nesting, chain.endTag, false);
+    }
+}
+
+void PARSESCANNER::BodyEnded(int aIndex, int aPosition) {
+    chains[static_cast<size_t>(aIndex)].startEnd = aPosition;
+    // Whatever reads the body ends here: the chain above finishes (a chain above that one would
+    // be inside an element of it that has not ended, so it would fail anyway).
+    if (count > aIndex + 1) {
+        PopTo(aIndex + 2);
+        Finish(aPosition);
+    }
+    CHAIN& chain = chains[static_cast<size_t>(aIndex)];
+    chain.state = SEEKENDCLOSE;
+    if (!Innermost(chain)) {
+        return;
+    }
+    if (chain.firstExact >= 0) {
+        if (chain.nesting + 1 > PARSE::MAXTABLENESTING) {
+            chain.failure.nesting = true;
+            chain.failure.position = chain.firstExact;
+        } else if (chain.nestedFailure.Failed()) {
+            chain.failure = chain.nestedFailure;
+        } else {
+            chain.current->firstChild = chain.nestedFirst;
+        }
+        chain.nestedFirst = null;
+        return;
+    }
+    chain.nestedFirst = null;
+    int endTag = chain.endTag;
+    const STRING* shared = Pool().Find(At(endTag), aPosition - endTag, PIECEPOOL::BODYENTRIES, true);
+    if (shared != nullptr) {
+        chain.current->body = *shared;
+    } else {
+        Assign(chain.current->body, endTag, aPosition);
+    }
+}
+
+void PARSESCANNER::EndClosed(int aIndex, int aPosition) {
+    CHAIN& chain = chains[static_cast<size_t>(aIndex)];
+    AssignRecurring(chain.current->end, chain.startEnd, aPosition + 1);
+    if (chain.failure.Failed()) {
+        FAILURE failure = chain.failure;
+        Fail(aIndex, failure);
+        return;
+    }
+    chain.begin = aPosition + 1;
+    chain.state = SEEKSTART;
+    if (compacting && chain.begin >= nextCompaction) {
+        Compact();
+    }
+}
+
+void PARSESCANNER::Finish(int aEnd) {
+    int index = count - 1;
+    CHAIN& chain = chains[static_cast<size_t>(index)];
+    if (chain.state != SEEKSTART || chain.current == nullptr) {
+        FAILURE failure;
+        failure.level = chain.level;
+        failure.position = chain.begin;
+        Fail(index, failure);
+        return;
+    }
+    AssignRecurring(chain.current->trailer, chain.begin, aEnd);
+    if (chain.inCell) {
+        chains[static_cast<size_t>(index - 1)].nestedFirst = chain.first;
+    }
+    PopTo(index);
+}
+
+void PARSESCANNER::Fail(int aIndex, const FAILURE& aFailure) {
+    PopTo(aIndex + 1);
+    Report(aIndex, aFailure);
+    PopTo(aIndex);
+}
+
+void PARSESCANNER::Report(int aIndex, const FAILURE& aFailure) {
+    if (aIndex == 0) {
+        Raise(aFailure);
+    }
+    // An element has one chain of children, so it is told at most once.
+    CHAIN& below = chains[static_cast<size_t>(aIndex - 1)];
+    if (chains[static_cast<size_t>(aIndex)].inCell) {
+        below.nestedFailure = aFailure;
+    } else {
+        below.failure = aFailure;
+    }
+}
+
+void PARSESCANNER::Raise(const FAILURE& aFailure) const {
+    if (aFailure.nesting) {
+        throw new PARSEEXCEPTION(STRING(L"Can't parse tables nested more than ") + PARSE::MAXTABLENESTING + L" deep",
+                                 bias + aFailure.position);
+    }
+    throw new PARSEEXCEPTION(STRING(L"Can't find tag: ") + tags[aFailure.level], bias + aFailure.position);
+}
+
+int PARSESCANNER::Pinned() const {
+    int pinned = length;
+    for (int i = 0; i < count; ++i) {
+        const CHAIN& chain = chains[static_cast<size_t>(i)];
+        int position = length;
+        switch (chain.state) {
+        case SEEKSTART:
+            position = chain.begin;
+            break;
+        case SEEKTAGCLOSE:
+            position = chain.start;
+            break;
+        case MATCHING:
+        case SKIPPING:
+            // Only the innermost level copies its body; the others' bodies are their children.
+            position = Innermost(chain) ? chain.endTag : length;
+            break;
+        case SEEKENDCLOSE:
+            position = chain.startEnd;
+            break;
+        }
+        pinned = position < pinned ? position : pinned;
+    }
+    return pinned;
+}
+
+void PARSESCANNER::Compact() {
+    int pinned = Pinned();
+    int kept = length - base;
+    if (2 * static_cast<long long>(pinned - base) < kept) {
+        // Something far back is still to be copied (a long cell); look again a little later.
+        nextCompaction += kept / 8;
+        return;
+    }
+    STRING rest;
+    rest.Reserve(length - pinned);
+    rest.Append(At(pinned), length - pinned);
+    held = std::move(rest);
+    characters = std::as_const(held).GetBuffer();
+    base = pinned;
+    nextCompaction = pinned + (length - pinned) / 2;
+}
+
+void PARSESCANNER::Assign(STRING& aPiece, int aBegin, int aEnd) {
     if (aEnd <= aBegin) {
         aPiece.Reset();
         return;
@@ -285,86 +628,20 @@ void PARSESCANNER::Assign(STRING& aPiece, const wchar_t* aText, int aBegin, int 
     // Reserving first gives the piece storage of exactly its size, where appending alone
     // would round it up to the growth policy; a tree holds millions of pieces, so that is
     // most of its memory.
-    int count = aEnd - aBegin;
+    int pieceLength = aEnd - aBegin;
     aPiece.Reset();
-    aPiece.Reserve(count);
-    aPiece.Append(aText + aBegin, count);
+    aPiece.Reserve(pieceLength);
+    aPiece.Append(At(aBegin), pieceLength);
 }
 
-void PARSESCANNER::AssignRecurring(STRING& aPiece, const wchar_t* aText, int aBegin, int aEnd) {
-    const STRING* shared = aEnd > aBegin ? Pool().Find(aText + aBegin, aEnd - aBegin) : nullptr;
+void PARSESCANNER::AssignRecurring(STRING& aPiece, int aBegin, int aEnd) {
+    const STRING* shared = aEnd > aBegin ? Pool().Find(At(aBegin), aEnd - aBegin) : nullptr;
     if (shared != nullptr) {
         aPiece = *shared;
     } else {
-        Assign(aPiece, aText, aBegin, aEnd);
+        Assign(aPiece, aBegin, aEnd);
     }
 }
-
-void PARSESCANNER::ParseChain(PARSE* aFirst, int aBegin, int aEnd, int aLevel, int aNesting) {
-    const STRING& name = tags[aLevel];
-    int levels = tags.GetSize();
-    PARSE* current = aFirst;
-    int begin = aBegin;
-    int startTag = FindTag(begin, aEnd, name, false);
-    for (;;) {
-        int offset = bias + begin;
-        if (startTag < 0) {
-            Fail(name, offset);
-        }
-        int tagClose = FindClose(startTag, aEnd);
-        if (tagClose < 0) {
-            Fail(name, offset);
-        }
-        int endTag = tagClose + 1;
-        // Tables nested in this one's text count against the limit before any of them is
-        // parsed, so a document nested a hundred thousand deep fails after one scan.
-        int depthLimit = aLevel == 0 ? PARSE::MAXTABLENESTING + 1 - aNesting : 0x7FFFFFFF;
-        int startEnd = FindMatchingEndTag(endTag, aEnd, name, offset, depthLimit);
-        int endClose = FindClose(startEnd, aEnd);
-        if (endClose < 0) {
-            Fail(name, offset);
-        }
-        int endEnd = endClose + 1;
-        int startMore = FindTag(endEnd, aEnd, name, false);
-
-        AssignRecurring(current->leader, text, begin, startTag);
-        AssignRecurring(current->tag, text, startTag, endTag);
-        AssignRecurring(current->end, text, startEnd, endEnd);
-        if (startMore < 0) {
-            AssignRecurring(current->trailer, text, endEnd, aEnd);
-        }
-
-        if (aLevel + 1 < levels) {
-            PTR<PARSE> child = new PARSE();
-            ParseChain(child.GetPointer(), endTag, startEnd, aLevel + 1, aNesting);
-            current->firstChild = child;
-        } else if (FindTagExact(endTag, startEnd, tags[0]) >= 0) {
-            if (aNesting + 1 > PARSE::MAXTABLENESTING) {
-                FailNesting(FindTagExact(endTag, startEnd, tags[0]));
-            }
-            PTR<PARSE> child = new PARSE();
-            ParseChain(child.GetPointer(), endTag, startEnd, 0, aNesting + 1);
-            current->firstChild = child;
-        } else {
-            const STRING* shared = Pool().Find(text + endTag, startEnd - endTag, PIECEPOOL::BODYENTRIES, true);
-            if (shared != nullptr) {
-                current->body = *shared;
-            } else {
-                Assign(current->body, text, endTag, startEnd);
-            }
-        }
-
-        if (startMore < 0) {
-            return;
-        }
-        PTR<PARSE> sibling = new PARSE();
-        current->next = sibling;
-        current = sibling.GetPointer();
-        begin = endEnd;
-        startTag = startMore;
-    }
-}
-
 namespace {
 
 const wchar_t* const kFootnoteFolder = L"Reports/";
@@ -380,8 +657,8 @@ PARSE::PARSE(const STRING& aText, const DYNARRAY<STRING>& aTags, int aLevel, int
         // Reads the missing tag entry the way the list itself reports a bad index.
         (void)aTags[aLevel];
     }
-    PARSESCANNER scanner(aText.GetBuffer(), aTags, aOffset);
-    scanner.ParseChain(this, 0, aText.Length(), aLevel, 0);
+    PARSESCANNER scanner(aTags, aOffset);
+    scanner.Parse(this, aText, aLevel);
 }
 
 PARSE::PARSE(STRING&& aText, const DYNARRAY<STRING>& aTags) {
@@ -389,9 +666,8 @@ PARSE::PARSE(STRING&& aText, const DYNARRAY<STRING>& aTags) {
     if (aTags.GetSize() == 0) {
         (void)aTags[0];
     }
-    const STRING& source = text;
-    PARSESCANNER scanner(source.GetBuffer(), aTags, 0);
-    scanner.ParseChain(this, 0, source.Length(), 0, 0);
+    PARSESCANNER scanner(aTags, 0);
+    scanner.Parse(this, std::move(text), 0);
 }
 
 PARSE::PARSE(const STRING& aTag, const STRING& aBody, const PTR<PARSE>& aFirstChild, const PTR<PARSE>& aNext)

@@ -15,8 +15,9 @@
 // element owns its following siblings and its children through next and firstChild.
 // GetAt, Last and Leaf hand out non-owning VALUEs that must not outlive the tree.
 // Parsing, printing, sibling walks and the release of a tree use loops, not one stack
-// frame per element, so documents with a million rows are handled in linear time;
-// only nested tables recurse, and nesting deeper than MAXTABLENESTING is rejected.
+// frame per element, so documents with a million rows are handled in linear time. The
+// parser reads the text once for all levels, holding one small entry per level open at
+// the point it has reached; nesting deeper than MAXTABLENESTING is rejected.
 //
 // Copying: not copyable. Threads: main thread only; the footnote counter is an
 // unsynchronised program-wide static.
@@ -37,17 +38,19 @@ class PARSESCANNER;
 class PARSE : public REFCOUNTED {
 public:
     // Tables nested inside cells deeper than this are refused with a PARSEEXCEPTION
-    // rather than parsed, so that no document can exhaust the stack of the parser or
-    // of the code that later walks the tree.
+    // rather than parsed, so that no document can exhaust the stack of the code that
+    // later walks the tree.
     static const int MAXTABLENESTING = 500;
 
-    // Parses aText with aTags (lower-case tag names, one per level) from level 0.
-    // Throws PARSEEXCEPTION "Can't find tag: " + the tag of the failing level, with the
-    // offset of the text that level was parsing.
+    // Parses aText with aTags (lower-case tag names, one per level, none holding "<") from
+    // level 0. Throws PARSEEXCEPTION "Can't find tag: " + the tag of the failing level,
+    // with the offset of the text that level was parsing.
     PARSE(const STRING& aText, const DYNARRAY<STRING>& aTags);
 
-    // The same parse of a text the caller hands over, which is released once the tree is
-    // built. aText is left empty, also when the parse fails.
+    // The same parse of a text the caller hands over. The part of the text already parsed
+    // is let go as the parse goes on (once half of what is held lies behind the parse, the
+    // rest is copied into a smaller string), so a large document is not held twice, as
+    // text and as tree. aText is left empty, also when the parse fails.
     PARSE(STRING&& aText, const DYNARRAY<STRING>& aTags);
 
     // Parses aText at aLevel; aOffset is the position of aText inside the whole

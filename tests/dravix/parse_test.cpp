@@ -404,8 +404,10 @@ TEST(Parse, ReleaseKeepsElementsOthersStillHold) {
     EXPECT_EQ(kept->GetReferenceCount(), 1);
 }
 
-// A text handed over to the parser gives exactly the tree, the printed document and the
-// failures of a parse of a text the caller keeps.
+// A text handed over to the parser is given up in parts while the parse goes on; the tree, the
+// printed document and the failures must be exactly those of a parse of a text the caller
+// keeps. The documents are several megabytes, with nested tables and text on both sides of the
+// points where the parser lets the text before them go.
 TEST(Parse, HandedOverTextParsesAsAKeptText) {
     std::wstring tables =
         Repeat(L"<p>caf\u00e9 &amp; more</p>\n<table border=\"1\"><tr><td>fit.Fixture</td></tr>\n" +
