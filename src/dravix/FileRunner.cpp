@@ -213,8 +213,10 @@ STRING FILERUNNER::StripComments(const STRING& aText) {
     // The text being cut is kept as the finished part plus the untouched rest of the source, so
     // that removing many comments stays linear in the size of the document. A position in the
     // text being cut is "logical"; the rest of the source starts at logical position
-    // keptLength.
+    // keptLength. The result is never longer than the source, so its storage is made once: a
+    // large document would otherwise be copied at every growth, each time into fresh memory.
     STRING kept;
+    kept.Reserve(static_cast<int>(length));
     size_t keptLength = 0;
     size_t rest = 0;
     auto charAt = [&](size_t aPosition) -> wchar_t {

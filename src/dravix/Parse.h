@@ -33,6 +33,7 @@
 
 namespace DRAVIX {
 
+template <typename UNIT>
 class PARSESCANNER;
 
 class PARSE : public REFCOUNTED {
@@ -121,6 +122,7 @@ public:
     PTR<PARSE> firstChild;
 
 private:
+    template <typename UNIT>
     friend class PARSESCANNER;
 
     // An element with every piece empty, filled in by the parser.

@@ -143,29 +143,51 @@ unsigned char Windows1252FromCodePoint(unsigned int aCodePoint) {
     return EncodeWithTable(aCodePoint, kHighHalf);
 }
 
-void EncodeWindows1252(const wchar_t* aText, size_t aLength, char* aOutput) {
-    // Documents are mostly ASCII: a block of characters that are all below 0x80 is narrowed
-    // in one loop the compiler can vectorise; a block holding any other character goes
-    // through the table character by character.
-    const size_t BLOCK = 16;
-    size_t i = 0;
-    while (i < aLength) {
+namespace {
+
+// Encodes aText into aOutput; with aExact, stops and returns false at the first character that
+// has no byte of its own (it would become "?"). Documents are mostly ASCII: each block of
+// characters is narrowed in a loop of fixed length that the compiler can vectorise, and only a
+// block that held a character above 0x7F goes again through the table, character by character.
+bool EncodeBlocks(const wchar_t* aText, size_t aLength, char* aOutput, bool aExact) {
+    const size_t BLOCK = 32;
+    for (size_t i = 0; i < aLength; i += BLOCK) {
         size_t count = aLength - i < BLOCK ? aLength - i : BLOCK;
         unsigned int bits = 0;
-        for (size_t k = 0; k < count; ++k) {
-            bits |= static_cast<unsigned int>(aText[i + k]);
-        }
-        if (bits < 0x80) {
-            for (size_t k = 0; k < count; ++k) {
+        if (count == BLOCK) {
+            for (size_t k = 0; k < BLOCK; ++k) {
+                bits |= static_cast<unsigned int>(aText[i + k]);
                 aOutput[i + k] = static_cast<char>(aText[i + k]);
             }
         } else {
             for (size_t k = 0; k < count; ++k) {
-                aOutput[i + k] = static_cast<char>(EncodeWithTable(static_cast<unsigned int>(aText[i + k]), kHighHalf));
+                bits |= static_cast<unsigned int>(aText[i + k]);
+                aOutput[i + k] = static_cast<char>(aText[i + k]);
             }
         }
-        i += count;
+        if (bits < 0x80) {
+            continue;
+        }
+        for (size_t k = 0; k < count; ++k) {
+            unsigned int codePoint = static_cast<unsigned int>(aText[i + k]);
+            unsigned char byte = EncodeWithTable(codePoint, kHighHalf);
+            if (aExact && byte == '?' && codePoint != '?') {
+                return false;
+            }
+            aOutput[i + k] = static_cast<char>(byte);
+        }
     }
+    return true;
+}
+
+} // namespace
+
+void EncodeWindows1252(const wchar_t* aText, size_t aLength, char* aOutput) {
+    EncodeBlocks(aText, aLength, aOutput, false);
+}
+
+bool EncodeWindows1252Exactly(const wchar_t* aText, size_t aLength, char* aOutput) {
+    return EncodeBlocks(aText, aLength, aOutput, true);
 }
 
 void DecodeWindows1252(const char* aInput, size_t aLength, wchar_t* aOutput) {

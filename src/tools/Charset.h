@@ -79,6 +79,10 @@ unsigned char Windows1252FromCodePoint(unsigned int aCodePoint);
 // REQUIRES: aOutput has room for aLength bytes. Writes no terminator.
 void EncodeWindows1252(const wchar_t* aText, size_t aLength, char* aOutput);
 
+// As EncodeWindows1252, but only as long as every character has a byte of its own: returns
+// false, with aOutput partly written, at the first character that would become "?".
+bool EncodeWindows1252Exactly(const wchar_t* aText, size_t aLength, char* aOutput);
+
 // Decodes aLength bytes of aInput into aOutput, one wide character per byte.
 // REQUIRES: aOutput has room for aLength characters. Writes no terminator.
 void DecodeWindows1252(const char* aInput, size_t aLength, wchar_t* aOutput);

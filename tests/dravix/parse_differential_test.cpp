@@ -256,12 +256,13 @@ std::wstring EndTag(RANDOM& aRandom, const std::wstring& aName) {
 // Text between and inside tags: words, entities, characters above 0x7F, markup of other
 // elements, and now and then what breaks a document or fools a search: stray brackets, tag-like
 // text and names of the levels in other forms (the Kelvin sign folds to "k", the capital I with
-// a dot to "i", so the last piece is a wiki tag in any case).
+// a dot to "i", so the last piece is a wiki tag in any case). Those two have no windows-1252
+// byte, so a text holding one is parsed from its wide characters even when handed over.
 std::wstring Filler(RANDOM& aRandom) {
     const wchar_t* plain[] = {L"x", L"some text", L"&amp;", L"caf\u00e9", L"<b>b</b>", L"\n",
-                              L"<p>", L"<!-- c -->", L"<br />", L"\u00a0", L"\u212a"};
+                              L"<p>", L"<!-- c -->", L"<br />", L"\u00a0", L"\u20ac\u0178"};
     const wchar_t* tricky[] = {L">", L"<", L"<t", L"</", L"<tablex>", L"<!-- <td> -->", L"<wiki>",
-                               L"</wiki>", L"<TaBlE>", L"</tr>", L"<W\u0130K\u0130>"};
+                               L"</wiki>", L"<TaBlE>", L"</tr>", L"\u212a", L"<W\u0130K\u0130>"};
     std::wstring text;
     int count = static_cast<int>(aRandom.Next(3));
     for (int i = 0; i < count; ++i) {

@@ -118,6 +118,28 @@ TEST(Charset, BulkHelpersMatchTheDescriptor) {
     EXPECT_EQ(std::wstring(back, 6), std::wstring(L"a\u20AC\u0081\u0178?\u00E9"));
 }
 
+// The exact form refuses a text as soon as a character has no byte of its own, in a block of
+// plain characters or among others, and accepts every decoded byte and the "?" itself.
+TEST(Charset, ExactEncodingRefusesCharactersWithoutAByte) {
+    std::wstring every;
+    for (unsigned int byte = 1; byte < 256; ++byte) {
+        every += static_cast<wchar_t>(Windows1252ToCodePoint(static_cast<unsigned char>(byte)));
+    }
+    std::string bytes(every.size(), '\0');
+    ASSERT_TRUE(EncodeWindows1252Exactly(every.c_str(), every.size(), bytes.data()));
+    for (unsigned int byte = 1; byte < 256; ++byte) {
+        EXPECT_EQ(static_cast<unsigned char>(bytes[byte - 1]), byte);
+    }
+    const std::wstring plain(40, L'x');
+    for (wchar_t unmappable : {wchar_t(0x80), wchar_t(0x100), wchar_t(0x212A)}) {
+        for (size_t at : {size_t(0), size_t(17), size_t(39)}) {
+            std::wstring text = plain;
+            text[at] = unmappable;
+            EXPECT_FALSE(EncodeWindows1252Exactly(text.c_str(), text.size(), bytes.data())) << at;
+        }
+    }
+}
+
 // A character set whose decoder always fails, to see the reader's failure text.
 int FailingDecode(void*, const unsigned char**, size_t*, unsigned int**, size_t*) {
     return 1;

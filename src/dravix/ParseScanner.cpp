@@ -1,0 +1,720 @@
+#include "dravix/ParseScanner.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "dravix/Parse.h"
+#include "dravix/PiecePool.h"
+#include "tools/CaseTable.h"
+#include "tools/Charset.h"
+#include "tools/Exception.h"
+
+namespace DRAVIX {
+
+namespace {
+
+// Tags are matched as if the text were mapped with ToLowerCase: the mapping keeps every
+// position, so comparing mapped characters one by one finds the same places without building a
+// lower-case copy of the document.
+inline wchar_t Fold(wchar_t aCharacter) {
+    if (aCharacter < 128) {
+        return aCharacter >= L'A' && aCharacter <= L'Z' ? static_cast<wchar_t>(aCharacter + 32) : aCharacter;
+    }
+    return ToLowerChar(aCharacter);
+}
+
+// The character of each windows-1252 byte, and the same mapped with Fold.
+struct BYTETABLES {
+    wchar_t character[256];
+    wchar_t folded[256];
+    BYTETABLES() {
+        for (int byte = 0; byte < 256; ++byte) {
+            character[byte] = static_cast<wchar_t>(Windows1252ToCodePoint(static_cast<unsigned char>(byte)));
+            folded[byte] = Fold(character[byte]);
+        }
+    }
+};
+
+const BYTETABLES& ByteTables() {
+    static const BYTETABLES tables;
+    return tables;
+}
+
+inline const wchar_t* FindUnit(const wchar_t* aText, wchar_t aUnit, size_t aCount) {
+    return wmemchr(aText, aUnit, aCount);
+}
+inline const unsigned char* FindUnit(const unsigned char* aText, unsigned char aUnit, size_t aCount) {
+    return static_cast<const unsigned char*>(memchr(aText, aUnit, aCount));
+}
+
+// Writes the characters of aCount units into aOutput.
+inline void Widen(const wchar_t* aText, int aCount, wchar_t* aOutput) {
+    wmemcpy(aOutput, aText, static_cast<size_t>(aCount));
+}
+inline void Widen(const unsigned char* aText, int aCount, wchar_t* aOutput) {
+    DecodeWindows1252(reinterpret_cast<const char*>(aText), static_cast<size_t>(aCount), aOutput);
+}
+
+// Storage from the allocation hooks, handed back to them.
+struct STORAGERELEASER {
+    void operator()(void* aStorage) const { ReleaseStorage(aStorage); }
+};
+template <typename UNIT>
+using STORAGE = std::unique_ptr<UNIT[], STORAGERELEASER>;
+
+} // namespace
+
+// Builds the tree of a document in one pass over its text. Each nesting level is walked by a
+// CHAIN: the elements of one level inside one range of the text (the tables of the document, the
+// rows of a table, the cells of a row, the tables nested in a cell). A chain looks for the start
+// tag of its level, that tag's ">", then the matching end tag by counting the start and end tags
+// of its level (each tag it counts is passed up to its ">"), then that tag's ">", and then for
+// the start tag of the next element. The chains that are open at a point of the text form a
+// stack, from the document's tables down to the level being read, and every "<" and every ">"
+// that someone waits for is shown to each of them once, outermost first. When a chain finds the
+// end tag of its element, the range of the chain above it ends there.
+//
+// The result is that of parsing each level's range on its own (find the start tag; find the
+// matching end tag; parse the text between at the next level; go on after the end tag), without
+// reading the text once per level. Three rules keep it exactly that:
+// - An event at the position where a range ends belongs to the outer chain only: the inner one
+//   has ended before the outer one sees it.
+// - The failure that counts is the first in the order of that level-by-level walk: an element's
+//   own failure, then its children's, then those of the elements after it. A chain that fails
+//   reports to the chain below it, whose element keeps the failure of its children until that
+//   element is complete (the chain then stops with its children's failure) or fails itself (its
+//   own failure replaces theirs). The document's own chain raises its failure at once.
+// - A cell may hold a nested table only if its body holds "<" + the first tag name exactly as
+//   written. Its table chain is started at the first start tag (in any case) or exact name in
+//   the body and counts only when the body turns out to hold the exact name; its failures wait
+//   in the cell until then, and are dropped with its elements otherwise.
+//
+// Positions are offsets into the whole text, read in units of UNIT: the caller's wide characters,
+// read in place, or the windows-1252 bytes of a text the parser has taken over. Those are held from
+// the earliest position still to be copied on: once half of what is held lies behind that, the
+// rest is copied into a smaller block and the old one is released.
+template <typename UNIT>
+class PARSESCANNER {
+public:
+    PARSESCANNER(const DYNARRAY<STRING>& aTags, int aBias)
+        : tags(aTags), levels(aTags.GetSize()), bias(aBias), kinds(static_cast<size_t>(levels), NOTAG) {
+        for (int level = 0; level < levels; ++level) {
+            names.push_back(NAME{aTags[level].GetBuffer(), aTags[level].Length()});
+        }
+    }
+
+    // Parses the aLength units of aText (followed by a NUL) at aLevel into aRoot. With aHeld,
+    // aText is that storage, which the scanner then owns and may replace as it goes.
+    // REQUIRES: 0 <= aLevel < the number of tags; no tag name holds "<".
+    void Parse(PARSE* aRoot, const UNIT* aText, int aLength, int aLevel, STORAGE<UNIT> aHeld) {
+        units = aText;
+        length = aLength;
+        held = std::move(aHeld);
+        compacting = held != nullptr;
+        nextCompaction = length / 2;
+        Run(aRoot, aLevel);
+    }
+
+private:
+    enum STATE {
+        SEEKSTART,     // looking for the start tag of the next element
+        SEEKTAGCLOSE,  // looking for the ">" of its start tag
+        MATCHING,      // looking for a start or end tag of the level inside the element
+        SKIPPING,      // looking for the ">" of the last tag counted
+        SEEKENDCLOSE   // looking for the ">" of the element's end tag
+    };
+
+    // A failure of the parse, raised once nothing before it in the level-by-level walk can fail.
+    struct FAILURE {
+        int level = -1;        // the level whose tag was not found
+        bool nesting = false;  // a table nested too deep, rather than a missing tag
+        int position = 0;      // where in the text (the bias is added when raised)
+        bool Failed() const { return level >= 0 || nesting; }
+    };
+
+    struct CHAIN {
+        int level = 0;
+        int nesting = 0;  // the tables this chain's range lies in
+        bool inCell = false;  // a table chain in a cell body, which counts only if the body holds the exact name
+        STATE state = SEEKSTART;
+        int begin = 0;     // where the current element's leader begins; its failures are reported there
+        int start = 0;     // its start tag
+        int endTag = 0;    // just after the start tag's ">"
+        int depth = 0;     // elements of this level open inside it, itself included
+        int startEnd = 0;  // its end tag
+        PARSE* current = nullptr;  // the element being read, or null before the first
+        PTR<PARSE> first;          // an in-cell chain's first element, until the cell takes it
+        FAILURE failure;           // the failure of the current element's children
+        // For the innermost level: the first "<" + the first tag name written exactly in the
+        // body, and the chain of tables nested in the body.
+        int firstExact = -1;
+        bool nestedStarted = false;
+        FAILURE nestedFailure;
+        PTR<PARSE> nestedFirst;
+    };
+
+    const UNIT* At(int aPosition) const { return units + (aPosition - base); }
+
+    // The character of a unit, and the same mapped with Fold.
+    wchar_t Character(UNIT aUnit) const {
+        if constexpr (std::is_same_v<UNIT, wchar_t>) {
+            return aUnit;
+        } else {
+            return byteTables.character[aUnit];
+        }
+    }
+    wchar_t Folded(UNIT aUnit) const {
+        if constexpr (std::is_same_v<UNIT, wchar_t>) {
+            return Fold(aUnit);
+        } else {
+            return byteTables.folded[aUnit];
+        }
+    }
+
+    // First position at or after aFrom holding aCharacter, or the length of the text. Tags
+    // are mostly a few characters apart, where a plain look at each beats a library call.
+    int Find(UNIT aUnit, int aFrom) const {
+        const UNIT* text = At(aFrom);
+        int left = length - aFrom;
+        int near = left < 16 ? left : 16;
+        for (int k = 0; k < near; ++k) {
+            if (text[k] == aUnit) {
+                return aFrom + k;
+            }
+        }
+        if (left <= near) {
+            return length;
+        }
+        const UNIT* found = FindUnit(text + near, aUnit, static_cast<size_t>(left - near));
+        return found == nullptr ? length : aFrom + static_cast<int>(found - text);
+    }
+
+    // What a "<" starts at one level.
+    enum TAGKIND : unsigned char { NOTAG, STARTTAG, ENDTAG };
+
+    // A level's tag name; the tag list outlives the scanner.
+    struct NAME {
+        const wchar_t* text;
+        int length;
+    };
+
+    // Whether the name of aLevel, matched in any letter case (or exactly, with aExact), begins at
+    // aPosition. The text ends with a NUL, which no name holds, so the comparison never reads
+    // past it.
+    bool NameAt(int aPosition, int aLevel, bool aExact) const {
+        const UNIT* text = At(aPosition);
+        const NAME& name = names[static_cast<size_t>(aLevel)];
+        for (int k = 0; k < name.length; ++k) {
+            if ((aExact ? Character(text[k]) : Folded(text[k])) != name.text[k]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Reads what the "<" at aPosition starts at every level into kinds, and whether "<" + the
+    // first tag name, exactly as written, begins there into exact; false when it starts nothing
+    // of either kind (a "<b>", a "<p>"), which no chain has to see. A position that could be
+    // read as both a start and an end tag of a level is a start tag.
+    bool Classify(int aPosition) {
+        bool slash = At(aPosition)[1] == '/';
+        bool any = false;
+        for (int level = 0; level < levels; ++level) {
+            TAGKIND kind = NameAt(aPosition + 1, level, false)           ? STARTTAG
+                           : slash && NameAt(aPosition + 2, level, false) ? ENDTAG
+                                                                           : NOTAG;
+            kinds[static_cast<size_t>(level)] = kind;
+            any = any || kind != NOTAG;
+        }
+        exact = NameAt(aPosition + 1, 0, true);
+        return any || exact;
+    }
+
+    bool Innermost(const CHAIN& aChain) const { return aChain.level + 1 == levels; }
+
+    void Run(PARSE* aRoot, int aLevel);
+    void OpenBracket(int aPosition);
+    void CloseBracket(int aPosition);
+
+    // True while some chain waits for a ">".
+    bool Waiting() const;
+
+    void Push(int aLevel, int aNesting, int aBegin, bool aInCell);
+    void StartElement(int aIndex, int aPosition);
+    void TagClosed(int aIndex, int aPosition);
+    void BodyEnded(int aIndex, int aPosition);
+    void EndClosed(int aIndex, int aPosition);
+
+    // Ends the range of the top chain at aEnd: it succeeds when it holds complete elements and is
+    // looking for another, and fails otherwise. The chain is removed either way.
+    void Finish(int aEnd);
+
+    // The chain at aIndex, and every chain above it, stop with aFailure, which goes to the chain
+    // below (or is raised, for the document's own chain).
+    void Fail(int aIndex, const FAILURE& aFailure);
+    void Report(int aIndex, const FAILURE& aFailure);
+    [[noreturn]] void Raise(const FAILURE& aFailure) const;
+
+    void PopTo(int aCount);
+
+    // The earliest position whose text is still to be copied into the tree.
+    int Pinned() const;
+    void Compact();
+
+    void Assign(STRING& aPiece, int aBegin, int aEnd);
+
+    // The pool's copy of [aBegin, aEnd) (see PIECEPOOL::Find), or null.
+    const STRING* Pooled(int aBegin, int aEnd, int aLimit, bool aRepeatedOnly) const;
+
+    // The same for a piece that is likely to recur (a tag, the text between tags).
+    const STRING* Recurring(int aBegin, int aEnd);
+
+    // As Assign, for pieces that are likely to recur: they refer to the pool's copy.
+    void AssignRecurring(STRING& aPiece, int aBegin, int aEnd);
+
+    const DYNARRAY<STRING>& tags;
+    const int levels;
+    const int bias;
+    std::vector<NAME> names;
+    const BYTETABLES& byteTables = ByteTables();
+
+    const UNIT* units = nullptr;  // the text from position base on, ended by a NUL
+    int base = 0;
+    int length = 0;
+    STORAGE<UNIT> held;  // the storage of units, when the scanner owns it
+    bool compacting = false;
+    int nextCompaction = 0;
+
+    // Pooled pieces found recently, by their length and second and last unit (see Recurring).
+    static const unsigned int RECENTPIECES = 256;
+    const STRING* recent[RECENTPIECES] = {};
+
+    // What the "<" being read starts (see Classify).
+    std::vector<TAGKIND> kinds;
+    bool exact = false;
+
+    PARSE* root = nullptr;
+    // The open chains, outermost first; entries past count are kept for reuse.
+    std::vector<CHAIN> chains;
+    int count = 0;
+    int skipping = 0;  // chains in SKIPPING
+};
+
+template <typename UNIT>
+void PARSESCANNER<UNIT>::Run(PARSE* aRoot, int aLevel) {
+    root = aRoot;
+    Push(aLevel, 0, 0, false);
+    int position = 0;
+    int nextOpen = Find('<', 0);
+    int nextClose = -1;
+    for (;;) {
+        // A ">" matters only to a chain waiting for one, so the text is searched for it only then.
+        bool waiting = Waiting();
+        if (waiting && nextClose < position) {
+            nextClose = Find('>', position);
+        }
+        if (waiting && nextClose < nextOpen) {
+            position = nextClose + 1;
+            CloseBracket(nextClose);
+        } else if (nextOpen < length) {
+            position = nextOpen + 1;
+            OpenBracket(nextOpen);
+            nextOpen = Find('<', position);
+        } else {
+            break;
+        }
+    }
+    // The document's chain ends with the text; a chain above it is inside one of its elements,
+    // which then has no end, so its failure would give way to that element's own.
+    PopTo(1);
+    Finish(length);
+}
+
+template <typename UNIT>
+bool PARSESCANNER<UNIT>::Waiting() const {
+    // Below the top, chains only count tags inside their elements or pass up to a ">".
+    STATE top = chains[static_cast<size_t>(count - 1)].state;
+    return skipping > 0 || top == SEEKTAGCLOSE || top == SEEKENDCLOSE;
+}
+
+template <typename UNIT>
+void PARSESCANNER<UNIT>::OpenBracket(int aPosition) {
+    if (!Classify(aPosition)) {
+        return;
+    }
+    // A chain that finishes or fails here removes those above it, so count is read each time.
+    for (int i = 0; i < count; ++i) {
+        CHAIN& chain = chains[static_cast<size_t>(i)];
+        TAGKIND kind = kinds[static_cast<size_t>(chain.level)];
+        if (chain.state == SEEKSTART) {
+            if (kind == STARTTAG) {
+                StartElement(i, aPosition);
+            }
+            continue;
+        }
+        if (chain.state == MATCHING && kind == STARTTAG) {
+            ++chain.depth;
+            // Tables nested in this one count against the limit before any of them is read, so
+            // a document nested a hundred thousand deep fails at the first one too many.
+            if (chain.level == 0 && chain.depth > PARSE::MAXTABLENESTING + 1 - chain.nesting) {
+                FAILURE failure;
+                failure.nesting = true;
+                failure.position = aPosition;
+                Fail(i, failure);
+                return;
+            }
+            chain.state = SKIPPING;
+            ++skipping;
+        } else if (chain.state == MATCHING && kind == ENDTAG) {
+            if (--chain.depth == 0) {
+                BodyEnded(i, aPosition);
+                continue;
+            }
+            chain.state = SKIPPING;
+            ++skipping;
+        }
+        if ((chain.state == MATCHING || chain.state == SKIPPING) && Innermost(chain)) {
+            if (exact && chain.firstExact < 0) {
+                chain.firstExact = aPosition;
+            }
+            if (!chain.nestedStarted && (exact || kinds[0] == STARTTAG)) {
+                chain.nestedStarted = true;
+                if (chain.nesting < PARSE::MAXTABLENESTING) {
+                    // The nested chain reads the body from its start; nothing before this
+                    // position could have started a table.
+                    Push(0, chain.nesting + 1, chain.endTag, true);
+                }
+            }
+        }
+    }
+}
+
+template <typename UNIT>
+void PARSESCANNER<UNIT>::CloseBracket(int aPosition) {
+    for (int i = 0; i < count; ++i) {
+        CHAIN& chain = chains[static_cast<size_t>(i)];
+        switch (chain.state) {
+        case SKIPPING:
+            chain.state = MATCHING;
+            --skipping;
+            break;
+        case SEEKTAGCLOSE:
+            TagClosed(i, aPosition);
+            // The chain started for the body begins after this ">".
+            return;
+        case SEEKENDCLOSE:
+            EndClosed(i, aPosition);
+            return;
+        default:
+            break;
+        }
+    }
+}
+
+template <typename UNIT>
+void PARSESCANNER<UNIT>::Push(int aLevel, int aNesting, int aBegin, bool aInCell) {
+    if (static_cast<size_t>(count) == chains.size()) {
+        chains.emplace_back();
+    }
+    CHAIN& chain = chains[static_cast<size_t>(count++)];
+    chain.level = aLevel;
+    chain.nesting = aNesting;
+    chain.inCell = aInCell;
+    chain.state = SEEKSTART;
+    chain.begin = aBegin;
+    chain.current = nullptr;
+    chain.failure = FAILURE();
+}
+
+template <typename UNIT>
+void PARSESCANNER<UNIT>::PopTo(int aCount) {
+    while (count > aCount) {
+        CHAIN& chain = chains[static_cast<size_t>(--count)];
+        if (chain.state == SKIPPING) {
+            --skipping;
+        }
+        chain.first = null;
+        chain.nestedFirst = null;
+    }
+}
+
+template <typename UNIT>
+void PARSESCANNER<UNIT>::StartElement(int aIndex, int aPosition) {
+    CHAIN& chain = chains[static_cast<size_t>(aIndex)];
+    PARSE* element;
+    if (aIndex == 0 && chain.current == nullptr) {
+        element = root;
+    } else {
+        PTR<PARSE>& link = chain.current != nullptr ? chain.current->next
+                           : chain.inCell           ? chain.first
+                                                    : chains[static_cast<size_t>(aIndex - 1)].current->firstChild;
+        link = new PARSE();
+        element = link.GetPointer();
+    }
+    chain.current = element;
+    AssignRecurring(element->leader, chain.begin, aPosition);
+    chain.start = aPosition;
+    chain.state = SEEKTAGCLOSE;
+}
+
+template <typename UNIT>
+void PARSESCANNER<UNIT>::TagClosed(int aIndex, int aPosition) {
+    CHAIN& chain = chains[static_cast<size_t>(aIndex)];
+    AssignRecurring(chain.current->tag, chain.start, aPosition + 1);
+    chain.endTag = aPosition + 1;
+    chain.depth = 1;
+    chain.state = MATCHING;
+    chain.failure = FAILURE();
+    chain.firstExact = -1;
+    chain.nestedStarted = false;
+    chain.nestedFailure = FAILURE();
+    if (!Innermost(chain)) {
+        Push(chain.level + 1, chain.nesting, chain.endTag, false);
+    }
+}
+
+template <typename UNIT>
+void PARSESCANNER<UNIT>::BodyEnded(int aIndex, int aPosition) {
+    chains[static_cast<size_t>(aIndex)].startEnd = aPosition;
+    // Whatever reads the body ends here: the chain above finishes (a chain above that one would
+    // be inside an element of it that has not ended, so it would fail anyway).
+    if (count > aIndex + 1) {
+        PopTo(aIndex + 2);
+        Finish(aPosition);
+    }
+    CHAIN& chain = chains[static_cast<size_t>(aIndex)];
+    chain.state = SEEKENDCLOSE;
+    if (!Innermost(chain)) {
+        return;
+    }
+    if (chain.firstExact >= 0) {
+        if (chain.nesting + 1 > PARSE::MAXTABLENESTING) {
+            chain.failure.nesting = true;
+            chain.failure.position = chain.firstExact;
+        } else if (chain.nestedFailure.Failed()) {
+            chain.failure = chain.nestedFailure;
+        } else {
+            chain.current->firstChild = chain.nestedFirst;
+        }
+        chain.nestedFirst = null;
+        return;
+    }
+    chain.nestedFirst = null;
+    int endTag = chain.endTag;
+    const STRING* shared = Pooled(endTag, aPosition, PIECEPOOL::BODYENTRIES, true);
+    if (shared != nullptr) {
+        chain.current->body = *shared;
+    } else {
+        Assign(chain.current->body, endTag, aPosition);
+    }
+}
+
+template <typename UNIT>
+void PARSESCANNER<UNIT>::EndClosed(int aIndex, int aPosition) {
+    CHAIN& chain = chains[static_cast<size_t>(aIndex)];
+    AssignRecurring(chain.current->end, chain.startEnd, aPosition + 1);
+    if (chain.failure.Failed()) {
+        FAILURE failure = chain.failure;
+        Fail(aIndex, failure);
+        return;
+    }
+    chain.begin = aPosition + 1;
+    chain.state = SEEKSTART;
+    if (compacting && chain.begin >= nextCompaction) {
+        Compact();
+    }
+}
+
+template <typename UNIT>
+void PARSESCANNER<UNIT>::Finish(int aEnd) {
+    int index = count - 1;
+    CHAIN& chain = chains[static_cast<size_t>(index)];
+    if (chain.state != SEEKSTART || chain.current == nullptr) {
+        FAILURE failure;
+        failure.level = chain.level;
+        failure.position = chain.begin;
+        Fail(index, failure);
+        return;
+    }
+    AssignRecurring(chain.current->trailer, chain.begin, aEnd);
+    if (chain.inCell) {
+        chains[static_cast<size_t>(index - 1)].nestedFirst = chain.first;
+    }
+    PopTo(index);
+}
+
+template <typename UNIT>
+void PARSESCANNER<UNIT>::Fail(int aIndex, const FAILURE& aFailure) {
+    PopTo(aIndex + 1);
+    Report(aIndex, aFailure);
+    PopTo(aIndex);
+}
+
+template <typename UNIT>
+void PARSESCANNER<UNIT>::Report(int aIndex, const FAILURE& aFailure) {
+    if (aIndex == 0) {
+        Raise(aFailure);
+    }
+    // An element has one chain of children, so it is told at most once.
+    CHAIN& below = chains[static_cast<size_t>(aIndex - 1)];
+    if (chains[static_cast<size_t>(aIndex)].inCell) {
+        below.nestedFailure = aFailure;
+    } else {
+        below.failure = aFailure;
+    }
+}
+
+template <typename UNIT>
+void PARSESCANNER<UNIT>::Raise(const FAILURE& aFailure) const {
+    if (aFailure.nesting) {
+        throw new PARSEEXCEPTION(STRING(L"Can't parse tables nested more than ") + PARSE::MAXTABLENESTING + L" deep",
+                                 bias + aFailure.position);
+    }
+    throw new PARSEEXCEPTION(STRING(L"Can't find tag: ") + tags[aFailure.level], bias + aFailure.position);
+}
+
+template <typename UNIT>
+int PARSESCANNER<UNIT>::Pinned() const {
+    int pinned = length;
+    for (int i = 0; i < count; ++i) {
+        const CHAIN& chain = chains[static_cast<size_t>(i)];
+        int position = length;
+        switch (chain.state) {
+        case SEEKSTART:
+            position = chain.begin;
+            break;
+        case SEEKTAGCLOSE:
+            position = chain.start;
+            break;
+        case MATCHING:
+        case SKIPPING:
+            // Only the innermost level copies its body; the others' bodies are their children.
+            position = Innermost(chain) ? chain.endTag : length;
+            break;
+        case SEEKENDCLOSE:
+            position = chain.startEnd;
+            break;
+        }
+        pinned = position < pinned ? position : pinned;
+    }
+    return pinned;
+}
+
+template <typename UNIT>
+void PARSESCANNER<UNIT>::Compact() {
+    int pinned = Pinned();
+    int kept = length - base;
+    if (2 * static_cast<long long>(pinned - base) < kept) {
+        // Something far back is still to be copied (a long cell); look again a little later.
+        nextCompaction += kept / 8;
+        return;
+    }
+    int rest = length - pinned;
+    STORAGE<UNIT> smaller(static_cast<UNIT*>(AllocateStorage(sizeof(UNIT) * (static_cast<size_t>(rest) + 1))));
+    std::copy(At(pinned), At(length) + 1, smaller.get());
+    held = std::move(smaller);
+    units = held.get();
+    base = pinned;
+    nextCompaction = pinned + rest / 2;
+}
+
+template <typename UNIT>
+void PARSESCANNER<UNIT>::Assign(STRING& aPiece, int aBegin, int aEnd) {
+    aPiece.Reset();
+    if (aEnd <= aBegin) {
+        return;
+    }
+    // Reserving first gives the piece storage of exactly its size, where appending alone
+    // would round it up to the growth policy; a tree holds millions of pieces, so that is
+    // most of its memory.
+    int pieceLength = aEnd - aBegin;
+    aPiece.Reserve(pieceLength);
+    Widen(At(aBegin), pieceLength, aPiece.GetBuffer());
+    aPiece.SetLength(pieceLength);
+}
+
+template <typename UNIT>
+const STRING* PARSESCANNER<UNIT>::Pooled(int aBegin, int aEnd, int aLimit, bool aRepeatedOnly) const {
+    int pieceLength = aEnd - aBegin;
+    if (pieceLength <= 0 || pieceLength > PIECEPOOL::MAXLENGTH) {
+        return nullptr;
+    }
+    if constexpr (std::is_same_v<UNIT, wchar_t>) {
+        return PiecePool().Find(At(aBegin), pieceLength, aLimit, aRepeatedOnly);
+    } else {
+        wchar_t piece[PIECEPOOL::MAXLENGTH];
+        Widen(At(aBegin), pieceLength, piece);
+        return PiecePool().Find(piece, pieceLength, aLimit, aRepeatedOnly);
+    }
+}
+
+template <typename UNIT>
+const STRING* PARSESCANNER<UNIT>::Recurring(int aBegin, int aEnd) {
+    int pieceLength = aEnd - aBegin;
+    if (pieceLength <= 0 || pieceLength > PIECEPOOL::MAXLENGTH) {
+        return nullptr;
+    }
+    // A pooled text is there for good and the pool gives it for every equal piece, so a piece
+    // equal to one found recently is that one; most pieces are the same few tags.
+    const UNIT* text = At(aBegin);
+    unsigned int slot = (static_cast<unsigned int>(pieceLength) * 31u + static_cast<unsigned int>(text[1 % pieceLength]) * 7u +
+                         static_cast<unsigned int>(text[pieceLength - 1])) %
+                        RECENTPIECES;
+    const STRING*& recentPiece = recent[slot];
+    if (recentPiece != nullptr && recentPiece->Length() == pieceLength) {
+        const wchar_t* pooled = recentPiece->GetBuffer();
+        int k = 0;
+        while (k < pieceLength && Character(text[k]) == pooled[k]) {
+            ++k;
+        }
+        if (k == pieceLength) {
+            return recentPiece;
+        }
+    }
+    const STRING* shared = Pooled(aBegin, aEnd, PIECEPOOL::ENTRIES, false);
+    if (shared != nullptr) {
+        recentPiece = shared;
+    }
+    return shared;
+}
+
+template <typename UNIT>
+void PARSESCANNER<UNIT>::AssignRecurring(STRING& aPiece, int aBegin, int aEnd) {
+    const STRING* shared = Recurring(aBegin, aEnd);
+    if (shared != nullptr) {
+        aPiece = *shared;
+    } else {
+        Assign(aPiece, aBegin, aEnd);
+    }
+}
+
+void ParseInto(PARSE* aRoot, const STRING& aText, const DYNARRAY<STRING>& aTags, int aLevel, int aBias) {
+    PARSESCANNER<wchar_t> scanner(aTags, aBias);
+    scanner.Parse(aRoot, aText.GetBuffer(), aText.Length(), aLevel, nullptr);
+}
+
+void ParseTakenInto(PARSE* aRoot, STRING&& aText, const DYNARRAY<STRING>& aTags) {
+    STRING text(std::move(aText));
+    const wchar_t* characters = std::as_const(text).GetBuffer();
+    int length = text.Length();
+    STORAGE<unsigned char> bytes(static_cast<unsigned char*>(AllocateStorage(static_cast<size_t>(length) + 1)));
+    if (EncodeWindows1252Exactly(characters, static_cast<size_t>(length), reinterpret_cast<char*>(bytes.get()))) {
+        bytes[static_cast<size_t>(length)] = 0;
+        text.Reset();
+        const unsigned char* units = bytes.get();
+        PARSESCANNER<unsigned char> scanner(aTags, 0);
+        scanner.Parse(aRoot, units, length, 0, std::move(bytes));
+        return;
+    }
+    // A text of other characters (never one read from a file) is read in place.
+    bytes.reset();
+    PARSESCANNER<wchar_t> scanner(aTags, 0);
+    scanner.Parse(aRoot, characters, length, 0, nullptr);
+}
+
+} // namespace DRAVIX

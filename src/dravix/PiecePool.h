@@ -1,0 +1,61 @@
+// PIECEPOOL: one program-wide copy of the short pieces of text that recur all through documents.
+//
+// The start and end tags of rows and cells, the line breaks and indentation between them, the
+// tag a marked cell gets and the cell bodies that repeat are kept once for the whole program,
+// and every element of a parsed document that holds one refers to that copy: a table of a
+// million rows would otherwise store "</td>" millions of times. The pool is bounded; once it is
+// full, further pieces are copied by their users as before.
+//
+// Ownership: the pool owns its texts, made permanent (see STRING::MakePermanent), and is never
+// released, because the strings that refer to them may live until the program ends. Copying:
+// not copyable. Threads: main thread only, like all text handling.
+#ifndef DRAVIX_DRAVIX_PIECEPOOL_H
+#define DRAVIX_DRAVIX_PIECEPOOL_H
+
+#include "tools/String.h"
+
+namespace DRAVIX {
+
+class PIECEPOOL {
+public:
+    // Longest piece worth sharing; longer ones are rarely repeated exactly.
+    static const int MAXLENGTH = 64;
+
+    // Cell bodies are shared too ("true", "42", a column's repeated value), but they may fill
+    // only part of the pool, so that tags seen later still find room, and a body is added only
+    // when it is met a second time: the many bodies that occur once (counters, names) would
+    // otherwise fill the pool before a repeated one is met.
+    static const int BODYENTRIES = 1024;
+    static const int ENTRIES = 2048;
+
+    PIECEPOOL() = default;
+    PIECEPOOL(const PIECEPOOL&) = delete;
+    PIECEPOOL& operator=(const PIECEPOOL&) = delete;
+
+    // The shared copy of aText[0, aLength), added while fewer than aLimit pieces are kept
+    // (and, when aRepeatedOnly, only if the same text was asked for before); null when the
+    // piece is empty, too long or was not added. Copies of it share its text.
+    const STRING* Find(const wchar_t* aText, int aLength, int aLimit = ENTRIES, bool aRepeatedOnly = false);
+
+private:
+    static const unsigned int SLOTS = 2 * ENTRIES;
+    static const unsigned int SEENSLOTS = 4096;
+
+    struct ENTRY {
+        STRING text;
+        int length = 0;
+        unsigned int hash = 0;
+    };
+
+    ENTRY entries[SLOTS];
+    int used = 0;
+    unsigned int seen[SEENSLOTS] = {};
+};
+
+// The program's pool, created on first use and never destroyed, so that strings released
+// during static destruction still refer to valid text.
+PIECEPOOL& PiecePool();
+
+} // namespace DRAVIX
+
+#endif
