@@ -10,10 +10,19 @@ namespace {
 
 // Large pages halve the time of a large run: most of it was page faults, and a 2 MB page is one
 // fault where ordinary pages are 512. The system backs them with transparent huge pages, which
-// mimalloc asks for on every segment it maps from now on.
-__attribute__((constructor(101))) void EnableLargePages() {
+// mimalloc asks for on every segment it maps from now on. Setting an option only writes
+// mimalloc's table of options, which it reads when it maps memory; nothing needs mimalloc to
+// have started yet.
+void EnableLargePages(int, char**, char**) {
     mi_option_enable(mi_option_large_os_pages);
 }
+
+// The functions of an executable's pre-initialisation array run before the initialisers of every
+// shared library, whose start-up (the C++ runtime's, the TLS library's) takes the first blocks of
+// the process; mimalloc maps its first segment for them, and what that segment serves, the
+// small blocks of a short run above all, would otherwise stay on ordinary pages.
+__attribute__((section(".preinit_array"), used)) void (*const gEnableLargePages)(int, char**, char**) =
+    &EnableLargePages;
 
 }  // namespace
 

@@ -7,16 +7,14 @@
 // that links only the engine keeps its own allocator.
 //
 // Debian's mimalloc replaces malloc and free for the whole process when it is linked. Large OS
-// pages are switched on in code as the program starts, before any of its static objects is
-// constructed (a constructor of priority 101 runs before every constructor without a priority
-// in the executable, and the engine's fixture registrations are such constructors), so that no
-// environment setting is needed and the framework's first block already comes from segments
-// with large pages. Only the few blocks that the shared libraries' own start-up takes come
-// before it; they are kilobytes. A sanitizer build puts its own malloc in front of mimalloc:
-// the option is still set, but mimalloc then serves nothing.
+// pages are switched on in code, not through the environment, from the executable's
+// pre-initialisation array, which runs before the initialisers of the shared libraries and so
+// before the first block of the process is handed out: mimalloc's first segment, which serves
+// most of a short run, gets large pages too. A sanitizer build puts its own malloc in front of
+// mimalloc: the option is still set, but mimalloc then serves nothing.
 //
-// Threads: the start-up runs before main, on the main thread; AllocatorName may be called from
-// any thread.
+// Threads: the set-up runs before anything else of the process, on the main thread;
+// AllocatorName may be called from any thread.
 #pragma once
 
 namespace ZEDOZOV {

@@ -1,8 +1,9 @@
 // zedozov's memory set-up, built into this test as into the program: large OS pages are on before
-// any static object is built, and the framework's storage, small blocks and a document-sized
-// block alike, comes from mimalloc through the allocation hooks.
+// mimalloc starts and before any static object is built, and the framework's storage, small
+// blocks and a document-sized block alike, comes from mimalloc through the allocation hooks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mimalloc.h>
@@ -24,6 +25,21 @@ OPTIONSEEN gSeenByAStaticObject;
 TEST(MemorySetup, LargePagesAreOnBeforeStaticObjectsAreBuilt) {
     EXPECT_TRUE(gSeenByAStaticObject.largePages);
     EXPECT_NE(std::string(ZEDOZOV::AllocatorName()).find("large OS pages on"), std::string::npos);
+}
+
+// mimalloc lists its options as it starts, before the shared libraries' start-up takes the first
+// blocks of the process; in the built program large pages must already be on then.
+TEST(MemorySetup, TheProgramHasLargePagesOnWhenMimallocStarts) {
+    FILE* output = popen("MIMALLOC_VERBOSE=1 '" ZEDOZOV_PATH "' 2>&1 >/dev/null", "r");
+    ASSERT_NE(output, nullptr);
+    std::string text;
+    char buffer[4096];
+    size_t count;
+    while ((count = fread(buffer, 1, sizeof buffer, output)) > 0) {
+        text.append(buffer, count);
+    }
+    pclose(output);
+    EXPECT_NE(text.find("option 'large_os_pages': 1"), std::string::npos) << text;
 }
 
 TEST(MemorySetup, FrameworkStorageComesFromMimalloc) {
