@@ -50,7 +50,7 @@ public:
 
     // The same parse of a text the caller hands over. The part of the text already parsed
     // is let go as the parse goes on (once half of what is held lies behind the parse, the
-    // rest is copied into a smaller string), so a large document is not held twice, as
+    // rest is copied into a smaller block), so a large document is not held twice, as
     // text and as tree. aText is left empty, also when the parse fails.
     PARSE(STRING&& aText, const DYNARRAY<STRING>& aTags);
 

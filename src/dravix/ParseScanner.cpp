@@ -97,7 +97,8 @@ using STORAGE = std::unique_ptr<UNIT[], STORAGERELEASER>;
 // Positions are offsets into the whole text, read in units of UNIT: the caller's wide characters,
 // read in place, or the windows-1252 bytes of a text the parser has taken over. Those are held from
 // the earliest position still to be copied on: once half of what is held lies behind that, the
-// rest is copied into a smaller block and the old one is released.
+// rest is copied into a smaller block and the old one is released. The copies add up to the size
+// of the text, and the text held at the end of the parse is a small remainder.
 template <typename UNIT>
 class PARSESCANNER {
 public:
@@ -116,7 +117,7 @@ public:
         length = aLength;
         held = std::move(aHeld);
         compacting = held != nullptr;
-        nextCompaction = length / 2;
+        nextCompaction = Halfway(0, length);
         Run(aRoot, aLevel);
     }
 
@@ -264,6 +265,9 @@ private:
 
     // The earliest position whose text is still to be copied into the tree.
     int Pinned() const;
+
+    // The position half way from aFrom to aTo.
+    static int Halfway(int aFrom, int aTo) { return aFrom + (aTo - aFrom) / 2; }
     void Compact();
 
     void Assign(STRING& aPiece, int aBegin, int aEnd);
@@ -609,9 +613,9 @@ template <typename UNIT>
 void PARSESCANNER<UNIT>::Compact() {
     int pinned = Pinned();
     int kept = length - base;
-    if (2 * static_cast<long long>(pinned - base) < kept) {
+    if (pinned < Halfway(base, length)) {
         // Something far back is still to be copied (a long cell); look again a little later.
-        nextCompaction += kept / 8;
+        nextCompaction += kept / 8 + 1;
         return;
     }
     int rest = length - pinned;
@@ -620,7 +624,7 @@ void PARSESCANNER<UNIT>::Compact() {
     held = std::move(smaller);
     units = held.get();
     base = pinned;
-    nextCompaction = pinned + rest / 2;
+    nextCompaction = Halfway(pinned, length);
 }
 
 template <typename UNIT>
