@@ -94,8 +94,8 @@ using STORAGE = std::unique_ptr<UNIT[], STORAGERELEASER>;
 //   the body and counts only when the body turns out to hold the exact name; its failures wait
 //   in the cell until then, and are dropped with its elements otherwise.
 //
-// Positions are offsets into the whole text, read in units of UNIT: the caller's wide characters,
-// read in place, or the windows-1252 bytes of a text the parser has taken over. Those are held from
+// Positions are offsets into the whole text, read in units of UNIT: wide characters, or the
+// windows-1252 bytes of a text the parser has taken over. A taken-over text is held from
 // the earliest position still to be copied on: once half of what is held lies behind that, the
 // rest is copied into a smaller block and the old one is released. The copies add up to the size
 // of the text, and the text held at the end of the parse is a small remainder.
@@ -119,6 +119,17 @@ public:
         compacting = held != nullptr;
         nextCompaction = Halfway(0, length);
         Run(aRoot, aLevel);
+    }
+
+    // The same at level 0 for a text whose characters the scanner takes over as they are.
+    void Parse(PARSE* aRoot, STRING&& aText) {
+        heldText = std::move(aText);
+        units = std::as_const(heldText).GetBuffer();
+        length = heldText.Length();
+        // Permanent text is never released, so copying its rest would only add memory.
+        compacting = !heldText.IsPermanent();
+        nextCompaction = Halfway(0, length);
+        Run(aRoot, 0);
     }
 
 private:
@@ -291,6 +302,7 @@ private:
     int base = 0;
     int length = 0;
     STORAGE<UNIT> held;  // the storage of units, when the scanner owns it
+    STRING heldText;     // or the string, when it took over one that it reads as it is
     bool compacting = false;
     int nextCompaction = 0;
 
@@ -622,6 +634,7 @@ void PARSESCANNER<UNIT>::Compact() {
     STORAGE<UNIT> smaller(static_cast<UNIT*>(AllocateStorage(sizeof(UNIT) * (static_cast<size_t>(rest) + 1))));
     std::copy(At(pinned), At(length) + 1, smaller.get());
     held = std::move(smaller);
+    heldText.Reset();
     units = held.get();
     base = pinned;
     nextCompaction = Halfway(pinned, length);
@@ -715,10 +728,11 @@ void ParseTakenInto(PARSE* aRoot, STRING&& aText, const DYNARRAY<STRING>& aTags)
         scanner.Parse(aRoot, units, length, 0, std::move(bytes));
         return;
     }
-    // A text of other characters (never one read from a file) is read in place.
+    // A text of other characters (a document read as UTF-8 that holds any) is read as it is,
+    // and let go in the same way.
     bytes.reset();
     PARSESCANNER<wchar_t> scanner(aTags, 0);
-    scanner.Parse(aRoot, characters, length, 0, nullptr);
+    scanner.Parse(aRoot, std::move(text));
 }
 
 } // namespace DRAVIX

@@ -23,9 +23,9 @@ class PARSE;
 void ParseInto(PARSE* aRoot, const STRING& aText, const DYNARRAY<STRING>& aTags, int aLevel, int aBias);
 
 // Parses aText, which the parser takes over, at level 0 into aRoot. A text that has a
-// windows-1252 byte for each character (every document read from a file has) is held as those
-// bytes, a quarter of its wide size, and the part of it already parsed is let go as the parse
-// goes on, so a large document is not held twice, as text and as tree.
+// windows-1252 byte for each character (every document read as windows-1252 has) is held as
+// those bytes, a quarter of its wide size; the part of the text already parsed is let go as the
+// parse goes on, so a large document is not held twice, as text and as tree.
 // REQUIRES: aTags is not empty; no tag name holds "<".
 void ParseTakenInto(PARSE* aRoot, STRING&& aText, const DYNARRAY<STRING>& aTags);
 

@@ -386,8 +386,8 @@ TEST(ParseDifferentialDeep, NestingAroundTheLimit) {
 }
 
 // Large documents: the handed-over text is given up in parts as the parse goes on, also when a
-// long cell or a long stretch between tables holds part of it back, and when the document
-// breaks off near its end.
+// long cell or a long stretch between tables holds part of it back, when the document breaks
+// off near its end, and when it is held as wide characters rather than bytes.
 TEST(ParseDifferentialLarge, HandedOverDocumentsOfMegabytesParseAsTheWalk) {
     RANDOM random{7};
     std::wstring text;
@@ -410,7 +410,9 @@ TEST(ParseDifferentialLarge, HandedOverDocumentsOfMegabytesParseAsTheWalk) {
         }
     }
     const std::vector<std::wstring> tags = {L"table", L"tr", L"td"};
-    for (const std::wstring& document : {text, text + L"<table><tr><td>cut", text.substr(0, text.size() - 9)}) {
+    // The last one holds a character without a windows-1252 byte, so it is let go as wide text.
+    for (const std::wstring& document :
+         {text, text + L"<table><tr><td>cut", text.substr(0, text.size() - 9), L"\u0100" + text}) {
         SCOPED_TRACE(document.size());
         ExpectSameParse(document, tags, 0, 0, true);
         ExpectSameParse(document, tags, 0, 0, false);
