@@ -8,9 +8,12 @@
 //   engine_bench --baseline <zedozov> [scale]
 //       side by side: every document goes through the baseline program and this build's,
 //       alternately (baseline, new, baseline, new, after one unmeasured run of each), and the
-//       ratios new / baseline are printed for the best time of two and the highest peak of two.
+//       ratios new / baseline are printed for the best time of two and the highest peak of two,
+//       with the least processor time of two beside them.
 //       The console texts and output documents of both programs must be identical; a difference
 //       is reported. A one-table document is run many times, alternately, for the start-up time.
+//   engine_bench --startup <zedozov>
+//       the start-up comparison alone.
 //   engine_bench --generate <kind> <file> <megabytes>
 //       writes one document (kinds: mixed, column, fixture, small-tables, long-table, nested,
 //       one-table), for profiling or for other tools.
@@ -120,19 +123,16 @@ std::string MixedDocument(size_t aBytes) {
     return out;
 }
 
-// fit.ColumnFixture tables of 200 rows: two inputs and an expected value per row, numbers that
-// never recur, every fifth second input blank.
-std::string ColumnDocument(size_t aBytes) {
+// About aBytes of tables that each open with aHead and have aRows rows; aRow writes one row, given
+// the row's number in the document (from 1, so numbers never recur) and in its table (from 0).
+std::string TablesDocument(size_t aBytes, const char* aHead, int aRows,
+                           const std::function<std::string(long, int)>& aRow) {
     std::string out = "<html><head><title>generated</title></head><body>\n";
     long counter = 0;
     while (out.size() < aBytes) {
-        out += "<table border=\"1\">\n<tr><td>fit.ColumnFixture</td></tr>\n"
-               "<tr><td>left</td><td>right</td><td>sum()</td></tr>\n";
-        for (int row = 0; row < 200; ++row) {
-            ++counter;
-            out += "<tr><td>" + std::to_string(counter) + "</td><td>" +
-                   (row % 5 == 0 ? std::string() : std::to_string(counter % 97)) + "</td><td>" +
-                   std::to_string(counter + counter % 97) + "</td></tr>\n";
+        out += aHead;
+        for (int row = 0; row < aRows; ++row) {
+            out += aRow(++counter, row);
         }
         out += "</table>\n";
     }
@@ -140,21 +140,27 @@ std::string ColumnDocument(size_t aBytes) {
     return out;
 }
 
+// fit.ColumnFixture tables of 200 rows: two inputs and an expected value per row, numbers that
+// never recur, every fifth second input blank.
+std::string ColumnDocument(size_t aBytes) {
+    return TablesDocument(aBytes,
+                          "<table border=\"1\">\n<tr><td>fit.ColumnFixture</td></tr>\n"
+                          "<tr><td>left</td><td>right</td><td>sum()</td></tr>\n",
+                          200, [](long aNumber, int aRow) {
+                              return "<tr><td>" + std::to_string(aNumber) + "</td><td>" +
+                                     (aRow % 5 == 0 ? std::string() : std::to_string(aNumber % 97)) +
+                                     "</td><td>" + std::to_string(aNumber + aNumber % 97) + "</td></tr>\n";
+                          });
+}
+
 // fit.Fixture tables of 1000 rows of three cells; every body cell is ignored.
 std::string FixtureDocument(size_t aBytes) {
-    std::string out = "<html><head><title>generated</title></head><body>\n";
-    long counter = 0;
-    while (out.size() < aBytes) {
-        out += "<table border=\"1\">\n<tr><td>fit.Fixture</td><td>argument</td></tr>\n";
-        for (int row = 0; row < 1000; ++row) {
-            ++counter;
-            out += "<tr><td>cell " + std::to_string(counter) + "</td><td>some <b>bold</b> text</td><td>" +
-                   std::to_string(counter * 7) + "</td></tr>\n";
-        }
-        out += "</table>\n";
-    }
-    out += "</body></html>\n";
-    return out;
+    return TablesDocument(aBytes, "<table border=\"1\">\n<tr><td>fit.Fixture</td><td>argument</td></tr>\n", 1000,
+                          [](long aNumber, int) {
+                              return "<tr><td>cell " + std::to_string(aNumber) +
+                                     "</td><td>some <b>bold</b> text</td><td>" + std::to_string(aNumber * 7) +
+                                     "</td></tr>\n";
+                          });
 }
 
 // Tables nested aDepth deep, one in the only cell of the other: far deeper than a document may
@@ -288,57 +294,8 @@ int Figures(const std::string& aProgram, double aScale, const fs::path& aFolder)
     return 0;
 }
 
-// Side by side with a baseline program; see the head of the file.
-int Compare(const std::string& aBaseline, const std::string& aProgram, double aScale, const fs::path& aFolder) {
-    printf("baseline: %s\nnew:      %s (allocator: %s)\n", aBaseline.c_str(), aProgram.c_str(),
-           ZEDOZOV::AllocatorName());
-    printf("%-36s %9s | %9s %9s | %9s %9s | %6s %6s | %s\n", "document", "MB", "base s", "new s", "base MB",
-           "new MB", "time", "peak", "outputs");
-    bool allSame = true;
-    for (const CASE& entry : kCases) {
-        fs::path input = aFolder / "in.html";
-        std::string document = Document(entry.kind, entry.megabytes * aScale);
-        double megabytes = static_cast<double>(document.size()) / (1024.0 * 1024.0);
-        WriteFile(input, document);
-        std::string().swap(document);
-        const std::string programs[2] = {aBaseline, aProgram};
-        RUN best[2];
-        std::string runs[2];
-        bool exited[2] = {true, true};
-        for (int round = 0; round < 3; ++round) {
-            for (int p = 0; p < 2; ++p) {
-                fs::path output = aFolder / ("out" + std::to_string(p) + ".html");
-                fs::path console = aFolder / ("console" + std::to_string(p) + ".txt");
-                RUN run = Run(programs[p], input, output, console);
-                exited[p] = exited[p] && run.exited;
-                if (round == 0) {
-                    continue;  // warms the page cache and the file system for both alike
-                }
-                char figures[64];
-                snprintf(figures, sizeof figures, " %.2fs/%.0fMB", run.seconds, Megabytes(run.peakKilobytes));
-                runs[p] += figures;
-                if (round == 1 || run.seconds < best[p].seconds) {
-                    long peak = std::max(best[p].peakKilobytes, run.peakKilobytes);
-                    best[p] = run;
-                    best[p].peakKilobytes = peak;
-                } else {
-                    best[p].peakKilobytes = std::max(best[p].peakKilobytes, run.peakKilobytes);
-                }
-            }
-        }
-        bool same = ReadFile(aFolder / "out0.html") == ReadFile(aFolder / "out1.html") &&
-                    ReadFile(aFolder / "console0.txt") == ReadFile(aFolder / "console1.txt");
-        allSame = allSame && same && exited[0] && exited[1];
-        printf("%-36s %9.1f | %9.2f %9.2f | %9.1f %9.1f | %6.2f %6.2f | %s%s\n", entry.name, megabytes,
-               best[0].seconds, best[1].seconds, Megabytes(best[0].peakKilobytes), Megabytes(best[1].peakKilobytes),
-               best[1].seconds / best[0].seconds,
-               static_cast<double>(best[1].peakKilobytes) / static_cast<double>(best[0].peakKilobytes),
-               same ? "identical" : "DIFFERENT", exited[0] && exited[1] ? "" : " (a run FAILED)");
-        printf("    runs: baseline%s; new%s\n", runs[0].c_str(), runs[1].c_str());
-        fflush(stdout);
-    }
-
-    // Start-up: a one-table document, many short runs alternately; the least and the middle time.
+// Start-up: a one-table document, many short runs alternately; the least and the middle time.
+void CompareStartup(const std::string& aBaseline, const std::string& aProgram, const fs::path& aFolder) {
     fs::path input = aFolder / "in.html";
     WriteFile(input, OneTable());
     const int rounds = 41;
@@ -356,6 +313,64 @@ int Compare(const std::string& aBaseline, const std::string& aProgram, double aS
            "median %.2f ms (ratio of medians %.2f)\n",
            rounds, times[0][0], times[0][rounds / 2], times[1][0], times[1][rounds / 2],
            times[1][rounds / 2] / times[0][rounds / 2]);
+}
+
+// Side by side with a baseline program; see the head of the file.
+int Compare(const std::string& aBaseline, const std::string& aProgram, double aScale, const fs::path& aFolder) {
+    printf("baseline: %s\nnew:      %s (allocator: %s)\n", aBaseline.c_str(), aProgram.c_str(),
+           ZEDOZOV::AllocatorName());
+    printf("%-36s %9s | %9s %9s | %9s %9s | %6s %6s | %s\n", "document", "MB", "base s", "new s", "base MB",
+           "new MB", "time", "peak", "outputs");
+    bool allSame = true;
+    for (const CASE& entry : kCases) {
+        fs::path input = aFolder / "in.html";
+        std::string document = Document(entry.kind, entry.megabytes * aScale);
+        double megabytes = static_cast<double>(document.size()) / (1024.0 * 1024.0);
+        WriteFile(input, document);
+        std::string().swap(document);
+        const std::string programs[2] = {aBaseline, aProgram};
+        RUN best[2];
+        double leastCpu[2] = {0, 0};
+        std::string runs[2];
+        bool exited[2] = {true, true};
+        for (int round = 0; round < 3; ++round) {
+            for (int p = 0; p < 2; ++p) {
+                fs::path output = aFolder / ("out" + std::to_string(p) + ".html");
+                fs::path console = aFolder / ("console" + std::to_string(p) + ".txt");
+                RUN run = Run(programs[p], input, output, console);
+                exited[p] = exited[p] && run.exited;
+                if (round == 0) {
+                    continue;  // warms the page cache and the file system for both alike
+                }
+                char figures[64];
+                snprintf(figures, sizeof figures, " %.2fs(%.2fs cpu)/%.0fMB", run.seconds, run.cpuSeconds,
+                         Megabytes(run.peakKilobytes));
+                runs[p] += figures;
+                leastCpu[p] = round == 1 ? run.cpuSeconds : std::min(leastCpu[p], run.cpuSeconds);
+                if (round == 1 || run.seconds < best[p].seconds) {
+                    long peak = std::max(best[p].peakKilobytes, run.peakKilobytes);
+                    best[p] = run;
+                    best[p].peakKilobytes = peak;
+                } else {
+                    best[p].peakKilobytes = std::max(best[p].peakKilobytes, run.peakKilobytes);
+                }
+            }
+        }
+        bool same = ReadFile(aFolder / "out0.html") == ReadFile(aFolder / "out1.html") &&
+                    ReadFile(aFolder / "console0.txt") == ReadFile(aFolder / "console1.txt");
+        allSame = allSame && same && exited[0] && exited[1];
+        printf("%-36s %9.1f | %9.2f %9.2f | %9.1f %9.1f | %6.2f %6.2f | %s%s\n", entry.name, megabytes,
+               best[0].seconds, best[1].seconds, Megabytes(best[0].peakKilobytes), Megabytes(best[1].peakKilobytes),
+               best[1].seconds / best[0].seconds,
+               static_cast<double>(best[1].peakKilobytes) / static_cast<double>(best[0].peakKilobytes),
+               same ? "identical" : "DIFFERENT", exited[0] && exited[1] ? "" : " (a run FAILED)");
+        // Other work on a shared machine stretches the wall time more than the processor time.
+        printf("    runs: baseline%s; new%s; least processor time ratio %.2f\n", runs[0].c_str(), runs[1].c_str(),
+               leastCpu[1] / leastCpu[0]);
+        fflush(stdout);
+    }
+
+    CompareStartup(aBaseline, aProgram, aFolder);
     return allSame ? 0 : 1;
 }
 
@@ -378,7 +393,10 @@ int main(int argc, char** argv) {
     fs::path folder = fs::temp_directory_path() / ("dravix-engine-bench-" + std::to_string(getpid()));
     fs::create_directories(folder);
     int result;
-    if (argc >= 3 && strcmp(argv[1], "--baseline") == 0) {
+    if (argc == 3 && strcmp(argv[1], "--startup") == 0) {
+        CompareStartup(argv[2], program, folder);
+        result = 0;
+    } else if (argc >= 3 && strcmp(argv[1], "--baseline") == 0) {
         result = Compare(argv[2], program, argc > 3 ? std::atof(argv[3]) : 1.0, folder);
     } else {
         result = Figures(program, argc > 1 ? std::atof(argv[1]) : 1.0, folder);
