@@ -90,6 +90,20 @@ deb)
           <(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sed -e 's|^\./usr/||' \
               -e 's|Targets-[a-z]*\.cmake$|Targets-CONFIG.cmake|' | LC_ALL=C sort) ||
     fail "the Debian package's files differ from the install (- installed, + packaged)"
+  # Every shared library zedozov loads comes from a package the Debian package depends on, so
+  # that installing it on a bare machine gives a program that starts. libgcc_s comes with
+  # libstdc++6, which depends on it.
+  depends="$(dpkg-deb -f "$deb" Depends | tr -d ' ')"
+  dpkg-deb -x "$deb" "$work/root"
+  for library in $(readelf -d "$work/root/usr/bin/zedozov" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
+    package="$(dpkg -S "*/$library" 2> /dev/null | head -1 | cut -d: -f1)"
+    [ -n "$package" ] || fail "no installed package holds $library, which zedozov loads"
+    [ "$package" = libgcc-s1 ] && continue
+    case ",$depends," in
+      *",$package,"*) ;;
+      *) fail "zedozov loads $library from $package, which the package does not depend on ($depends)" ;;
+    esac
+  done
   ;;
 
 *)
