@@ -5,11 +5,12 @@
 //       runs this build's zedozov on every document and prints its figures. The program is found
 //       beside this benchmark's build folder (<build>/src/app/zedozov) or through the ZEDOZOV
 //       environment variable.
-//   engine_bench --baseline <zedozov> [scale]
+//   engine_bench --baseline <zedozov> [scale] [rounds]
 //       side by side: every document goes through the baseline program and this build's,
 //       alternately (baseline, new, baseline, new, after one unmeasured run of each), and the
 //       ratios new / baseline are printed for the best time of two and the highest peak of two,
-//       with the least processor time of two beside them.
+//       with the least processor time of two beside them. More rounds (the best of them counts)
+//       steady the figures when other work loads the machine.
 //       The console texts and output documents of both programs must be identical; a difference
 //       is reported. A one-table document is run many times, alternately, for the start-up time.
 //   engine_bench --startup <zedozov>
@@ -316,9 +317,10 @@ void CompareStartup(const std::string& aBaseline, const std::string& aProgram, c
 }
 
 // Side by side with a baseline program; see the head of the file.
-int Compare(const std::string& aBaseline, const std::string& aProgram, double aScale, const fs::path& aFolder) {
-    printf("baseline: %s\nnew:      %s (allocator: %s)\n", aBaseline.c_str(), aProgram.c_str(),
-           ZEDOZOV::AllocatorName());
+int Compare(const std::string& aBaseline, const std::string& aProgram, double aScale, int aRounds,
+            const fs::path& aFolder) {
+    printf("baseline: %s\nnew:      %s (allocator: %s)\nbest of %d alternating rounds\n", aBaseline.c_str(),
+           aProgram.c_str(), ZEDOZOV::AllocatorName(), aRounds);
     printf("%-36s %9s | %9s %9s | %9s %9s | %6s %6s | %s\n", "document", "MB", "base s", "new s", "base MB",
            "new MB", "time", "peak", "outputs");
     bool allSame = true;
@@ -333,7 +335,7 @@ int Compare(const std::string& aBaseline, const std::string& aProgram, double aS
         double leastCpu[2] = {0, 0};
         std::string runs[2];
         bool exited[2] = {true, true};
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round <= aRounds; ++round) {
             for (int p = 0; p < 2; ++p) {
                 fs::path output = aFolder / ("out" + std::to_string(p) + ".html");
                 fs::path console = aFolder / ("console" + std::to_string(p) + ".txt");
@@ -397,7 +399,8 @@ int main(int argc, char** argv) {
         CompareStartup(argv[2], program, folder);
         result = 0;
     } else if (argc >= 3 && strcmp(argv[1], "--baseline") == 0) {
-        result = Compare(argv[2], program, argc > 3 ? std::atof(argv[3]) : 1.0, folder);
+        result = Compare(argv[2], program, argc > 3 ? std::atof(argv[3]) : 1.0, argc > 4 ? std::max(1, std::atoi(argv[4])) : 2,
+                         folder);
     } else {
         result = Figures(program, argc > 1 ? std::atof(argv[1]) : 1.0, folder);
     }
