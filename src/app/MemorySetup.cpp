@@ -13,8 +13,19 @@ namespace {
 // mimalloc asks for on every segment it maps from now on. Setting an option only writes
 // mimalloc's table of options, which it reads when it maps memory; nothing needs mimalloc to
 // have started yet.
+//
+// mimalloc maps a block of more than a few megabytes on its own, and such a mapping does not
+// always get large pages: the decoded text of a document of 6.5 MB was read with 6,600 page
+// faults, ten times those of the whole rest of its run. An arena reserved at start-up on large
+// pages serves such blocks as it serves the others. Reserving takes address space, not memory:
+// only the pages touched become resident. 1 GiB is the most that mimalloc maps in one piece at
+// the alignment large pages need; what a larger document needs beyond it comes from mappings of
+// its own, as before.
+const long kArenaKibibytes = 1024 * 1024;
+
 void EnableLargePages(int, char**, char**) {
     mi_option_enable(mi_option_large_os_pages);
+    mi_option_set(mi_option_reserve_os_memory, kArenaKibibytes);
 }
 
 // The functions of an executable's pre-initialisation array run before the initialisers of every

@@ -10,8 +10,9 @@
 // pages are switched on in code, not through the environment, from the executable's
 // pre-initialisation array, which runs before the initialisers of the shared libraries and so
 // before the first block of the process is handed out: mimalloc's first segment, which serves
-// most of a short run, gets large pages too. A sanitizer build puts its own malloc in front of
-// mimalloc: the option is still set, but mimalloc then serves nothing.
+// most of a short run, gets large pages too, and so does the arena of address space reserved
+// then, from which large blocks are served (see MemorySetup.cpp). A sanitizer build puts its own
+// malloc in front of mimalloc: the options are still set, but mimalloc then serves nothing.
 //
 // Threads: the set-up runs before anything else of the process, on the main thread;
 // AllocatorName may be called from any thread.

@@ -1,11 +1,12 @@
-// zedozov's memory set-up, built into this test as into the program: large OS pages are on before
-// mimalloc starts and before any static object is built, and the framework's storage, small
+// zedozov's memory set-up, built into this test as into the program: large OS pages are on, and the
+// arena for large blocks reserved, before mimalloc starts and before any static object is built, and the framework's storage, small
 // blocks and a document-sized block alike, comes from mimalloc through the allocation hooks.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mimalloc.h>
 #include <string>
 
@@ -40,6 +41,19 @@ TEST(MemorySetup, TheProgramHasLargePagesOnWhenMimallocStarts) {
     }
     pclose(output);
     EXPECT_NE(text.find("option 'large_os_pages': 1"), std::string::npos) << text;
+    // The arena for large blocks is reserved as mimalloc starts, and on large pages wherever the
+    // system has transparent huge pages. A sanitizer's shadow memory takes the addresses at which
+    // mimalloc maps the arena aligned for large pages, so there it gets ordinary pages; mimalloc
+    // serves nothing there anyway.
+    EXPECT_NE(text.find("reserved 1048576 KiB memory"), std::string::npos) << text;
+#if !defined(__SANITIZE_ADDRESS__)
+    std::ifstream hugePages("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(hugePages, modes);
+    if (!modes.empty() && modes.find("[never]") == std::string::npos) {
+        EXPECT_NE(text.find("reserved 1048576 KiB memory (in large os pages)"), std::string::npos) << text;
+    }
+#endif
 }
 
 TEST(MemorySetup, FrameworkStorageComesFromMimalloc) {
