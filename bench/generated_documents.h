@@ -3,6 +3,7 @@
 // rather than their content, is what is measured.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace BENCH {
@@ -15,28 +16,31 @@ struct RANDOM {
     }
 };
 
+// aHead, then aPiece(i) for i from 0 to aCount - 1, then aTail.
+inline std::string Repeated(const char* aHead, int aCount, const std::function<std::string(int)>& aPiece,
+                            const char* aTail) {
+    std::string out = aHead;
+    for (int i = 0; i < aCount; ++i) {
+        out += aPiece(i);
+    }
+    return out + aTail;
+}
+
 // One fit.Fixture table of aRows rows of two cells.
 inline std::string LongTable(int aRows) {
-    std::string out = "<html><body>\n<table>\n<tr><td>fit.Fixture</td></tr>\n";
-    for (int r = 0; r < aRows; ++r) {
-        out += "<tr><td>";
-        out += std::to_string(r);
-        out += "</td><td>x</td></tr>\n";
-    }
-    out += "</table>\n</body></html>\n";
-    return out;
+    return Repeated("<html><body>\n<table>\n<tr><td>fit.Fixture</td></tr>\n", aRows,
+                    [](int aRow) { return "<tr><td>" + std::to_string(aRow) + "</td><td>x</td></tr>\n"; },
+                    "</table>\n</body></html>\n");
 }
 
 // aTables fit.Fixture tables of two rows of one cell.
 inline std::string ManyTables(int aTables) {
-    std::string out = "<html><body>\n";
-    for (int t = 0; t < aTables; ++t) {
-        out += "<table><tr><td>fit.Fixture</td></tr><tr><td>";
-        out += std::to_string(t);
-        out += "</td></tr></table>\n";
-    }
-    out += "</body></html>\n";
-    return out;
+    return Repeated("<html><body>\n", aTables,
+                    [](int aTable) {
+                        return "<table><tr><td>fit.Fixture</td></tr><tr><td>" + std::to_string(aTable) +
+                               "</td></tr></table>\n";
+                    },
+                    "</body></html>\n");
 }
 
 }  // namespace BENCH
