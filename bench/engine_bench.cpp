@@ -29,7 +29,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -202,9 +201,47 @@ bool WriteFile(const fs::path& aPath, const std::string& aData) {
     return static_cast<bool>(file);
 }
 
-std::string ReadFile(const fs::path& aPath) {
+// The first line of a file.
+std::string FirstLine(const fs::path& aPath) {
     std::ifstream file(aPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+// Whether two files hold the same bytes, read a block at a time (see WriteDocument for why the
+// benchmark holds no whole output).
+bool SameFiles(const fs::path& aFirst, const fs::path& aSecond) {
+    std::ifstream first(aFirst, std::ios::binary);
+    std::ifstream second(aSecond, std::ios::binary);
+    std::vector<char> a(1 << 16);
+    std::vector<char> b(1 << 16);
+    while (first && second) {
+        first.read(a.data(), static_cast<std::streamsize>(a.size()));
+        second.read(b.data(), static_cast<std::streamsize>(b.size()));
+        if (first.gcount() != second.gcount() || memcmp(a.data(), b.data(), static_cast<size_t>(first.gcount())) != 0) {
+            return false;
+        }
+    }
+    return first.eof() && second.eof();
+}
+
+// Writes the document of aKind to aPath from a child process and returns its size in megabytes
+// (0 when it could not be written). The peak resident memory that a run's process reports counts
+// the memory it shared with this benchmark when it was forked, and the benchmark's allocator (the
+// program's) keeps memory it once used resident, so the benchmark itself never holds a document.
+double WriteDocument(const std::string& aKind, double aMegabytes, const fs::path& aPath) {
+    fflush(stdout);
+    pid_t child = fork();
+    if (child == 0) {
+        _exit(WriteFile(aPath, Document(aKind, aMegabytes)) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return 0;
+    }
+    return static_cast<double>(fs::file_size(aPath)) / (1024.0 * 1024.0);
 }
 
 struct RUN {
@@ -269,10 +306,7 @@ int Figures(const std::string& aProgram, double aScale, const fs::path& aFolder)
         fs::path input = aFolder / "in.html";
         fs::path output = aFolder / "out.html";
         fs::path console = aFolder / "console.txt";
-        std::string document = Document(entry.kind, entry.megabytes * aScale);
-        double megabytes = static_cast<double>(document.size()) / (1024.0 * 1024.0);
-        WriteFile(input, document);
-        std::string().swap(document);
+        double megabytes = WriteDocument(entry.kind, entry.megabytes * aScale, input);
         RUN best;
         for (int round = 0; round < 3; ++round) {
             RUN run = Run(aProgram, input, output, console);
@@ -285,8 +319,7 @@ int Figures(const std::string& aProgram, double aScale, const fs::path& aFolder)
             }
             best.exited = best.exited && run.exited;
         }
-        std::string text = ReadFile(console);
-        text = text.substr(0, text.find('\n'));
+        std::string text = FirstLine(console);
         printf("%-40s %8.1f %8.2f %8.2f %9.1f %10.1f %7.2f  %s%s\n", entry.name, megabytes, best.seconds,
                best.cpuSeconds, megabytes / best.seconds, Megabytes(best.peakKilobytes),
                Megabytes(best.peakKilobytes) / megabytes, text.c_str(), best.exited ? "" : "  (FAILED)");
@@ -326,10 +359,7 @@ int Compare(const std::string& aBaseline, const std::string& aProgram, double aS
     bool allSame = true;
     for (const CASE& entry : kCases) {
         fs::path input = aFolder / "in.html";
-        std::string document = Document(entry.kind, entry.megabytes * aScale);
-        double megabytes = static_cast<double>(document.size()) / (1024.0 * 1024.0);
-        WriteFile(input, document);
-        std::string().swap(document);
+        double megabytes = WriteDocument(entry.kind, entry.megabytes * aScale, input);
         const std::string programs[2] = {aBaseline, aProgram};
         RUN best[2];
         double leastCpu[2] = {0, 0};
@@ -358,8 +388,8 @@ int Compare(const std::string& aBaseline, const std::string& aProgram, double aS
                 }
             }
         }
-        bool same = ReadFile(aFolder / "out0.html") == ReadFile(aFolder / "out1.html") &&
-                    ReadFile(aFolder / "console0.txt") == ReadFile(aFolder / "console1.txt");
+        bool same = SameFiles(aFolder / "out0.html", aFolder / "out1.html") &&
+                    SameFiles(aFolder / "console0.txt", aFolder / "console1.txt");
         allSame = allSame && same && exited[0] && exited[1];
         printf("%-36s %9.1f | %9.2f %9.2f | %9.1f %9.1f | %6.2f %6.2f | %s%s\n", entry.name, megabytes,
                best[0].seconds, best[1].seconds, Megabytes(best[0].peakKilobytes), Megabytes(best[1].peakKilobytes),
