@@ -5,12 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "dravix/CharacterReferences.h"
 #include "dravix/ParseScanner.h"
 #include "dravix/PiecePool.h"
 #include "tools/Exception.h"
 #include "tools/FileWriter.h"
-#include "tools/Regex.h"
 
 namespace DRAVIX {
 
@@ -240,84 +238,6 @@ STRING PARSE::Footnote() {
 
 bool PARSE::IsEqual(const OBJECT&) {
     throw new EXCEPTION(L"PARSE::IsEqual not yet implemented");
-}
-
-// Whether HtmlToText would return aText unchanged: no markup or entity, no white space other
-// than single blanks between other characters, nothing that Trim removes at either end, and
-// none of the characters that the last steps replace. Most cells of a large table hold such
-// plain text, and the general path builds a score of temporary strings for each.
-static bool IsPlainCellText(const STRING& aText) {
-    const wchar_t* text = aText.GetBuffer();
-    int length = aText.Length();
-    if (length == 0) {
-        return true;
-    }
-    auto isTrimmed = [](wchar_t c) {
-        return c == 0x20 || c == 0xA0 || (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 ||
-               c == 0x3000;
-    };
-    if (isTrimmed(text[0]) || isTrimmed(text[length - 1])) {
-        return false;
-    }
-    for (int i = 0; i < length; ++i) {
-        wchar_t c = text[i];
-        if (c == L'<' || c == L'&' || c == L'\t' || c == L'\n' || c == L'\v' || c == L'\f' ||
-            c == L'\r' || c == 0xA0 || c == 0x201C || c == 0x201D || c == 0x2018 || c == 0x2019) {
-            return false;
-        }
-        if (c == L' ' && text[i + 1] == L' ') {
-            return false;
-        }
-    }
-    return true;
-}
-
-STRING PARSE::HtmlToText(const STRING& aText) {
-    if (IsPlainCellText(aText)) {
-        return aText;
-    }
-    STRING text = NormaliseBreakTags(aText);
-    text = NormaliseParagraphBoundaries(text);
-
-    // Tags other than the normalised line breaks are removed.
-    for (int i = 0;;) {
-        int open = text.IndexOf(L'<', i);
-        if (open < 0) {
-            break;
-        }
-        int close = text.IndexOf(L'>', open);
-        if (close < 0) {
-            break;
-        }
-        STRING element = text.Substring(open, close + 1);
-        if (element.IsEqual(L"<br />")) {
-            i = open + 1;
-        } else {
-            text = text.Substring(0, open) + text.Substring(close + 1);
-            i = open;
-        }
-    }
-
-    text = CondenseWhiteSpaceRuns(text);
-    text = text.Replace(static_cast<wchar_t>(0x00A0), L' ');
-    text = ReplaceAll(text, STRING(L"&nbsp;"), STRING(L" "));
-    text = text.Trim();
-
-    text = ReplaceAll(text, STRING(L"<br />"), STRING(L"\n"));
-    text = ReplaceAll(text, STRING(L"&lt;"), STRING(L"<"));
-    text = ReplaceAll(text, STRING(L"&gt;"), STRING(L">"));
-    text = ReplaceAll(text, STRING(L"&nbsp;"), STRING(L" "));
-    text = ReplaceAll(text, STRING(L"&quot;"), STRING(L"\""));
-    text = text.Replace(static_cast<wchar_t>(0x201C), L'"');
-    text = text.Replace(static_cast<wchar_t>(0x201D), L'"');
-    text = text.Replace(static_cast<wchar_t>(0x2018), L'\'');
-    text = text.Replace(static_cast<wchar_t>(0x2019), L'\'');
-    // "&amp;" and every other character reference, in one pass, last: the quotes folded above
-    // touch none of "&amp;", so folding them first changes nothing that it gives, and a
-    // reference then yields exactly the character it names ("&ldquo;" a typographic quote,
-    // "&#160;" a no-break space); what "&amp;" gives is never decoded again ("&amp;lt;" stays
-    // "&lt;").
-    return DecodeCharacterReferences(text);
 }
 
 PARSE::PARSE() {}

@@ -110,7 +110,8 @@ public:
 
     // The plain text of a cell body: line-break and paragraph tags become line feeds,
     // other tags are removed, white space is condensed and trimmed, and the entities
-    // lt, gt, nbsp, quot and amp and the typographic quotes are unescaped (one pass).
+    // lt, gt, nbsp and quot, the typographic quotes and then every character reference are
+    // unescaped. Linear in the length of aText (CellText.cpp).
     static STRING HtmlToText(const STRING& aText);
 
     STRING leader;
