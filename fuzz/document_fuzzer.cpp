@@ -9,10 +9,12 @@
 // document says, and a message-file cell would read any file.
 //
 // Beyond crashes, hangs, leaks and sanitizer reports, a run must return one of its two results,
-// leave the input document as it was, and, when it succeeded, have written the output.
+// leave the input document as it was, when it succeeded have written the output, and leave no
+// other file behind (the output is written beside its place and moved there).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -56,6 +58,19 @@ std::string ReadFile(const std::string& aName) {
     return bytes;
 }
 
+// How many entries the working folder holds besides "." and "..".
+int CountFiles() {
+    int count = 0;
+    if (DIR* folder = opendir(gFolder.c_str())) {
+        while (dirent* entry = readdir(folder)) {
+            std::string name = entry->d_name;
+            count += name != "." && name != "..";
+        }
+        closedir(folder);
+    }
+    return count;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -97,6 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     struct stat info;
     if (result == 1 && stat(gOutput.c_str(), &info) != 0) {
         fprintf(stderr, "document fuzzer: the run succeeded without writing its output\n");
+        abort();
+    }
+    if (CountFiles() > 2) {
+        fprintf(stderr, "document fuzzer: the run left a file beside its input and output\n");
         abort();
     }
     return 0;

@@ -152,6 +152,7 @@ void DOCUMENTPROCESS::Finish(int aStatus) {
     result = DOCUMENTRESULT{};
     result.seconds = std::chrono::duration<double>(CLOCK::now() - started).count();
     result.failedRun = true;
+    diedUnreported = true;
     if (stoppedAfter >= 0) {
         result.reason = "stopped after the time limit of " + SecondsText(stoppedAfter) + " seconds";
     } else if (aStatus >= 0 && WIFSIGNALED(aStatus)) {

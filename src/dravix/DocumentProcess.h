@@ -71,12 +71,17 @@ public:
     // Valid once HasEnded: counts, failure and run time (the name is left to the caller).
     const DOCUMENTRESULT& Result() const { return result; }
 
+    // Valid once HasEnded: whether the child ended without reporting its result (it was killed,
+    // crashed or stopped), so that it did not finish what a run does on its way out.
+    bool DiedUnreported() const { return diedUnreported; }
+
 private:
     void Finish(int aStatus);
 
     pid_t pid = -1;
     bool ended = false;
     double stoppedAfter = -1;  // the time limit that stopped the child, -1 when none did
+    bool diedUnreported = false;
     CLOCK::time_point started;
     FILEDESCRIPTOR streams[2];
     FILEDESCRIPTOR record;

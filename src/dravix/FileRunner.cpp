@@ -81,6 +81,19 @@ STRING JoinPath(const STRING& aPath, const STRING& aPiece) {
     return aPath + "/" + aPiece;
 }
 
+// Whether aFirst and aSecond name the same existing file (the same file reached through
+// another spelling, a link or a hard link included).
+bool IsSameFile(const STRING& aFirst, const STRING& aSecond) {
+    DYNARRAY<char> first;
+    DYNARRAY<char> second;
+    aFirst.ToNarrow(first);
+    aSecond.ToNarrow(second);
+    struct stat firstStatus;
+    struct stat secondStatus;
+    return stat(&first[0], &firstStatus) == 0 && stat(&second[0], &secondStatus) == 0 &&
+           firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
+}
+
 // Whether StripComments would change aText: a comment start at or after the body tag.
 bool HasCommentAfterBody(const STRING& aText) {
     const wchar_t* text = aText.GetBuffer();
@@ -94,12 +107,34 @@ bool HasCommentAfterBody(const STRING& aText) {
 FILERUNNER::FILERUNNER() : fixture(new FIXTURE()), output(nullptr), encoding(TEXTENCODING::WINDOWS1252) {}
 
 FILERUNNER::~FILERUNNER() {
-    // A writer that Finish did not reach (the run failed) is dropped without writing, even when
-    // part of the document was already printed into it, so the output file stays as the
-    // argument step left it.
+    // A writer that Finish did not reach is dropped without writing, even when part of the
+    // document was already printed into it, so the output file stays as it was.
     if (output != nullptr) {
         output->Discard();
         delete output;
+    }
+}
+
+void FILERUNNER::DropOutput() {
+    if (output == nullptr) {
+        return;
+    }
+    output->Discard();
+    delete output;
+    output = nullptr;
+    // A failed run has always left an empty output file, and scripts may look for it; but the
+    // output may be the input document itself, which must survive any run.
+    const STRING& outputFile = fixture->summary->outputFile;
+    if (IsSameFile(fixture->summary->inputFile, outputFile)) {
+        return;
+    }
+    try {
+        FILEWRITER empty(outputFile, true, encoding);
+        empty.Close();
+    } catch (EXCEPTION* e) {
+        // The run's own reason has been given; that the empty file could not be made adds
+        // nothing to it.
+        delete e;
     }
 }
 
@@ -118,19 +153,18 @@ int FILERUNNER::Run(DYNARRAY<STRING>& aArgs) {
         failureReason = e->GetReason();
         PrintWideLine(failureReason);
         delete e;
-        return 2;
     } catch (FAILURE* f) {
         // A failure is not an EXCEPTION and is reported like any foreign throw, but its object
         // is still released here because nobody else will see it.
         delete f;
         failureReason = "Unknown exception caught";
         printf("Unknown exception caught\n");
-        return 2;
     } catch (...) {
         failureReason = STRING("Unknown exception caught") + DescribeForeignException();
         PrintWideLine(failureReason);
-        return 2;
     }
+    DropOutput();
+    return 2;
 }
 
 int FILERUNNER::ParseArguments(DYNARRAY<STRING>& aArgs) {
@@ -284,6 +318,8 @@ void FILERUNNER::ReportException(EXCEPTION* aException) {
 
 int FILERUNNER::Finish() {
     if (output != nullptr) {
+        // A text that cannot be written fails the run (Run's handler then drops the writer);
+        // the output file is only replaced once the whole text is written.
         output->Close();
         delete output;
         output = nullptr;

@@ -33,7 +33,10 @@ public:
     ~FILERUNNER() override;
 
     // args: program name, flag, input name, output name. Returns 1 on success, 2 on a failure
-    // that was printed, or what ParseArguments returned.
+    // that was printed, or what ParseArguments returned. The output file is replaced only when
+    // the whole annotated document is written (a full disk fails the run); a run that fails
+    // after preparing its output leaves that file empty, unless it is the input document, which
+    // is never changed by a run that does not finish.
     virtual int Run(DYNARRAY<STRING>& aArgs);
     virtual void Process();
     // Records the names, prepares the output folders, reads the input and opens the output.
@@ -42,7 +45,8 @@ public:
     // console lines of the run then use. A document whose file holds a NUL byte, where the
     // document ends, gets a warning on standard error that names the byte's offset in the file.
     virtual STRING ReadInput(const STRING& aPath);
-    // Writes the collected output and releases the writer. Always 1.
+    // Writes the collected output and releases the writer. Always 1; throws IOEXCEPTION
+    // (FILEWRITER::Close) when the output cannot be written.
     virtual int Finish();
     // Replaces the document with one body node that shows the exception; deletes it.
     virtual void ReportException(EXCEPTION* aException);
@@ -50,6 +54,10 @@ public:
     // every separator written "/".
     virtual STRING PrepareOutputPath(const STRING& aPath);
     virtual void EnsureDirectory(const STRING& aPath);
+
+    // After a failed run: drops the output writer, and leaves the output file empty unless it is
+    // the input file. Does nothing when the run had no writer yet.
+    void DropOutput();
 
     // Removes every "<!--...-->" comment after the body tag; an unterminated comment removes
     // everything from its start.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <poll.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include "dravix/SummaryPage.h"
 #include "dravix/SuiteFolder.h"
 #include "tools/Exception.h"
+#include "tools/FileDescriptor.h"
 
 namespace DRAVIX {
 
@@ -89,6 +91,13 @@ private:
         }
     }
 
+    // A failed run leaves an empty output, which the summary page links to; a document whose
+    // process died did not get to leave one, so it is made here, but only where there is no
+    // file: an earlier output stays as it was, since the run that would replace it never ended.
+    static void LeaveEmptyOutput(const std::string& aPath) {
+        FILEDESCRIPTOR created(open(aPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    }
+
     void Fail(size_t aIndex, const std::string& aReason) {
         results[aIndex].failedRun = true;
         results[aIndex].reason = aReason;
@@ -158,6 +167,9 @@ private:
             if (process->CheckEnded()) {
                 watch.Remove(process->Pid());
                 results[index] = process->Result();
+                if (process->DiedUnreported()) {
+                    LeaveEmptyOutput(JoinSuitePath(outputFolder, documents[index].path));
+                }
                 done[index] = true;
                 --running;
             } else if (options.timeoutSeconds > 0 &&

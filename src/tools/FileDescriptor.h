@@ -14,6 +14,27 @@
 
 namespace DRAVIX {
 
+// Writes all of [aBytes, aBytes + aLength) at aDescriptor's position, going on after
+// interruptions and short writes. False (errno set) when a write fails; how much was written
+// before is then unknown.
+inline bool WriteAll(int aDescriptor, const char* aBytes, size_t aLength) {
+    while (aLength > 0) {
+        ssize_t written = write(aDescriptor, aBytes, aLength);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            if (written == 0) {
+                errno = EIO;
+            }
+            return false;
+        }
+        aBytes += written;
+        aLength -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
 class FILEDESCRIPTOR {
 public:
     FILEDESCRIPTOR() = default;
@@ -58,20 +79,7 @@ public:
 
     // Writes all of aText, going on after interruptions and short writes. False (errno set)
     // when a write fails, for example because the reader has gone.
-    bool WriteAll(const std::string& aText) const {
-        size_t done = 0;
-        while (done < aText.size()) {
-            ssize_t written = write(descriptor, aText.data() + done, aText.size() - done);
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                return false;
-            }
-            done += static_cast<size_t>(written);
-        }
-        return true;
-    }
+    bool WriteAll(const std::string& aText) const;
 
     // Makes reads and writes on the descriptor return EAGAIN instead of waiting.
     bool SetNonBlocking() {
@@ -82,5 +90,9 @@ public:
 private:
     int descriptor = -1;
 };
+
+inline bool FILEDESCRIPTOR::WriteAll(const std::string& aText) const {
+    return DRAVIX::WriteAll(descriptor, aText.data(), aText.size());
+}
 
 }  // namespace DRAVIX

@@ -1,6 +1,9 @@
 #include "tools/FileWriter.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cwchar>
 
 #include "tools/Exception.h"
@@ -29,16 +32,30 @@ std::vector<char> NarrowFileName(const STRING& aName) {
 } // namespace
 
 FILEWRITER::FILEWRITER(const STRING& aFileName, bool aOverwrite, TEXTENCODING aEncoding)
-    : encoding(aEncoding), file(nullptr), fileName(aFileName), lastChunkSize(0), lastChunkUsed(0), spoolTried(false) {
+    : encoding(aEncoding), isOpen(false), fileName(aFileName), lastChunkSize(0), lastChunkUsed(0), spoolTried(false) {
     std::vector<char> narrow = NarrowFileName(aFileName);
-    file = fopen(narrow.data(), aOverwrite ? "wb" : "ab");
-    if (file == nullptr) {
+    if (aOverwrite) {
+        isOpen = replacement.Open(narrow.data());
+    } else {
+        int opened;
+        do {
+            opened = open(narrow.data(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        } while (opened < 0 && errno == EINTR);
+        appended.Reset(opened);
+        isOpen = opened >= 0;
+    }
+    if (!isOpen) {
         throw new IOEXCEPTION(STRING(L"Failed to open file for writing:  ") + aFileName);
     }
 }
 
 FILEWRITER::~FILEWRITER() {
-    Close();
+    // Whoever needs to know that the text reached its file closes the writer first.
+    try {
+        Close();
+    } catch (EXCEPTION* e) {
+        delete e;
+    }
 }
 
 char* FILEWRITER::Room(size_t& aRoom) {
@@ -99,14 +116,14 @@ bool FILEWRITER::SpillFullChunk() {
 }
 
 void FILEWRITER::Write(const STRING& aText) {
-    if (file == nullptr) {
+    if (!isOpen) {
         throw new IOEXCEPTION(L"FILE* handle is closed, failed to write.");
     }
     Append(aText.GetBuffer(), static_cast<size_t>(aText.Length()));
 }
 
 void FILEWRITER::Printf(const wchar_t* aFormat, ...) {
-    if (file == nullptr) {
+    if (!isOpen) {
         throw new IOEXCEPTION(L"FILE* handle is closed, failed to write.");
     }
     va_list arguments;
@@ -117,28 +134,44 @@ void FILEWRITER::Printf(const wchar_t* aFormat, ...) {
 }
 
 void FILEWRITER::Close() {
-    if (file == nullptr) {
+    if (!isOpen) {
         return;
     }
+    isOpen = false;
     RegisterCharsets();
-    // The spool holds the start of the text, the chunks the rest. Nothing has gone through the
-    // FILE buffer yet, so the spool's bytes, written straight to the descriptor, come first.
-    spool.CopyTo(fileno(file));
-    for (size_t i = 0; i < chunks.size(); ++i) {
+    // The spool holds the start of the text, the chunks the rest.
+    const int target = replacement.IsOpen() ? replacement.StartWriting() : appended.Get();
+    bool written = spool.CopyTo(target);
+    for (size_t i = 0; written && i < chunks.size(); ++i) {
         size_t used = i + 1 == chunks.size() ? lastChunkUsed : i == 0 ? kFirstChunkSize : kChunkSize;
-        fwrite(chunks[i].get(), 1, used, file);
+        written = WriteAll(target, chunks[i].get(), used);
     }
-    fclose(file);
-    file = nullptr;
+    // The error number is taken before anything else can change it.
+    int error = written ? 0 : errno;
     ReleaseText();
+    if (replacement.IsOpen()) {
+        if (!written) {
+            replacement.Abandon();
+        } else if (!replacement.Commit()) {
+            written = false;
+            error = errno;
+        }
+    } else if (close(appended.Release()) != 0 && errno != EINTR && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        throw new IOEXCEPTION(STRING(L"Failed to write output file ") + fileName + L": " + STRING(strerror(error)));
+    }
 }
 
 void FILEWRITER::Discard() {
-    if (file == nullptr) {
+    if (!isOpen) {
         return;
     }
-    fclose(file);
-    file = nullptr;
+    isOpen = false;
+    replacement.Abandon();
+    appended.Reset();
     ReleaseText();
 }
 

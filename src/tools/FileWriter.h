@@ -3,26 +3,30 @@
 // cannot hold become "?") or UTF-8 (lossless, see Utf8.h: characters decoded from broken bytes
 // become those bytes again, and everything else is valid UTF-8).
 //
-// Nothing reaches the file before Close(), so a run that fails half way leaves no
-// partly written output from this writer (the file itself is created, or truncated,
-// when the writer is constructed). Closing twice writes once; a writer destroyed
-// without Close() writes from its destructor. Characters are encoded as they arrive
-// (both encodings are stateless, so the bytes are the same as encoding the whole text at
-// Close), which keeps one byte per character instead of a wide copy. Past its first
-// megabyte the encoded text goes to a nameless temporary file beside the output (see
-// SPOOL), so a large document's output does not stay in memory until Close; where no
-// such file can be made, or the disk fills, the rest is kept in memory as before.
+// A writer that replaces its file (aOverwrite) leaves the file as it was until Close, which
+// writes the text beside it and puts it in the file's place in one step (see REPLACEMENTFILE):
+// a run that fails half way, or is killed, leaves the old file (or none), never a part of the
+// new one, and a document written over itself is never lost. A writer that appends adds the
+// text at Close. Either way a write that fails (a full disk) is reported by Close and leaves a
+// replaced file as it was. Closing twice writes once; a writer destroyed without Close() writes
+// from its destructor, where a failure cannot be reported. Characters are encoded as they
+// arrive (both encodings are stateless, so the bytes are the same as encoding the whole text at
+// Close), which keeps one byte per character instead of a wide copy. Past its first megabyte
+// the encoded text goes to a nameless temporary file beside the output (see SPOOL), so a large
+// document's output does not stay in memory until Close; where no such file can be made, or the
+// disk fills, the rest is kept in memory as before.
 //
-// Ownership: owns the FILE handle (closed by Close() or the destructor), the spool
-// and the collected bytes. Copying: not copyable. Threads: main thread only.
+// Ownership: owns the file (closed by Close() or the destructor), the spool and the collected
+// bytes. Copying: not copyable. Threads: main thread only.
 #ifndef DRAVIX_TOOLS_FILEWRITER_H
 #define DRAVIX_TOOLS_FILEWRITER_H
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "tools/Charset.h"
+#include "tools/FileDescriptor.h"
+#include "tools/ReplacementFile.h"
 #include "tools/Spool.h"
 #include "tools/Writer.h"
 
@@ -30,9 +34,10 @@ namespace DRAVIX {
 
 class FILEWRITER : public WRITER {
 public:
-    // Opens aFileName for writing without text translation, truncating it when
-    // aOverwrite is true and appending otherwise. Characters above 255 in the name
-    // become "_". Throws IOEXCEPTION "Failed to open file for writing:  " + aFileName.
+    // Prepares to write aFileName without text translation, replacing it at Close when
+    // aOverwrite is true (the file is not touched before) and appending to it otherwise (the
+    // file is created when missing). Characters above 255 in the name become "_". Throws
+    // IOEXCEPTION "Failed to open file for writing:  " + aFileName.
     FILEWRITER(const STRING& aFileName, bool aOverwrite, TEXTENCODING aEncoding = TEXTENCODING::WINDOWS1252);
     ~FILEWRITER() override;
 
@@ -44,12 +49,13 @@ public:
     void Printf(const wchar_t* aFormat, ...) override;
 
     // Writes the collected text to the file and closes it; does nothing when already
-    // closed. Write and close errors are not reported.
+    // closed. When the text cannot be written (a full disk, a file-size limit) throws
+    // IOEXCEPTION "Failed to write output file " + the file name + ": " + the system's
+    // reason; a file being replaced then stays as it was. Either way the writer is closed.
     void Close() override;
 
-    // Closes the file without writing the collected text, for a run that failed half way:
-    // the file stays as the constructor left it. Afterwards the writer is closed as after
-    // Close().
+    // Closes without writing the collected text, for a run that failed half way: the file
+    // stays as it was. Afterwards the writer is closed as after Close().
     void Discard();
 
 private:
@@ -64,7 +70,10 @@ private:
     void ReleaseText();
 
     TEXTENCODING encoding;
-    FILE* file;
+    bool isOpen;
+    // Where Close puts the text: the replacement of the file, or the file appended to.
+    REPLACEMENTFILE replacement;
+    FILEDESCRIPTOR appended;
     STRING fileName;
     // Hands a chunk back to the allocation hooks.
     struct CHUNKRELEASER {

@@ -6,28 +6,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "tools/FileDescriptor.h"
+
 namespace DRAVIX {
-
-namespace {
-
-// Writes all of [aBytes, aBytes + aLength) at the descriptor's position, retrying
-// interruptions and short writes; false when the system refuses the rest.
-bool WriteAll(int aFd, const char* aBytes, size_t aLength) {
-    while (aLength > 0) {
-        ssize_t written = write(aFd, aBytes, aLength);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        aBytes += written;
-        aLength -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-} // namespace
 
 SPOOL::~SPOOL() {
     Close();
@@ -64,9 +45,9 @@ bool SPOOL::Append(const char* aBytes, size_t aLength) {
     return false;
 }
 
-void SPOOL::CopyTo(int aTarget) const {
+bool SPOOL::CopyTo(int aTarget) const {
     if (fd < 0 || size == 0) {
-        return;
+        return true;
     }
     // The system copies between the files without passing the bytes through this process when
     // it can; otherwise the bytes are read back piece by piece.
@@ -77,6 +58,7 @@ void SPOOL::CopyTo(int aTarget) const {
             continue;
         }
         if (copied <= 0) {
+            // Not supported between these files (or failed): the copy below says which.
             break;
         }
     }
@@ -91,11 +73,15 @@ void SPOOL::CopyTo(int aTarget) const {
         if (got < 0 && errno == EINTR) {
             continue;
         }
+        if (got == 0) {
+            errno = EIO;
+        }
         if (got <= 0 || !WriteAll(aTarget, scratch.get(), static_cast<size_t>(got))) {
-            return;
+            return false;
         }
         from += got;
     }
+    return true;
 }
 
 void SPOOL::Close() {

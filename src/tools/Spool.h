@@ -32,9 +32,9 @@ public:
     // keeps those bytes elsewhere.
     bool Append(const char* aBytes, size_t aLength);
 
-    // Writes everything held to the file descriptor aTarget at its current position. Write
-    // errors on the target are not reported, like the writer's own.
-    void CopyTo(int aTarget) const;
+    // Writes everything held to the file descriptor aTarget at its current position. False, with
+    // errno set, when that fails (a full disk); part of the bytes may have reached aTarget.
+    bool CopyTo(int aTarget) const;
 
     // Closes the file; its bytes are gone.
     void Close();

@@ -171,8 +171,7 @@ TEST_F(Files, FileWriterWritesNothingBeforeCloseAndOnlyOnce) {
     FILEWRITER writer(STRING(Path("out.txt").c_str()), true);
     writer.Write(STRING(L"abc"));
     writer.Printf(L"%s-%i", L"x", 7);
-    EXPECT_TRUE(std::filesystem::exists(Path("out.txt")));
-    EXPECT_EQ(Get("out.txt"), "");
+    EXPECT_FALSE(std::filesystem::exists(Path("out.txt")));
     writer.Close();
     EXPECT_EQ(Get("out.txt"), "abcx-7");
     Put("out.txt", "changed");
@@ -199,7 +198,7 @@ std::string WriteLongText(FILEWRITER& aWriter, size_t aBytes) {
     return expected;
 }
 
-// Ten megabytes, written over an existing file and appended to one: nothing reaches the file
+// Ten megabytes, written over an existing file and appended to one: the file is untouched
 // before Close, no file of the writer's own appears beside it, and afterwards the file holds
 // every byte in order.
 TEST_F(Files, FileWriterKeepsLongOutputInOrder) {
@@ -209,7 +208,7 @@ TEST_F(Files, FileWriterKeepsLongOutputInOrder) {
         {
             FILEWRITER writer(STRING(Path("long.txt").c_str()), overwrite);
             expected += WriteLongText(writer, 10000000);
-            EXPECT_EQ(Get("long.txt"), overwrite ? "" : "old|");
+            EXPECT_EQ(Get("long.txt"), "old|");
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
             writer.Close();
         }
@@ -219,14 +218,74 @@ TEST_F(Files, FileWriterKeepsLongOutputInOrder) {
     }
 }
 
-// A run that fails after megabytes of output leaves the file as the writer's constructor left it.
-TEST_F(Files, FileWriterDiscardedAfterLongOutputLeavesTheFileEmpty) {
-    FILEWRITER writer(STRING(Path("failed.txt").c_str()), true);
-    WriteLongText(writer, 5000000);
-    writer.Discard();
-    EXPECT_EQ(Get("failed.txt"), "");
-    writer.Close();
-    EXPECT_EQ(Get("failed.txt"), "");
+// A run that fails after megabytes of output leaves the file as it was, and no file of the
+// writer's own beside it.
+TEST_F(Files, FileWriterDiscardedAfterLongOutputLeavesTheFileAsItWas) {
+    Put("failed.txt", "old");
+    for (const char* name : {"failed.txt", "new.txt"}) {
+        FILEWRITER writer(STRING(Path(name).c_str()), true);
+        WriteLongText(writer, 5000000);
+        writer.Discard();
+        writer.Close();
+    }
+    EXPECT_EQ(Get("failed.txt"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
+// A write that fails (a full device; a file-size limit standing in for a full disk, small or
+// past the first megabyte, where the text goes through the temporary file) is reported with
+// the file and the system's reason, and leaves a replaced file as it was.
+TEST_F(Files, FileWriterReportsAWriteThatFails) {
+    {
+        FILEWRITER writer(STRING(L"/dev/full"), true);
+        writer.Write(STRING(L"text"));
+        auto caught = CatchException([&] { writer.Close(); });
+        EXPECT_EQ(caught.name, "IOEXCEPTION");
+        EXPECT_EQ(caught.reason, L"Failed to write output file /dev/full: No space left on device");
+    }
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 100000;
+    for (size_t bytes : {200000, 3000000}) {
+        for (bool overwrite : {true, false}) {
+            Put("limited.txt", "old");
+            FILEWRITER writer(STRING(Path("limited.txt").c_str()), overwrite);
+            WriteLongText(writer, bytes);
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+            auto caught = CatchException([&] { writer.Close(); });
+            setrlimit(RLIMIT_FSIZE, &saved);
+            const std::string path = Path("limited.txt");
+            EXPECT_EQ(caught.reason, L"Failed to write output file " + std::wstring(path.begin(), path.end()) + L": File too large")
+                << bytes << " bytes, overwrite " << overwrite;
+            if (overwrite) {
+                EXPECT_EQ(Get("limited.txt"), "old");
+            }
+        }
+    }
+    signal(SIGXFSZ, savedHandler);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
+// The new file takes the old one's permission bits, and a file reached through a symbolic link
+// is replaced behind the link, which stays a link.
+TEST_F(Files, FileWriterReplacesTheFileWithItsModeAndBehindItsLink) {
+    Put("target.txt", "old");
+    std::filesystem::permissions(Path("target.txt"), std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::owner_write |
+                                                         std::filesystem::perms::group_read);
+    std::filesystem::create_symlink("target.txt", Path("link.txt"));
+    {
+        FILEWRITER writer(STRING(Path("link.txt").c_str()), true);
+        writer.Write(STRING(L"new"));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("link.txt")));
+    EXPECT_EQ(Get("target.txt"), "new");
+    EXPECT_EQ(std::filesystem::status(Path("target.txt")).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
 }
 
 // When the disk fills while the writer moves text to its temporary file (here a file-size limit
