@@ -40,16 +40,21 @@ int SkipWhiteSpace(const wchar_t* aText, int aLength, int aPosition) {
     return aPosition;
 }
 
-// Whether aText[aStart, aEnd) is white space, aWord, white space and, only where aSlash says
-// so, an optional "/" and white space: the inside of a break tag ("br", "br/", " br / ") or of
-// a paragraph end tag ("/p", "/ p ").
-bool IsTagInside(const wchar_t* aText, int aStart, int aEnd, const wchar_t* aWord, bool aSlash) {
-    int position = SkipWhiteSpace(aText, aEnd, aStart);
-    for (; *aWord != 0; ++aWord, ++position) {
-        if (position >= aEnd || aText[position] != *aWord) return false;
+// Whether aText[aStart, aEnd) is the inside of a break tag ("br", "br/", " br / ") or, with
+// aParagraphEnd, of a paragraph end tag ("/p", " / p "): white space may stand before, between
+// and after the pieces, but not inside "br".
+bool IsTagInside(const wchar_t* aText, int aStart, int aEnd, bool aParagraphEnd) {
+    static const wchar_t* const kBreak[] = {L"br", nullptr};
+    static const wchar_t* const kParagraphEnd[] = {L"/", L"p", nullptr};
+    int position = aStart;
+    for (const wchar_t* const* piece = aParagraphEnd ? kParagraphEnd : kBreak; *piece != nullptr; ++piece) {
+        position = SkipWhiteSpace(aText, aEnd, position);
+        for (const wchar_t* character = *piece; *character != 0; ++character, ++position) {
+            if (position >= aEnd || aText[position] != *character) return false;
+        }
     }
     position = SkipWhiteSpace(aText, aEnd, position);
-    if (aSlash && position < aEnd && aText[position] == L'/') {
+    if (!aParagraphEnd && position < aEnd && aText[position] == L'/') {
         position = SkipWhiteSpace(aText, aEnd, position + 1);
     }
     return position == aEnd;
@@ -148,7 +153,7 @@ STRING PARSE::HtmlToText(const STRING& aText) {
                 int end = close;
                 // A paragraph end tag, white space and a paragraph start tag make one line
                 // break; the end tag is the tag's last "<" (only there can it end at this ">").
-                if (IsTagInside(text, lastOpen + 1, close, L"/p", false)) {
+                if (IsTagInside(text, lastOpen + 1, close, true)) {
                     int next = SkipWhiteSpace(text, length, close + 1);
                     int startEnd = next < length && text[next] == L'<' ? ParagraphStartEnd(text, length, next) : -1;
                     if (startEnd >= 0) {
@@ -157,7 +162,7 @@ STRING PARSE::HtmlToText(const STRING& aText) {
                     }
                 }
                 if (end == close) {
-                    lineBreak = IsTagInside(text, position + 1, close, L"br", true);
+                    lineBreak = IsTagInside(text, position + 1, close, false);
                 }
                 if (lineBreak) {
                     converted.push_back(L'\n');

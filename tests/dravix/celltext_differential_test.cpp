@@ -50,7 +50,7 @@ TEST(CellTextDifferential, GeneratedCells) {
     static const wchar_t* const kPieces[] = {
         L"<", L">", L"/", L"p", L"br", L"b", L"r", L" ", L"\t", L"\n", L"\r", L"\v", L"&", L";", L"#", L"60",
         L"nbsp", L"lt", L"gt", L"quot", L"amp", L"x", L"P", L"\x00a0", L"\x201c", L"\x2019", L"\x3000",
-        L"\x2009", L"<br>", L"< br / >", L"</p>", L"<p>", L"<p ", L"&nbsp;", L"&lt;", L"&amp;", L"&#x201C;"};
+        L"\x2009", L"<br>", L"< br / >", L"</p>", L"</ p >", L"<p>", L"<p ", L"&nbsp;", L"&lt;", L"&amp;", L"&#x201C;"};
     const int pieceCount = static_cast<int>(std::size(kPieces));
     std::mt19937 random(17);
     for (int round = 0; round < 100000; ++round) {
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A paragraph boundary is one break, the white space inside it included; its start tag
         // ends at the first ">", even one inside its attributes.
         CELLCASE{L"a </p>\n <p class=\"c\">b", L"a \nb"}, CELLCASE{L"a</p><p title=<br>>b", L"a\n>b"},
-        CELLCASE{L"a</p><pre>b", L"ab"}, CELLCASE{L"a</p><p", L"a<p"},
+        CELLCASE{L"a</p><pre>b", L"ab"}, CELLCASE{L"\f</ p ><p>one", L"\none"}, CELLCASE{L"a</p><p", L"a<p"},
         // White space is condensed across the tags cut out between it; "&nbsp;" only counts
         // once the tags inside it are gone, and its blank is not condensed.
         CELLCASE{L"a \t<b> \nb", L"a b"}, CELLCASE{L"&nb<i>sp;x", L"x"}, CELLCASE{L"a &nbsp; b", L"a   b"},
