@@ -39,7 +39,8 @@ public:
     // is never changed by a run that does not finish.
     virtual int Run(DYNARRAY<STRING>& aArgs);
     virtual void Process();
-    // Records the names, prepares the output folders, reads the input and opens the output.
+    // Records the names, prepares the output folders, reads the input and makes the output's
+    // writer (which leaves the output file as it is until Finish).
     virtual int ParseArguments(DYNARRAY<STRING>& aArgs);
     // The decoded input; also records the encoding it was read in, which the output and the
     // console lines of the run then use. A document whose file holds a NUL byte, where the
