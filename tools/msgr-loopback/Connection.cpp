@@ -18,13 +18,66 @@ Connection::Connection(ServerContext& aContext, std::string aService, const Endp
       localText_(aLocal.Text()),
       id_(aId),
       stream_(aStream),
-      reader_(aStream, aContext.stop, aContext.idleMs, kMaxLine) {}
+      reader_(aStream, aContext.stop, aContext.idleMs, kMaxLine),
+      dice_(aContext.faults, aId) {}
 
 bool Connection::Send(std::string_view aText) {
+    if (mute_) return true;
+    if (std::optional<Fault> fault = dice_.Next(aText.size())) return SendWithFault(aText, *fault);
+    return Write(aText);
+}
+
+bool Connection::Write(std::string_view aText, bool aDrawnPieces) {
     context_.log.Write(service_, localText_, id_, '>', aText);
-    if (stream_.WriteAll(aText)) return true;
-    Note("send failed");
-    return false;
+    while (!aText.empty()) {
+        std::size_t size = aDrawnPieces ? dice_.PieceSize() : static_cast<std::size_t>(pieceSize_);
+        std::string_view piece = aText.substr(0, size == 0 ? aText.size() : size);
+        if (!stream_.WriteAll(piece)) {
+            Note("send failed");
+            return false;
+        }
+        aText.remove_prefix(piece.size());
+        if (aText.empty()) break;
+        Pause(aDrawnPieces ? dice_.PiecePauseMs() : piecePauseMs_);
+        if (context_.stop.Raised()) return false;
+    }
+    return true;
+}
+
+bool Connection::SendWithFault(std::string_view aText, const Fault& aFault) {
+    Note(Describe(aFault));
+    switch (aFault.kind) {
+        case FaultKind::Delay:
+            Pause(aFault.delayMs);
+            return !context_.stop.Raised() && Write(aText);
+        case FaultKind::Pieces: return Write(aText, true);
+        case FaultKind::Truncate:
+            mute_ = true;
+            return Write(aText.substr(0, aFault.keep));
+        case FaultKind::Oversize:
+        case FaultKind::Garbage: return Write(aFault.text);
+        case FaultKind::Close: return false;
+        case FaultKind::Silence: return true;
+    }
+    return true;
+}
+
+void Connection::Pace(int aSize, int aPauseMs) {
+    pieceSize_ = aSize;
+    piecePauseMs_ = aPauseMs;
+}
+
+void Connection::EndPacing() { Pace(0, 0); }
+
+void Connection::Flood(std::string_view aHead, std::string_view aRepeat) {
+    Note("flooding");
+    if (!Write(aHead)) return;
+    // The repeated text is gathered into writes of a useful size, and not recorded one by one.
+    std::string block;
+    while (block.size() < 16384) block += aRepeat;
+    unsigned long long sent = 0;
+    while (!context_.stop.Raised() && stream_.WriteAll(block)) sent += block.size();
+    Note("flood ended after " + std::to_string(sent) + " bytes");
 }
 
 void Connection::Received(std::string_view aText) { context_.log.Write(service_, localText_, id_, '<', aText); }
@@ -87,6 +140,16 @@ std::string Substitute(std::string aText, const std::string& aTrid, const std::s
 Outcome ApplyCommonAction(Connection& aConnection, const Action& aAction, const std::string& aTrid,
                           const std::string& aEmail) {
     if (aAction.name == "silent") return Outcome::Handled;
+    if (aAction.name == "split") {
+        // The normal answer, written in pieces: the handler goes on as for "ok".
+        aConnection.Pace(aAction.number, aAction.pauseMs);
+        return Outcome::NotCommon;
+    }
+    if (aAction.name == "flood") {
+        aConnection.Flood(Substitute(aAction.argument, aTrid, aEmail, aConnection),
+                          Substitute(aAction.repeat, aTrid, aEmail, aConnection));
+        return Outcome::Close;
+    }
     if (aAction.name == "close") {
         aConnection.Note("closing as scripted");
         return Outcome::Close;

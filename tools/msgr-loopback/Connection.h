@@ -8,6 +8,7 @@
 
 #include "Accounts.h"
 #include "Address.h"
+#include "Faults.h"
 #include "RecordLog.h"
 #include "Script.h"
 #include "Stream.h"
@@ -31,6 +32,7 @@ struct ServerContext {
     std::string daLogin;   // the DALogin value of the nexus reply
     int idleMs = 180000;   // a connection that stays silent this long is closed
     int pauseMs = 300;     // the gap between RINGING and JOI of "ring-joi"
+    FaultSettings faults;  // the fault mode (off unless --faults)
 };
 
 class Connection {
@@ -45,8 +47,17 @@ public:
     const Endpoint& Local() const { return local_; }
     LineReader& Reader() { return reader_; }
 
-    // Records and writes aText; false when the peer is gone.
+    // Records and writes aText; false when the peer is gone (or the connection is to be closed).
+    // In the fault mode the reply may meet a fault instead (see Faults.h); the record log notes
+    // each one. After a truncated reply the connection sends nothing more.
     bool Send(std::string_view aText);
+    // The sends of the current answer go out in pieces of aSize bytes, aPauseMs apart, until
+    // EndPacing() ("split").
+    void Pace(int aSize, int aPauseMs);
+    void EndPacing();
+    // Writes aHead, then aRepeat again and again until the peer stops taking it, a write times
+    // out or the server stops ("flood"). Records the head and, at the end, how much was sent.
+    void Flood(std::string_view aHead, std::string_view aRepeat);
     void Received(std::string_view aText);
     // Records that aRecipient was handed the message text aText (valid UTF-8).
     void Delivered(std::string_view aRecipient, std::string_view aText);
@@ -62,15 +73,24 @@ private:
     Endpoint local_;
     std::string localText_;
     unsigned id_;
+    // Records aText as one entry and writes it, in pieces as Pace asked, or in pieces of drawn
+    // sizes for the "pieces" fault; false when the peer is gone or the server stops.
+    bool Write(std::string_view aText, bool aDrawnPieces = false);
+    bool SendWithFault(std::string_view aText, const Fault& aFault);
+
     Stream& stream_;
     LineReader reader_;
+    FaultDice dice_;
+    bool mute_ = false;  // a truncated reply left the connection silent
+    int pieceSize_ = 0;  // 0: whole
+    int piecePauseMs_ = 0;
 };
 
 enum class Outcome { Handled, Close, NotCommon };
 
 // Carries out the actions every command trigger takes: "silent" (no reply), "close",
-// "raw" (the scripted text) and "error" (the number and the transaction id). Anything
-// else is NotCommon and left to the handler.
+// "raw" (the scripted text), "error" (the number and the transaction id) and "flood"; "split"
+// sets the pacing of the answer and, like anything else, is NotCommon and left to the handler.
 Outcome ApplyCommonAction(Connection& aConnection, const Action& aAction, const std::string& aTrid,
                           const std::string& aEmail);
 
@@ -109,7 +129,9 @@ void ServeCommandLines(Connection& aConnection, Trigger aGreeting, ANSWER aAnswe
         if (mute) continue;
         std::vector<std::string> tokens = SplitCommand(line);
         if (tokens[0].empty()) continue;
-        if (!aAnswer(aConnection, session, tokens)) return;
+        bool goOn = aAnswer(aConnection, session, tokens);
+        aConnection.EndPacing();
+        if (!goOn) return;
     }
 }
 

@@ -68,8 +68,8 @@ std::string PlainResponse(int aStatus) {
     return "HTTP/1.1 " + std::to_string(aStatus) + " " + ReasonPhrase(aStatus) + "\r\nContent-Length: 0\r\n\r\n";
 }
 
-// Handles the actions both HTTPS services take: silent, close, raw. Returns NotCommon for
-// the rest.
+// Handles the actions both HTTPS services take: silent, close, raw, flood, and the pacing of
+// split. Returns NotCommon for the rest.
 Outcome ApplyHttpCommon(Connection& aConnection, const Action& aAction) {
     if (aAction.name == "silent") return Outcome::Handled;
     if (aAction.name == "close") {
@@ -79,6 +79,7 @@ Outcome ApplyHttpCommon(Connection& aConnection, const Action& aAction) {
     if (aAction.name == "raw") {
         return aConnection.Send(Substitute(aAction.argument, "", "", aConnection)) ? Outcome::Handled : Outcome::Close;
     }
+    if (aAction.name == "split" || aAction.name == "flood") return ApplyCommonAction(aConnection, aAction, "", "");
     return Outcome::NotCommon;
 }
 
@@ -149,6 +150,7 @@ void ServeNexus(Connection& aConnection) {
                        "Content-Length: 0\r\nConnection: close\r\n\r\n";
         }
         aConnection.Send(response);
+        aConnection.EndPacing();
         // One answer per connection, as "Connection: close" says.
         return;
     }
@@ -198,6 +200,7 @@ void ServeLogin(Connection& aConnection) {
             }
         }
         if (!aConnection.Send(response)) return;
+        aConnection.EndPacing();
         request = Request{};
     }
 }

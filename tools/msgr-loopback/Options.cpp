@@ -23,6 +23,7 @@ const char* UsageText() {
            "         [--account EMAIL:PASSWORD]... [--offline EMAIL]...\n"
            "         [--rule TRIGGER=ACTION[*COUNT]]... [--script FILE]...\n"
            "         [--dalogin HOST/PATH] [--lifetime SECONDS] [--idle-timeout SECONDS] [--pause-ms MS]\n"
+           "         [--faults SEED:PERCENT:CONNECTIONS]\n"
            "       msgr-loopback --self-test\n"
            "Addresses must lie in 127.0.0.0/8 (or be \"localhost\"); port 0 picks a free port.\n"
            "See tools/msgr-loopback/README.md for the script syntax.\n";
@@ -47,6 +48,7 @@ bool ParseCommandLine(int aArgc, char** aArgv, Options& aOptions, std::string& a
         {"--log", &aOptions.logPath},
         {"--ready", &aOptions.readyPath},
         {"--dalogin", &aOptions.daLogin},
+        {"--faults", &aOptions.faults},
     };
     struct NumberFlag {
         const char* name;

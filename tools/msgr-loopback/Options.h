@@ -23,6 +23,7 @@ struct Options {
     int lifetimeSeconds = 900;               // --lifetime
     int idleSeconds = 180;                   // --idle-timeout
     int pauseMs = 300;                       // --pause-ms
+    std::string faults;                      // --faults SEED:PERCENT:CONNECTIONS
     bool selfTest = false;                   // --self-test
     bool help = false;                       // --help
 };

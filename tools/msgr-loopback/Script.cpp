@@ -45,6 +45,13 @@ bool IsNumber(const std::string& aText) {
     return aText.size() == 3 && aText.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// A decimal number from aMin to aMax, digits only.
+bool IsCount(const std::string& aText, long aMin, long aMax) {
+    if (aText.empty() || aText.size() > 6 || aText.find_first_not_of("0123456789") != std::string::npos) return false;
+    long value = std::strtol(aText.c_str(), nullptr, 10);
+    return value >= aMin && value <= aMax;
+}
+
 std::string Trim(const std::string& aText) {
     std::size_t first = aText.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return "";
@@ -96,7 +103,7 @@ bool Script::AddRule(const std::string& aRule, std::string& aError) {
     // ("xfr:127.0.0.2:4000*2").
     std::string head = actionText;
     std::string argument;
-    bool isRaw = actionText.rfind("raw", 0) == 0;
+    bool isRaw = actionText.rfind("raw", 0) == 0 || actionText.rfind("flood", 0) == 0;
     std::size_t colon = actionText.find(':');
     if (colon != std::string::npos) {
         head = actionText.substr(0, colon);
@@ -116,15 +123,14 @@ bool Script::AddRule(const std::string& aRule, std::string& aError) {
     if (star != std::string::npos) {
         std::string countText = Trim(head.substr(star + 1));
         head = head.substr(0, star);
-        if (countText.empty() || countText.size() > 6 ||
-            countText.find_first_not_of("0123456789") != std::string::npos) {
+        if (!IsCount(countText, 0, 999999)) {
             aError = "bad count in rule \"" + aRule + "\"";
             return false;
         }
         rule.remaining = std::strtol(countText.c_str(), nullptr, 10);
     }
     head = Trim(head);
-    static const std::vector<std::string> kCommon = {"ok", "silent", "close", "raw", "error"};
+    static const std::vector<std::string> kCommon = {"ok", "silent", "close", "raw", "error", "split", "flood"};
     bool known = std::find(kCommon.begin(), kCommon.end(), head) != kCommon.end() ||
                  std::find(info->words.begin(), info->words.end(), head) != info->words.end() ||
                  IsNumber(head);
@@ -160,6 +166,35 @@ bool Script::AddRule(const std::string& aRule, std::string& aError) {
         if (!foreign.empty()) {
             aError = "raw reply names \"" + foreign + "\", which is not a loopback address";
             return false;
+        }
+    } else if (head == "split") {
+        // "split:SIZE:MS": the normal reply in pieces of SIZE bytes, MS milliseconds apart.
+        std::size_t colon = argument.find(':');
+        std::string size = Trim(argument.substr(0, colon));
+        std::string pause = colon == std::string::npos ? "" : Trim(argument.substr(colon + 1));
+        if (!IsCount(size, 1, 65536) || !IsCount(pause, 0, 10000)) {
+            aError = "split needs SIZE:MS (1 to 65536 bytes, 0 to 10000 ms), in \"" + aRule + "\"";
+            return false;
+        }
+        rule.action.name = "split";
+        rule.action.number = std::atoi(size.c_str());
+        rule.action.pauseMs = std::atoi(pause.c_str());
+    } else if (head == "flood") {
+        // "flood:HEAD|REPEAT": HEAD once, then REPEAT for as long as the client takes it.
+        std::size_t bar = argument.find('|');
+        if (bar == std::string::npos || bar + 1 == argument.size()) {
+            aError = "flood needs HEAD|REPEAT with a REPEAT that is not empty, in \"" + aRule + "\"";
+            return false;
+        }
+        rule.action.name = "flood";
+        rule.action.argument = Unescape(argument.substr(0, bar));
+        rule.action.repeat = Unescape(argument.substr(bar + 1));
+        for (const std::string* text : {&rule.action.argument, &rule.action.repeat}) {
+            std::string foreign = ForeignHost(*text);
+            if (!foreign.empty()) {
+                aError = "flood text names \"" + foreign + "\", which is not a loopback address";
+                return false;
+            }
         }
     } else if (head == "xfr" && !argument.empty()) {
         std::string error;

@@ -78,6 +78,7 @@ bool Server::Start(const Options& aOptions, std::string& aError) {
     for (const std::string& rule : aOptions.rules) {
         if (!context_.script.AddRule(rule, aError)) return false;
     }
+    if (!aOptions.faults.empty() && !ParseFaultSettings(aOptions.faults, context_.faults, aError)) return false;
     context_.idleMs = aOptions.idleSeconds * 1000;
     context_.pauseMs = aOptions.pauseMs;
 
