@@ -64,6 +64,12 @@ std::string HttpsGet::RequestHeaderText() const {
 std::size_t HttpsGet::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
     HttpsGet& client = *static_cast<HttpsGet*>(self);
     const std::size_t length = size * count;
+    // curl hands over one whole header line per call; returning less than its length stops the
+    // transfer.
+    if (length > kMaxHeaderLineLength + 2) {
+        client.refusal_ = "Header line longer than " + std::to_string(kMaxHeaderLineLength) + " bytes.";
+        return 0;
+    }
     std::string line(data, length);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
         line.pop_back();
@@ -74,6 +80,11 @@ std::size_t HttpsGet::OnHeader(char* data, std::size_t size, std::size_t count, 
         client.statusLine_ = line;
         client.responseHeaders_.clear();
     } else if (!line.empty()) {
+        // Counted over the whole GET, so that interim responses cannot add up without end.
+        if (++client.headerLines_ > kMaxHeaderLines) {
+            client.refusal_ = "More than " + std::to_string(kMaxHeaderLines) + " header lines.";
+            return 0;
+        }
         if (!client.responseHeaders_.empty()) {
             client.responseHeaders_ += "\r\n";
         }
@@ -84,6 +95,10 @@ std::size_t HttpsGet::OnHeader(char* data, std::size_t size, std::size_t count, 
 
 std::size_t HttpsGet::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
     HttpsGet& client = *static_cast<HttpsGet*>(self);
+    if (size * count > client.maxBodySize_ - client.body_.size()) {
+        client.refusal_ = "Body longer than " + std::to_string(client.maxBodySize_) + " bytes.";
+        return 0;
+    }
     client.body_.append(data, size * count);
     return size * count;
 }
@@ -94,6 +109,8 @@ std::string HttpsGet::Get(const std::string& url) {
     statusLine_.clear();
     body_.clear();
     statusCode_ = 0;
+    headerLines_ = 0;
+    refusal_.clear();
 
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
     for (const std::string& line : requestHeaders_) {
@@ -146,6 +163,7 @@ std::string HttpsGet::Get(const std::string& url) {
         responseHeaders_.clear();
         statusLine_.clear();
         body_.clear();
+        if (!refusal_.empty()) throw Exception(refusal_);
         throw Exception(errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(result)));
     }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &statusCode_);

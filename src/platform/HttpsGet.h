@@ -6,6 +6,11 @@
 // OpenSSL's default, with SSL_CERT_FILE and SSL_CERT_DIR honoured as OpenSSL honours them.
 // Redirects are not followed; a 3xx reply is returned like any other.
 //
+// Limits: a reply may carry at most kMaxHeaderLines header lines of at most kMaxHeaderLineLength
+// bytes each, and a body of at most MaxBodySize() bytes (1 MB unless changed); a reply beyond any
+// of them fails the GET (as below) as soon as the limit is passed, so no server can make the
+// client collect without bound.
+//
 // An HTTP status of 4xx or 5xx is NOT an error: the GET returns normally and the caller reads
 // ResponseCode(). Failures of the connection, the TLS handshake or the HTTP exchange, including
 // the time-out for the whole GET (30 seconds unless changed), throw platform::Exception with
@@ -32,6 +37,12 @@ public:
     HttpsGet(const HttpsGet&) = delete;
     HttpsGet& operator=(const HttpsGet&) = delete;
 
+    static constexpr std::size_t kMaxHeaderLines = 1000;
+    static constexpr std::size_t kMaxHeaderLineLength = 65536;
+    static constexpr std::size_t kDefaultMaxBodySize = 1024 * 1024;
+
+    void SetMaxBodySize(std::size_t size) noexcept { maxBodySize_ = size; }
+
     void SetTimeout(std::chrono::milliseconds timeout) noexcept { timeout_ = timeout; }
     std::chrono::milliseconds Timeout() const noexcept { return timeout_; }
 
@@ -48,7 +59,8 @@ public:
     const std::string& UserAgent() const noexcept { return userAgent_; }
 
     // Performs the GET and returns the body. Clears the previous response first.
-    // Throws platform::Exception on failure (see above).
+    // Throws platform::Exception on failure (see above); a passed limit gives "More than 1000
+    // header lines.", "Header line longer than 65536 bytes." or "Body longer than <n> bytes.".
     std::string Get(const std::string& url);
 
     // Header lines of the last response, without the status line, joined by CR LF
@@ -75,6 +87,10 @@ private:
     std::string statusLine_;
     std::string body_;
     long statusCode_ = 0;
+    std::size_t headerLines_ = 0;
+    std::size_t maxBodySize_ = kDefaultMaxBodySize;
+    // Why a callback stopped the transfer; empty when none did.
+    std::string refusal_;
     std::chrono::milliseconds timeout_ = DefaultNetworkTimeout();
 };
 

@@ -180,9 +180,16 @@ void TlsLineClient::WaitFor(int sslError, Clock::time_point deadline, const char
     }
 }
 
+Clock::time_point TlsLineClient::OperationEnd() const noexcept {
+    const Clock::time_point now = Clock::now();
+    // A deadline that is already near comes first; comparing the time left avoids adding the
+    // time-out to a deadline of time_point::max().
+    return deadline_ - now < timeout_ ? deadline_ : now + timeout_;
+}
+
 void TlsLineClient::Connect(const std::string& host, std::uint16_t port) {
     Disconnect();
-    const Clock::time_point deadline = Clock::now() + timeout_;
+    const Clock::time_point deadline = OperationEnd();
     socket_ = ConnectTcp(host, port, deadline);
     host_ = host;
     port_ = port;
@@ -240,6 +247,7 @@ void TlsLineClient::WriteLine(const std::string& text) {
         throw Exception("Not connected.");
     }
     const std::string data = text + "\r\n";
+    const Clock::time_point deadline = OperationEnd();
     std::size_t written = 0;
     SigpipeGuard guard;
     while (written < data.size()) {
@@ -252,7 +260,7 @@ void TlsLineClient::WriteLine(const std::string& text) {
         const int savedErrno = errno;
         const int error = SSL_get_error(ssl_, result);
         if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-            WaitFor(error, Clock::now() + timeout_, "Write");
+            WaitFor(error, deadline, "Write");
             continue;
         }
         throw Exception("Write to " + host_ + ":" + std::to_string(port_) + " failed: " +
@@ -264,6 +272,11 @@ std::string TlsLineClient::ReadLine() {
     if (ssl_ == nullptr) {
         throw Exception("Not connected.");
     }
+    const Clock::time_point deadline = OperationEnd();
+    if (Clock::now() >= deadline_) {
+        // Lines already received count as late too: the exchange as a whole is over.
+        throw Exception("Read timed out.");
+    }
     std::size_t scanned = 0;
     for (;;) {
         const std::size_t end = buffer_.find('\n', scanned);
@@ -272,11 +285,18 @@ std::string TlsLineClient::ReadLine() {
             if (length > 0 && buffer_[length - 1] == '\r') {
                 --length;
             }
+            if (length > maxLineLength_) {
+                RefuseLongLine();
+            }
             std::string line = buffer_.substr(0, length);
             buffer_.erase(0, end + 1);
             return line;
         }
         scanned = buffer_.size();
+        if (buffer_.size() > maxLineLength_ + 1) {
+            // More than the limit without a line end (a CR may still stand before the LF).
+            RefuseLongLine();
+        }
 
         char chunk[16384];
         ERR_clear_error();
@@ -295,7 +315,7 @@ std::string TlsLineClient::ReadLine() {
             continue;
         }
         if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-            WaitFor(error, Clock::now() + timeout_, "Read");
+            WaitFor(error, deadline, "Read");
             continue;
         }
         if (error == SSL_ERROR_ZERO_RETURN) {
@@ -304,6 +324,12 @@ std::string TlsLineClient::ReadLine() {
         throw Exception("Read from " + host_ + ":" + std::to_string(port_) + " failed: " +
                         OpenSslErrorText(nullptr, result, error, savedErrno));
     }
+}
+
+void TlsLineClient::RefuseLongLine() {
+    // The rest of the line is never read, so the connection cannot be used any more.
+    Disconnect();
+    throw Exception("Line longer than " + std::to_string(maxLineLength_) + " bytes.");
 }
 
 void TlsLineClient::Disconnect() noexcept {

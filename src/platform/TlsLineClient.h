@@ -11,9 +11,15 @@
 // own reference on the context it was made with, so it may outlive the TlsContext object. Neither
 // is copyable. Destroying a TlsLineClient closes its connection.
 //
-// Time-outs: connecting (including the handshake), each wait for data and each write give up
-// after Timeout() (30 seconds unless changed, see SetDefaultNetworkTimeout) with a
-// platform::Exception, so a silent server cannot hang the caller.
+// Time-outs: connecting (including the handshake), reading one line and writing one line each
+// give up after Timeout() (30 seconds unless changed, see SetDefaultNetworkTimeout) with a
+// platform::Exception, so a silent server cannot hang the caller; a line's time counts from the
+// start of the ReadLine call, so a server that sends it a byte at a time cannot stretch it. On
+// top, SetDeadline gives a whole exchange of several operations one end: every operation also
+// gives up when that moment has passed.
+//
+// Memory: a line longer than MaxLineLength() (64 KB unless changed) is refused with an exception
+// instead of being collected, so no server can make the client grow without bound.
 //
 // Signals: a write to a peer that has gone away fails with an exception; it never raises SIGPIPE.
 //
@@ -26,6 +32,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -70,8 +77,18 @@ public:
     TlsLineClient(const TlsLineClient&) = delete;
     TlsLineClient& operator=(const TlsLineClient&) = delete;
 
+    // The longest line ReadLine accepts, without its line end.
+    static constexpr std::size_t kDefaultMaxLineLength = 65536;
+
     void SetTimeout(std::chrono::milliseconds timeout) noexcept { timeout_ = timeout; }
     std::chrono::milliseconds Timeout() const noexcept { return timeout_; }
+
+    // Every operation from now on gives up (with "<operation> timed out.") once this moment has
+    // passed, even when its own time-out has not. time_point::max() (the default) sets no end.
+    void SetDeadline(std::chrono::steady_clock::time_point deadline) noexcept { deadline_ = deadline; }
+
+    void SetMaxLineLength(std::size_t length) noexcept { maxLineLength_ = length; }
+    std::size_t MaxLineLength() const noexcept { return maxLineLength_; }
 
     // Resolves the host, connects over TCP and completes the TLS handshake with verification.
     // An earlier connection of this object is closed first. Throws platform::Exception.
@@ -82,9 +99,11 @@ public:
     void WriteLine(const std::string& text);
 
     // Reads up to the next LF and returns the text before it, without the LF and without a CR just
-    // before it. No length limit. Throws platform::Exception when the peer closes the connection
-    // before a full line ("Connection closed gracefully."), when the connection fails, or when no
-    // data arrives within the time-out ("Read timed out.").
+    // before it. Throws platform::Exception when the peer closes the connection before a full line
+    // ("Connection closed gracefully."), when the connection fails, when the line is not complete
+    // within the time-out or by the deadline ("Read timed out."), or when more than
+    // MaxLineLength() bytes arrive without a line end ("Line longer than <n> bytes."; the
+    // connection is then closed).
     std::string ReadLine();
 
     // Closes the connection (sending a TLS close notice when possible). Safe to call repeatedly.
@@ -97,6 +116,9 @@ private:
     // "<operation> timed out." when the deadline passes first.
     void WaitFor(int sslError, std::chrono::steady_clock::time_point deadline,
                  const char* operation);
+    [[noreturn]] void RefuseLongLine();
+    // The end of an operation that starts now: the time-out from now, or the deadline when earlier.
+    std::chrono::steady_clock::time_point OperationEnd() const noexcept;
 
     SSL_CTX* context_;
     SSL* ssl_ = nullptr;
@@ -105,6 +127,8 @@ private:
     std::uint16_t port_ = 0;
     std::string buffer_;
     std::chrono::milliseconds timeout_ = DefaultNetworkTimeout();
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+    std::size_t maxLineLength_ = kDefaultMaxLineLength;
 };
 
 }  // namespace platform

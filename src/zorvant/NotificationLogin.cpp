@@ -32,7 +32,6 @@ bool thrZQMSMessenger::Login(bool& aRetry) {
         ConnectToNotificationServer();
         if (!Handshake()) return false;
 
-        asLoginReply = BufferText();
         Log("Got AuthResp: [" + asLoginReply + "]");
         if (Contains(asLoginReply, "USR")) {
             bChallenged = true;
@@ -63,8 +62,9 @@ bool thrZQMSMessenger::Login(bool& aRetry) {
     Log("Sending secure login command [" + secureLogin + "]");
     if (SendText(iNSSocket, secureLogin) < 1) Abort("Error sending Challenge string: " + SocketError("Calling send()"));
     Log("SUCCESS sending Challenge string.");
-    if (ReceiveWithTimeout(iNSSocket) < 1) Abort("Error receiving TWN response: " + SocketError("Calling recv()"));
-    const std::string loginResult = BufferText();
+    std::string loginResult;
+    if (ReceiveReply(nsReader, iNSSocket, loginResult) < 1)
+        Abort("Error receiving TWN response: " + SocketError("Calling recv()"));
     Log("SUCCESS receiving TWN response: " + loginResult);
     if (!Contains(loginResult, "OK")) {
         int iError = 0;
@@ -84,8 +84,10 @@ bool thrZQMSMessenger::Login(bool& aRetry) {
     if (SendText(iNSSocket, FormatText("CHG %d NLN\r\n", iTrId)) < 1)
         Abort("Error sending CHG cmd: " + SocketError("Calling send()"));
     Log("SUCCESS sending CHG cmd.");
-    if (ReceiveWithTimeout(iNSSocket) < 1) Abort("Error receiving CHG cmd response: " + SocketError("Calling recv()"));
-    Log("SUCCESS receiving CHG cmd response: " + BufferText());
+    std::string online;
+    if (ReceiveReply(nsReader, iNSSocket, online) < 1)
+        Abort("Error receiving CHG cmd response: " + SocketError("Calling recv()"));
+    Log("SUCCESS receiving CHG cmd response: " + online);
     return true;
 }
 
@@ -93,6 +95,7 @@ void thrZQMSMessenger::ConnectToNotificationServer() {
     for (int iConnectCount = 1; iConnectCount <= iMaxConnectAttempts && !Terminated(); ++iConnectCount) {
         Log("In [thrZQMSMessenger::Execute] before ConnectToHost() iConnectCount: " + std::to_string(iConnectCount));
         iNSSocket = ConnectToHost(asHost, static_cast<std::uint16_t>(iPort));
+        nsReader.Reset();
         const int iError = GetLastSocketError();
         Log("In [thrZQMSMessenger::Execute] after ConnectToHost() iConnectCount: " + std::to_string(iConnectCount));
         if (iNSSocket >= 0) break;
@@ -110,21 +113,23 @@ void thrZQMSMessenger::ConnectToNotificationServer() {
 bool thrZQMSMessenger::Handshake() {
     int iRestarts = 0;
     int iRedirects = 0;
+    std::string reply;
     while (!Terminated()) {
         if (SendText(iNSSocket, FormatText("VER %d MSNP10 CVRO\r\n", iTrId)) < 1)
             Abort("Error sending VER cmd: " + SocketError("Calling send()"));
         Log("SUCCESS sending VER cmd.");
-        if (ReceiveWithTimeout(iNSSocket) < 1) Abort("Error reading VER cmd response: " + SocketError("Calling recv()"));
-        Log("SUCCESS receiving VER cmd response: " + BufferText());
+        if (ReceiveReply(nsReader, iNSSocket, reply) < 1)
+            Abort("Error reading VER cmd response: " + SocketError("Calling recv()"));
+        Log("SUCCESS receiving VER cmd response: " + reply);
 
         ++iTrId;
         if (SendText(iNSSocket, FormatText("CVR %d 0x0413 winnt 5.1 i386 MSNMSGR 6.2.0137 MSMSGS %s\r\n", iTrId,
                                            asAccount.c_str())) < 1)
             Abort("Error sending CVR cmd: " + SocketError("Calling send()"));
         Log("SUCCESS sending CVR cmd.");
-        if (ReceiveWithTimeout(iNSSocket) < 1)
+        if (ReceiveReply(nsReader, iNSSocket, reply) < 1)
             Abort("Error receiving CVR cmd response: " + SocketError("Calling recv()"));
-        Log("SUCCESS receiving CVR cmd response: " + BufferText());
+        Log("SUCCESS receiving CVR cmd response: " + reply);
 
         ++iTrId;
         const std::string initialLogin = FormatText("USR %d %s I %s\r\n", iTrId, "TWN", asAccount.c_str());
@@ -132,40 +137,37 @@ bool thrZQMSMessenger::Handshake() {
             Abort("Error sending Initial Login cmd: " + SocketError("Calling send()"));
         Log("SUCCESS sending Initial Login cmd.");
 
-        // The reply may come in pieces; it is complete at its first CR.
-        ClearBuffer();
+        // The reply may come in pieces; the reader hands it over once its line is whole, and each
+        // wait that ends without a whole line is an empty one.
         const auto start = std::chrono::steady_clock::now();
-        std::size_t held = 0;
         bool bComplete = false;
         bool bRedirected = false;
         while (!Terminated()) {
             if (std::chrono::steady_clock::now() - start > timing.tLoginReplyWait) break;
-            if (WaitForData(iNSSocket, nsReadSet)) {
-                const int count = Receive(iNSSocket, held);
-                if (count < 1) {
-                    Abort("Error receiving Initial Login cmd response: [" + SocketError("Calling recv()") +
-                          "] OrigCmd: [" + initialLogin + "]");
-                }
-                held += static_cast<std::size_t>(count);
-                Log("SUCCESS receiving Initial Login cmd response: " + BufferText());
-            } else {
+            const REPLYREADER::STATUS status = WaitForReply(nsReader, iNSSocket, nsReadSet, reply);
+            if (status == REPLYREADER::STATUS::Waiting) {
                 Log(kNoData);
+                continue;
             }
-            const std::string reply = BufferText();
+            if (status != REPLYREADER::STATUS::Reply) {
+                Abort("Error receiving Initial Login cmd response: [" + SocketError("Calling recv()") +
+                      "] OrigCmd: [" + initialLogin + "]");
+            }
+            Log("SUCCESS receiving Initial Login cmd response: " + reply);
             if (Contains(reply, "XFR")) {
                 if (iRedirects == kMaxRedirects) Abort("Error following XFR to another server, MAX redirects exceeded!");
                 ++iRedirects;
                 Log("Detected a login XFR, attempting authentication on XFR Server.");
                 HandleXfer(reply, iNSSocket);
+                nsReader.Reset();
                 SocketSetOnly(nsReadSet, iNSSocket);
                 Log("Opened NEW socket to MSM for XFR: " + std::to_string(iNSSocket));
                 bRedirected = true;
                 break;
             }
-            if (reply.find('\r') != std::string::npos) {
-                bComplete = true;
-                break;
-            }
+            asLoginReply = reply;
+            bComplete = true;
+            break;
         }
         if (bComplete) return true;
         if (!bRedirected && !Terminated() && ++iRestarts > kMaxHandshakeRestarts)

@@ -1,5 +1,6 @@
 // The Passport 1.4 login of a session: the nexus lookup that names the login server, and the login
 // request that trades the account, the password and the server's challenge for a ticket.
+#include <chrono>
 #include <cstdlib>
 
 #include "platform/PlatformException.h"
@@ -15,6 +16,9 @@ namespace {
 // asked again for ever.
 constexpr int kMaxLoginRedirects = 5;
 constexpr int kMaxLoginRepeats = 3;
+// A reply with more header lines than this is refused, like one whose lines never end (the TLS
+// client refuses lines over 64 KB): both would otherwise keep the row busy and the memory growing.
+constexpr int kMaxHeaderLines = 1000;
 
 std::string EncodeServiceUrl(const std::string& aUrl) {
     std::string encoded;
@@ -95,6 +99,9 @@ std::string thrZQMSMessenger::GetClientTicket(const std::string& aPassword, cons
     int iRedirects = 0;
     int iRepeats = 0;
     bool bStop = false;
+    // One end for the whole login exchange, redirects and repeats included: a server that sends
+    // slowly, or without end, fails it by then with the "Error: " line of its step.
+    const auto deadline = std::chrono::steady_clock::now() + timing.tHttpsTimeout;
     while (!bStop && !Terminated()) {
         try {
             std::string rest = loginUrl;
@@ -105,15 +112,13 @@ std::string thrZQMSMessenger::GetClientTicket(const std::string& aPassword, cons
                 host = rest.substr(0, slash);
                 path = rest.substr(slash);
             }
-            // Only the login server ever receives the password, so only what it sends back (its
-            // lines, and the address of a redirect) can carry it; other text keeps its characters
-            // even where they happen to spell the password.
-            Log("About to connect to Host: " + Masked(host, aPassword) + " URL: " + Masked(path, aPassword) +
+            Log("About to connect to Host: " + host + " URL: " + path +
                 " ChallengeString: " + aChallenge);
 
             if (!sslHandler) sslHandler = std::make_unique<platform::TlsContext>();
             tcpClient = std::make_unique<platform::TlsLineClient>(*sslHandler);
             tcpClient->SetTimeout(timing.tHttpsTimeout);
+            tcpClient->SetDeadline(deadline);
             tcpClient->Connect(host, passportSettings.iLoginPort);
             tcpClient->WriteLine("GET " + path + " HTTP/1.1");
             tcpClient->WriteLine("Authorization: Passport1.4 OrgVerb=GET,OrgURL=" +
@@ -126,13 +131,20 @@ std::string thrZQMSMessenger::GetClientTicket(const std::string& aPassword, cons
             tcpClient->WriteLine("");
 
             const std::string status = tcpClient->ReadLine();
-            Log("Server returned: [" + Masked(status, aPassword) + "]");
+            Log("Server returned: [" + status + "]");
+            int iHeaderLines = 0;
+            auto readHeader = [this, &iHeaderLines]() {
+                std::string line = tcpClient->ReadLine();
+                if (!line.empty() && ++iHeaderLines > kMaxHeaderLines)
+                    throw platform::Exception("More than " + std::to_string(kMaxHeaderLines) + " header lines.");
+                return line;
+            };
             if (Contains(status, "HTTP/1.1 302")) {
                 Log("In response section #1");
                 bStop = true;
                 for (;;) {
-                    const std::string line = tcpClient->ReadLine();
-                    Log("More data from server: " + Masked(line, aPassword));
+                    const std::string line = readHeader();
+                    Log("More data from server: " + line);
                     if (StartsWith(line, "Location: ")) {
                         loginUrl = line.substr(10);
                         bStop = false;
@@ -147,24 +159,24 @@ std::string thrZQMSMessenger::GetClientTicket(const std::string& aPassword, cons
             } else if (Contains(status, "HTTP/1.1 200")) {
                 Log("In response section #2");
                 for (;;) {
-                    const std::string line = tcpClient->ReadLine();
+                    const std::string line = readHeader();
                     if (StartsWith(line, "Authentication-Info: ")) {
                         // The ticket is hidden before the line that carries it is written.
                         const std::string found = TicketOf(line);
                         AddSecret(found);
-                        Log("More data from server: " + Masked(line, aPassword));
+                        Log("More data from server: " + line);
                         ticket = found;
                         break;
                     }
-                    Log("More data from server: " + Masked(line, aPassword));
+                    Log("More data from server: " + line);
                     if (line.empty()) break;
                 }
                 bStop = true;
             } else if (Contains(status, "HTTP/1.1 400")) {
                 Log("In response section #3");
                 for (;;) {
-                    const std::string line = tcpClient->ReadLine();
-                    Log("More data from server: " + Masked(line, aPassword));
+                    const std::string line = readHeader();
+                    Log("More data from server: " + line);
                     if (line.empty()) break;
                 }
                 bStop = true;
@@ -180,7 +192,7 @@ std::string thrZQMSMessenger::GetClientTicket(const std::string& aPassword, cons
                 }
             }
         } catch (const platform::Exception& e) {
-            Log(ErrorLine(Masked(e.Message(), aPassword)));
+            Log(ErrorLine(e.Message()));
             bStop = true;
         }
     }

@@ -28,13 +28,14 @@ const char* PayloadHeaderFor(const std::string& aMessage) {
     return kPayloadHeader;
 }
 
-// The cookie of a switchboard reply: after "CKI " up to the first CR; empty without a CR.
+// The cookie of a switchboard reply: after "CKI " up to the line end. Replies are whole lines,
+// so the cookie is never cut short; a line that ends in a bare LF ends its cookie there too.
 std::string CookieOf(const std::string& aReply) {
     const std::size_t at = aReply.find("CKI ");
     if (at == std::string::npos) return std::string();
     const std::size_t begin = at + 4;
-    const std::size_t cr = aReply.find('\r', begin);
-    return cr == std::string::npos ? std::string() : aReply.substr(begin, cr - begin);
+    const std::size_t end = aReply.find_first_of("\r\n", begin);
+    return end == std::string::npos ? std::string() : aReply.substr(begin, end - begin);
 }
 
 // The text a switchboard reply carries where its cookie stands, for masking only: after "CKI " up
@@ -69,26 +70,28 @@ void thrZQMSMessenger::SwitchboardPhase() {
     bool bArrived = false;
     int iEmptyWaits = 0;
     while (!bArrived && !Terminated()) {
-        if (WaitForData(iNSSocket, nsReadSet)) {
-            ClearBuffer();
-            if (Receive(iNSSocket, 0) < 1)
-                Abort("Error attempting to receive XFR response: " + SocketError("Calling recv()"));
-            asSwitchboardReply = BufferText();
-            bArrived = Contains(asSwitchboardReply, "XFR");
-            // The cookie is hidden before the line that carries it is written.
-            AddSecret(CookieOf(asSwitchboardReply));
-            AddSecret(CookieShownIn(asSwitchboardReply));
-            Log("Received data: " + asSwitchboardReply);
-        } else {
+        std::string reply;
+        const REPLYREADER::STATUS status = WaitForReply(nsReader, iNSSocket, nsReadSet, reply);
+        if (status == REPLYREADER::STATUS::Waiting) {
             Log(kNoData);
             if (++iEmptyWaits == kMaxEmptyWaits) Abort("Error attempting to receive XFR response, MAX attempts exceeded!");
+            continue;
         }
+        if (status != REPLYREADER::STATUS::Reply)
+            Abort("Error attempting to receive XFR response: " + SocketError("Calling recv()"));
+        asSwitchboardReply = reply;
+        bArrived = Contains(asSwitchboardReply, "XFR");
+        // The cookie is hidden before the line that carries it is written.
+        AddSecret(CookieOf(asSwitchboardReply));
+        AddSecret(CookieShownIn(asSwitchboardReply));
+        Log("Received data: " + asSwitchboardReply);
     }
     if (!bArrived) return;
 
     Log("SUCCESS receiving XFR response.");
     Log("Authenticating connection to switchboard...");
     HandleSBXfer(asSwitchboardReply, iSBSocket);
+    sbReader.Reset();
     if (iSBSocket < 1) {
         Log("FAILED to connect to MSM.");
         return;
@@ -103,8 +106,10 @@ void thrZQMSMessenger::SwitchboardPhase() {
     if (SendText(iSBSocket, FormatText("USR %d %s %s\r\n", iTrId, asAccount.c_str(), cookie.c_str())) < 1)
         Abort("Error sending authentication cookie to Switchboard: " + SocketError("Calling send()"));
     Log("SUCCESS sending authentication cookie to Switchboard.");
-    if (ReceiveWithTimeout(iSBSocket) < 1) Abort("Error receiving cookie response: " + SocketError("Calling recv()"));
-    Log("SUCCESS receiving authentication cookie response from switchboard: " + BufferText());
+    std::string joined;
+    if (ReceiveReply(sbReader, iSBSocket, joined) < 1)
+        Abort("Error receiving cookie response: " + SocketError("Calling recv()"));
+    Log("SUCCESS receiving authentication cookie response from switchboard: " + joined);
 
     Log("About to send: " + std::to_string(vecMessages.size()) + " MSM messages.");
     for (const std::string& message : vecMessages) {
@@ -133,14 +138,15 @@ bool thrZQMSMessenger::Invite(const std::string& aRecipient) {
     bool bDone = false;
     int iEmptyWaits = 0;
     while (!bDone && !Terminated()) {
-        if (!WaitForData(iSBSocket, sbReadSet)) {
+        std::string text;
+        const REPLYREADER::STATUS status = WaitForReply(sbReader, iSBSocket, sbReadSet, text);
+        if (status == REPLYREADER::STATUS::Waiting) {
             Log(kNoData);
             if (++iEmptyWaits == kMaxEmptyWaits) Abort("Error attempting to receive XFR response, MAX attempts exceeded!");
             continue;
         }
-        ClearBuffer();
-        if (Receive(iSBSocket, 0) < 1) Abort("Error receiving JOIN response: " + SocketError("Calling recv()"));
-        const std::string text = BufferText();
+        if (status != REPLYREADER::STATUS::Reply)
+            Abort("Error receiving JOIN response: " + SocketError("Calling recv()"));
         Log("Received Data from Switchboard: " + text);
         int iError = 0;
         const std::string name = GetMSMError(text, &iError);
@@ -170,12 +176,13 @@ void thrZQMSMessenger::Deliver(const std::string& aRecipient, const std::string&
     const auto start = std::chrono::steady_clock::now();
     bool bDone = false;
     while (!bDone && !Terminated()) {
-        if (WaitForData(iSBSocket, sbReadSet)) {
-            ClearBuffer();
-            if (Receive(iSBSocket, 0) > 0)
-                Log("Received Data from Switchboard: " + BufferText());
-            else
-                Log("Error receiving Switchboard response: " + SocketError("Calling recv()"));
+        std::string reply;
+        const REPLYREADER::STATUS status = WaitForReply(sbReader, iSBSocket, sbReadSet, reply);
+        if (status == REPLYREADER::STATUS::Reply) {
+            Log("Received Data from Switchboard: " + reply);
+            bDone = true;
+        } else if (status != REPLYREADER::STATUS::Waiting) {
+            Log("Error receiving Switchboard response: " + SocketError("Calling recv()"));
             bDone = true;
         } else {
             Log(kNoData);
@@ -196,13 +203,14 @@ void thrZQMSMessenger::LeaveSwitchboard() {
     else
         Log("Session OUT command sent OK, bytes sent: " + std::to_string(sent));
     Log("Waiting to see if there is a response from the Server.");
-    const int count = ReceiveWithTimeout(iSBSocket);
+    std::string reply;
+    const int count = ReceiveReply(sbReader, iSBSocket, reply);
     if (count < 0)
         Log("Error receiving Session OUT response: " + SocketError("Calling recv()"));
     else if (count == 0)
         Log("Switchboard has disconnected us with NO OUT response.");
     else
-        Log("Received Session OUT response from Switchboard: " + BufferText());
+        Log("Received Session OUT response from Switchboard: " + reply);
 }
 
 void thrZQMSMessenger::LogOut() {
@@ -213,13 +221,14 @@ void thrZQMSMessenger::LogOut() {
     else
         Log("Logout command sent OK, bytes sent: " + std::to_string(sent));
     Log("Waiting to see if there is a response from the Server.");
-    const int count = ReceiveWithTimeout(iNSSocket);
+    std::string reply;
+    const int count = ReceiveReply(nsReader, iNSSocket, reply);
     if (count < 0)
         Log("Error receiving Logoff response: " + SocketError("Calling recv()"));
     else if (count == 0)
         Log("Server has disconnected us with NO logoff response.");
     else
-        Log("Received Logoff response from Server: " + BufferText());
+        Log("Received Logoff response from Server: " + reply);
 }
 
 void thrZQMSMessenger::HandleSBXfer(std::string aReply, int& aSocket) {

@@ -104,7 +104,7 @@ void thrZQMSMessenger::AddSecret(const std::string& aSecret) {
 
 // Every character of every occurrence of a secret becomes an asterisk. The positions are marked on
 // the original text first, so overlapping secrets are all covered whatever their order.
-std::string thrZQMSMessenger::Masked(std::string aText, const std::string& aAlsoHidden) const {
+std::string thrZQMSMessenger::Masked(std::string aText) const {
     std::vector<bool> hidden;
     auto mark = [&aText, &hidden](const std::string& aSecret) {
         for (std::size_t at = aText.find(aSecret); at != std::string::npos; at = aText.find(aSecret, at + 1)) {
@@ -114,7 +114,6 @@ std::string thrZQMSMessenger::Masked(std::string aText, const std::string& aAlso
         }
     };
     for (const std::string& secret : vecSecrets) mark(secret);
-    if (!aAlsoHidden.empty()) mark(aAlsoHidden);
     for (std::size_t i = 0; i < hidden.size(); ++i)
         if (hidden[i]) aText[i] = '*';
     return aText;
@@ -144,6 +143,9 @@ bool thrZQMSMessenger::IsSetUp() const {
 }
 
 void thrZQMSMessenger::Run() {
+    // A server may echo the password in any reply, and the account, the host or a message may
+    // happen to contain it: it is hidden from every line from the first one on.
+    AddSecret(asPassword);
     Log("======== STARTING [thrZQMSMessenger::Execute] ============");
     if (!IsSetUp()) {
         Log("In [thrZQMSMessenger::Execute] thread ERROR - not properly setup!");
@@ -157,7 +159,8 @@ void thrZQMSMessenger::Run() {
     for (int iAttempt = 1; iAttempt <= 3; ++iAttempt) {
         if (iAttempt > 1 && (!bRetry || Terminated())) break;
         bRetry = false;
-        ClearBuffer();
+        nsReader.Reset();
+        sbReader.Reset();
         iTrId = 0;
         try {
             Attempt(bRetry);
@@ -188,6 +191,8 @@ void thrZQMSMessenger::Attempt(bool& aRetry) {
 void thrZQMSMessenger::CloseConnections() {
     CloseLogged(iSBSocket, "Close socket to MSM Switchboard: ");
     CloseLogged(iNSSocket, "Close socket to MSM Notification Server: ");
+    sbReader.Reset();
+    nsReader.Reset();
 }
 
 void thrZQMSMessenger::CloseLogged(int& aSocket, const char* aLinePrefix) {
@@ -214,28 +219,25 @@ int thrZQMSMessenger::SendText(int aSocket, const std::string& aText) {
     return count;
 }
 
-int thrZQMSMessenger::Receive(int aSocket, std::size_t aOffset) {
-    const std::size_t room = acBuffer.size() - 1 > aOffset ? acBuffer.size() - 1 - aOffset : 0;
-    // A closed peer (0) leaves no error behind, so the line shows "No error".
-    SetLastSocketError(0);
-    int count = SocketReceive(aSocket, acBuffer.data() + aOffset, static_cast<int>(room));
-    iLastSocketError = count < 1 ? GetLastSocketError() : 0;
-    return count;
+int thrZQMSMessenger::ReceiveReply(REPLYREADER& aReader, int aSocket, std::string& aReply) {
+    const REPLYREADER::STATUS status =
+        aReader.Read(aSocket, nullptr, std::chrono::steady_clock::now() + timing.tReceiveTimeout, aReply);
+    iLastSocketError = GetLastSocketError();
+    switch (status) {
+        case REPLYREADER::STATUS::Reply: return static_cast<int>(aReply.size());
+        case REPLYREADER::STATUS::Closed: return 0;
+        case REPLYREADER::STATUS::Waiting:
+        case REPLYREADER::STATUS::Failed: break;
+    }
+    return -1;
 }
 
-int thrZQMSMessenger::ReceiveWithTimeout(int aSocket) {
-    ClearBuffer();
-    if (aSocket > 0) {
-        const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(timing.tReceiveTimeout);
-        const SocketTimeout timeout{static_cast<long>(micro.count() / 1000000),
-                                    static_cast<long>(micro.count() % 1000000)};
-        if (!CheckForSocketData(aSocket, nullptr, &timeout)) {
-            iLastSocketError = 10060;  // "Connection timed out"
-            SetLastSocketError(iLastSocketError);
-            return -1;
-        }
-    }
-    return Receive(aSocket, 0);
+REPLYREADER::STATUS thrZQMSMessenger::WaitForReply(REPLYREADER& aReader, int aSocket, const SocketReadSet& aReadSet,
+                                                   std::string& aReply) {
+    const REPLYREADER::STATUS status =
+        aReader.Read(aSocket, &aReadSet, std::chrono::steady_clock::now() + timing.tWaitStep, aReply);
+    iLastSocketError = status == REPLYREADER::STATUS::Waiting ? 0 : GetLastSocketError();
+    return status;
 }
 
 bool thrZQMSMessenger::WaitForData(int aSocket, const SocketReadSet& aReadSet) {

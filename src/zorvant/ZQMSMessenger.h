@@ -17,13 +17,13 @@
 // worker until the window's thread has handled the line, so that thread must keep handling window
 // messages while it waits (platform::ProcessMessages or Thread::WaitFor).
 //
-// Credentials: no log line shows the Passport ticket, the switchboard cookie or the password; each
-// of their characters is written as an asterisk. The password is looked for only in what the
-// login server sends back, the one peer that receives it, so that other text which happens to
-// spell it is logged unchanged.
+// Credentials: no log line and no problem report shows the password, the Passport ticket or the
+// switchboard cookie; each of their characters is written as an asterisk wherever they stand,
+// also in a server's reply that echoes them and in text that merely spells them. Lines are masked
+// whole: replies are logged only once their line is complete, so a secret that arrives in pieces
+// is still recognised.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -36,6 +36,7 @@
 #include "platform/StringList.h"
 #include "platform/Thread.h"
 #include "platform/TlsLineClient.h"
+#include "zorvant/ReplyReader.h"
 #include "zorvant/Sockets.h"
 
 namespace ZORVANT {
@@ -124,9 +125,8 @@ private:
     // Log the line, then raise the silent abort.
     [[noreturn]] void Abort(const std::string& aText);
     void AddSecret(const std::string& aSecret);
-    // The text with every character of the noted secrets, and of aAlsoHidden when it is given,
-    // written as an asterisk.
-    std::string Masked(std::string aText, const std::string& aAlsoHidden = std::string()) const;
+    // The text with every character of the noted secrets written as an asterisk.
+    std::string Masked(std::string aText) const;
 
     void Run();
     bool IsSetUp() const;
@@ -156,14 +156,16 @@ private:
     // Socket calls of the session. Results as the platform's: below 1 is a failure, whose error
     // number is then in iLastSocketError.
     int SendText(int aSocket, const std::string& aText);
-    int Receive(int aSocket, std::size_t aOffset);
-    // Receive after a wait of at most tReceiveTimeout; a silent server fails with 10060.
-    int ReceiveWithTimeout(int aSocket);
-    // One wait for data of at most tWaitStep on the connection.
+    // A whole reply within tReceiveTimeout, counted like a receive: the reply's length, 0 when the
+    // peer closed the connection, -1 when the receive failed or the time passed (10060).
+    int ReceiveReply(REPLYREADER& aReader, int aSocket, std::string& aReply);
+    // One wait of at most tWaitStep for a whole reply. Closed and Failed leave their error number
+    // in iLastSocketError.
+    REPLYREADER::STATUS WaitForReply(REPLYREADER& aReader, int aSocket, const SocketReadSet& aReadSet,
+                                     std::string& aReply);
+    // One wait for data of at most tWaitStep on the connection; nothing is read.
     bool WaitForData(int aSocket, const SocketReadSet& aReadSet);
     std::string SocketError(const char* aCall) const;
-    void ClearBuffer() { acBuffer.fill(0); }
-    std::string BufferText() const { return std::string(acBuffer.data()); }
     void Pause(std::chrono::milliseconds aDuration);
 
     std::unique_ptr<platform::TlsLineClient> tcpClient;
@@ -184,7 +186,10 @@ private:
 
     // Run state of one Execute.
     int iTrId = 0;
-    std::array<char, 5001> acBuffer{};
+    // Replies of each connection, taken whole (see ReplyReader.h); reset whenever the connection
+    // changes.
+    REPLYREADER nsReader;
+    REPLYREADER sbReader;
     SocketReadSet nsReadSet;
     SocketReadSet sbReadSet;
     std::string asLoginReply;

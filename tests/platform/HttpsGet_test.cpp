@@ -159,4 +159,41 @@ TEST_F(HttpsGetTest, SilentServerMakesTheGetTimeOut) {
     }
 }
 
+// A reply beyond any limit fails the GET with a message that says which, instead of being
+// collected without bound.
+TEST_F(HttpsGetTest, RefusesAReplyBeyondItsLimits) {
+    std::string headers;
+    for (int i = 0; i <= 1000; ++i) headers += "X-Filler: " + std::to_string(i) + "\r\n";
+    const struct {
+        const char* name;
+        std::string response;
+        std::string message;
+    } kRows[] = {
+        {"1001 header lines", "HTTP/1.1 200 OK\r\n" + headers + "Content-Length: 0\r\n\r\n", "More than 1000 header lines."},
+        {"a header line of 70000 bytes", "HTTP/1.1 200 OK\r\nX-Long: " + std::string(70000, 'x') + "\r\nContent-Length: 0\r\n\r\n",
+         "Header line longer than 65536 bytes."},
+        {"a body of 2000 bytes", "HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + std::string(2000, 'b'),
+         "Body longer than 1000 bytes."},
+    };
+    for (const auto& row : kRows) {
+        auto server = Serve(LoopbackIdentity(), row.response);
+        platform::HttpsGet client;
+        client.SetMaxBodySize(1000);
+        std::string message = "(no exception)";
+        try {
+            client.Get(Url(*server));
+        } catch (const platform::Exception& exception) {
+            message = exception.Message();
+        }
+        EXPECT_EQ(message, row.message) << row.name;
+        EXPECT_EQ(client.ResponseCode(), 0) << row.name;
+    }
+    // Exactly 1000 header lines (999 fillers and the length) and a body of the largest size pass.
+    headers.erase(headers.rfind("X-Filler: 999"));
+    auto server = Serve(LoopbackIdentity(), "HTTP/1.1 200 OK\r\n" + headers + "Content-Length: 1000\r\n\r\n" + std::string(1000, 'b'));
+    platform::HttpsGet client;
+    client.SetMaxBodySize(1000);
+    EXPECT_EQ(client.Get(Url(*server)), std::string(1000, 'b'));
+}
+
 }  // namespace

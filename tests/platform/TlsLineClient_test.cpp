@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -62,20 +64,89 @@ TEST_F(TlsLineClientTest, WritesAndReadsLinesOverAVerifiedConnection) {
     EXPECT_EQ(afterLastLine, "Connection closed gracefully.");
 }
 
-TEST_F(TlsLineClientTest, ReadsALineOfAnyLength) {
-    const std::string longLine(100000, 'x');
+// A line may be as long as the limit; a longer one, or one that never ends, is refused once the
+// limit is passed instead of being collected without bound.
+TEST_F(TlsLineClientTest, RefusesALineLongerThanTheLimit) {
+    const std::string longest(platform::TlsLineClient::kDefaultMaxLineLength, 'x');
     std::string line;
+    std::string tooLong;
+    std::string endless;
     {
         TlsTestServer server(LoopbackIdentity(), [&](TlsServerConnection& connection) {
-            connection.Write(longLine + "\r\nnext\n");
+            connection.Write(longest + "\r\n" + longest + "y\r\n");
             connection.ReadAll();
         });
         platform::TlsLineClient client;
         client.Connect("127.0.0.1", server.Port());
         line = client.ReadLine();
-        EXPECT_EQ(client.ReadLine(), "next");
+        tooLong = MessageOf([&] { client.ReadLine(); });
+        EXPECT_FALSE(client.Connected());
     }
-    EXPECT_EQ(line, longLine);
+    {
+        // Writes until the client goes away.
+        TlsTestServer server(LoopbackIdentity(), [&](TlsServerConnection& connection) {
+            const std::string chunk(4096, 'z');
+            while (connection.Write(chunk)) {
+            }
+        });
+        platform::TlsLineClient client;
+        client.SetMaxLineLength(100);
+        client.Connect("127.0.0.1", server.Port());
+        endless = MessageOf([&] { client.ReadLine(); });
+    }
+    EXPECT_EQ(line, longest);
+    EXPECT_EQ(tooLong, "Line longer than 65536 bytes.");
+    EXPECT_EQ(endless, "Line longer than 100 bytes.");
+}
+
+// The time-out of a line counts from the start of the read: a server that sends it a byte at a
+// time, each well within the time-out, does not stretch it.
+TEST_F(TlsLineClientTest, ALineThatTricklesInTimesOutAsAWhole) {
+    std::string message;
+    {
+        // Sixty bytes 50 ms apart, three seconds in all, then the line end.
+        TlsTestServer server(LoopbackIdentity(), [&](TlsServerConnection& connection) {
+            for (int i = 0; i < 60 && connection.Write("a"); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            connection.Write("\r\n");
+            connection.ReadAll();
+        });
+        platform::TlsLineClient client;
+        client.SetTimeout(std::chrono::milliseconds(500));
+        client.Connect("127.0.0.1", server.Port());
+        message = MessageOf([&] { client.ReadLine(); });
+        client.Disconnect();
+    }
+    EXPECT_EQ(message, "Read timed out.");
+}
+
+// The deadline ends an exchange of many lines, each of which comes well within its time-out.
+TEST_F(TlsLineClientTest, TheDeadlineEndsAnExchangeOfManyLines) {
+    int lines = 0;
+    std::string message;
+    {
+        // A header line every 50 ms for three seconds.
+        TlsTestServer server(LoopbackIdentity(), [&](TlsServerConnection& connection) {
+            for (int i = 0; i < 60 && connection.Write("X-Filler: 1\r\n"); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        platform::TlsLineClient client;
+        client.SetTimeout(std::chrono::milliseconds(1000));
+        client.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
+        client.Connect("127.0.0.1", server.Port());
+        message = MessageOf([&] {
+            for (;;) {
+                client.ReadLine();
+                ++lines;
+            }
+        });
+        client.Disconnect();
+    }
+    EXPECT_EQ(message, "Read timed out.");
+    EXPECT_GT(lines, 0);
+    EXPECT_LT(lines, 60);
 }
 
 struct RefusedCase {

@@ -293,8 +293,11 @@ Lines Delivered(const std::string& aWho) {
             "Timeout attempting to receive Switchboard response, MAX attempts exceeded!"};
 }
 
+// The ringing and the arrival are two lines, and each is a reply with a log line of its own,
+// however the server wrote them.
 Lines InviteAndDeliver(const std::string& aWho, int aTrId) {
-    Lines lines = Invited(aWho, "CAL " + std::to_string(aTrId) + " RINGING 11752013\r\nJOI " + aWho + " " + aWho + "\r\n");
+    Lines lines = Invited(aWho, "CAL " + std::to_string(aTrId) + " RINGING 11752013\r\n");
+    lines.push_back("Received Data from Switchboard: JOI " + aWho + " " + aWho + "\r\n");
     Append(lines, Delivered(aWho));
     return lines;
 }
@@ -393,7 +396,7 @@ struct SCENARIO {
     SCENARIO(const char* aName, Lines aServerArguments, std::string aRecipients, Lines aMessages,
              std::function<OUTCOME(const LOOPBACK&)> aExpected, bool aMessageSent, int aLongestNoDataRun = -1,
              bool aRefusingServer = false, std::string aFatalMessage = "", Lines aProblems = {},
-             std::string aPassword = kPassword)
+             std::string aPassword = kPassword, int aHttpsTimeoutMs = 0)
         : name(aName),
           serverArguments(std::move(aServerArguments)),
           recipients(std::move(aRecipients)),
@@ -404,7 +407,8 @@ struct SCENARIO {
           bRefusingServer(aRefusingServer),
           fatalMessage(std::move(aFatalMessage)),
           problems(std::move(aProblems)),
-          password(std::move(aPassword)) {}
+          password(std::move(aPassword)),
+          iHttpsTimeoutMs(aHttpsTimeoutMs) {}
 
     const char* name;
     Lines serverArguments;  // rules, extra listeners, accounts beyond the standard ones
@@ -417,6 +421,7 @@ struct SCENARIO {
     std::string fatalMessage;      // the exception Execute lets out, if any
     Lines problems;                // problem reports to the main window
     std::string password;          // the sender's password
+    int iHttpsTimeoutMs;           // when not 0, the limit of each HTTPS exchange
 };
 
 std::ostream& operator<<(std::ostream& aStream, const SCENARIO& aScenario) { return aStream << aScenario.name; }
@@ -440,18 +445,67 @@ Lines AttemptToSecureLogin() {
     return lines;
 }
 
+// A run without trouble: "Hi" to Bob.
+OUTCOME PlainRun(const LOOPBACK& aServer) {
+    EXPECT e{aServer};
+    Lines log = Start(e);
+    Append(log, PlainLogin(e));
+    Append(log, DeliverOne(e, 5));
+    Lines commands = NsPlainLogin(aServer);
+    Append(commands, SbCommands(aServer, 5, {{kBob, "Hi"}}));
+    Append(commands, OutCommands(aServer));
+    return OUTCOME{log, commands};
+}
+
+// A run without trouble: "Hi" to Bob and Carol.
+OUTCOME PlainRunToBobAndCarol(const LOOPBACK& aServer) {
+    EXPECT e{aServer};
+    Lines log = Start(e);
+    Append(log, PlainLogin(e));
+    Append(log, SwitchboardJoined(e, 5, 1));
+    Append(log, MessageHeader("Hi", 2));
+    Append(log, InviteAndDeliver(kBob, 7));
+    Append(log, InviteAndDeliver(kCarol, 9));
+    Append(log, LeaveAndLogOut());
+    Append(log, Finish());
+    Lines commands = NsPlainLogin(aServer);
+    Append(commands, SbCommands(aServer, 5, {{kBob, "Hi"}, {kCarol, "Hi"}}));
+    Append(commands, OutCommands(aServer));
+    return OUTCOME{log, commands};
+}
+
+// A first login exchange that ends with aExchange (the lines after the request), the secure
+// login refused with 911 (with the ticket when aTicket, else for want of one), and a second
+// attempt that goes through.
+OUTCOME SecureLoginRefusedThenRetry(const LOOPBACK& aServer, const Lines& aExchange, bool aTicket) {
+    EXPECT e{aServer};
+    Lines log = Start(e);
+    Append(log, AttemptToSecureLogin());
+    Append(log, Nexus(e, NexusHeaders(aServer)));
+    Append(log, LoginRequest(HostOf(aServer.Endpoint("login"))));
+    Append(log, aExchange);
+    Append(log, SecureLogin(3, aTicket ? kTicketMask : "", "911 3\r\n"));
+    Append(log, RefusedWith911());
+    Append(log, PlainLogin(e));
+    Append(log, DeliverOne(e, 5));
+    Lines commands = NsHandshake(e.Ns(), 0);
+    Append(commands, NexusGet(aServer));
+    Append(commands, LoginGet(aServer, 0));
+    Append(commands, NsSecure(e.Ns(), 3, aTicket ? "<ticket>" : ""));
+    Append(commands, NsPlainLogin(aServer));
+    Append(commands, SbCommands(aServer, 5, {{kBob, "Hi"}}));
+    Append(commands, OutCommands(aServer));
+    return OUTCOME{log, commands};
+}
+
+// The same when the login exchange failed and gave no ticket.
+OUTCOME FailedLoginExchangeThenRetry(const LOOPBACK& aServer, const Lines& aFailure) {
+    return SecureLoginRefusedThenRetry(aServer, aFailure, false);
+}
+
 const SCENARIO kScenarios[] = {
     {"LoginWithoutRedirect", {}, kBob, {"Hi"},
-     [](const LOOPBACK& s) {
-         EXPECT e{s};
-         Lines log = Start(e);
-         Append(log, PlainLogin(e));
-         Append(log, DeliverOne(e, 5));
-         Lines commands = NsPlainLogin(s);
-         Append(commands, SbCommands(s, 5, {{kBob, "Hi"}}));
-         Append(commands, OutCommands(s));
-         return OUTCOME{log, commands};
-     },
+     PlainRun,
      true},
     {"LoginWithOneRedirect", {"--ns", "127.0.0.1:0", "--ns", "127.0.0.2:0", "--rule", "ns.usr-i=xfr*1"}, kBob, {"Hi"},
      [](const LOOPBACK& s) {
@@ -529,27 +583,7 @@ const SCENARIO kScenarios[] = {
      },
      false},
     {"SecureLogin911ThenRetry", {"--rule", "ns.usr-s=911*1"}, kBob, {"Hi"},
-     [](const LOOPBACK& s) {
-         EXPECT e{s};
-         Lines log = Start(e);
-         Append(log, AttemptToSecureLogin());
-         Append(log, Nexus(e, NexusHeaders(s)));
-         Append(log, LoginRequest(HostOf(s.Endpoint("login"))));
-         Append(log, TicketGranted());
-         Append(log, SecureLogin(3, kTicketMask, "911 3\r\n"));
-         Append(log, RefusedWith911());
-         Append(log, PlainLogin(e));
-         Append(log, DeliverOne(e, 5));
-         Lines commands = NsHandshake(e.Ns(), 0);
-         Append(commands, NexusGet(s));
-         Append(commands, LoginGet(s, 0));
-         Append(commands, NsSecure(e.Ns(), 3, "<ticket>"));
-         Append(commands, NsPlainLogin(s));
-         Append(commands, SbCommands(s, 5, {{kBob, "Hi"}}));
-         Append(commands, OutCommands(s));
-         return OUTCOME{log, commands};
-     },
-     true},
+     [](const LOOPBACK& s) { return SecureLoginRefusedThenRetry(s, TicketGranted(), true); }, true},
     {"SecureLoginOtherError", {"--rule", "ns.usr-s=500"}, kBob, {"Hi"},
      [](const LOOPBACK& s) {
          EXPECT e{s};
@@ -602,31 +636,15 @@ const SCENARIO kScenarios[] = {
      false},
     {"LoginServer400ThenRetry", {"--rule", "login.get=400*1"}, kBob, {"Hi"},
      [](const LOOPBACK& s) {
-         EXPECT e{s};
-         Lines log = Start(e);
-         Append(log, AttemptToSecureLogin());
-         Append(log, Nexus(e, NexusHeaders(s)));
-         Append(log, LoginRequest(HostOf(s.Endpoint("login"))));
-         Append(log, {"Server returned: [HTTP/1.1 400 Bad Request]", "In response section #3",
-                      "More data from server: Content-Type: text/html", "More data from server: Content-Length: 0",
-                      "More data from server: "});
-         Append(log, SecureLogin(3, "", "911 3\r\n"));
-         Append(log, RefusedWith911());
-         Append(log, PlainLogin(e));
-         Append(log, DeliverOne(e, 5));
-         Lines commands = NsHandshake(e.Ns(), 0);
-         Append(commands, NexusGet(s));
-         Append(commands, LoginGet(s, 0));
-         Append(commands, NsSecure(e.Ns(), 3, ""));
-         Append(commands, NsPlainLogin(s));
-         Append(commands, SbCommands(s, 5, {{kBob, "Hi"}}));
-         Append(commands, OutCommands(s));
-         return OUTCOME{log, commands};
+         return FailedLoginExchangeThenRetry(
+             s, {"Server returned: [HTTP/1.1 400 Bad Request]", "In response section #3",
+                 "More data from server: Content-Type: text/html", "More data from server: Content-Length: 0",
+                 "More data from server: "});
      },
      true},
-    // Only the login server ever receives the password, so only its text is searched for it: a
-    // password that also stands in other replies (here the CHG reply) leaves those lines alone.
-    {"PasswordMaskedWhereTheLoginServerEchoesIt",
+    // The password is hidden in every line, wherever it stands: here the login server echoes it,
+    // and as "NLN" it also stands in the CHG reply, which is masked all the same.
+    {"PasswordMaskedInEveryLine",
      {"--rule", "login.get=raw*1:HTTP/1.1 400 Bad Request\\r\\nX-Echo: pwd=NLN\\r\\n\\r\\n"}, kBob, {"Hi"},
      [](const LOOPBACK& s) {
          EXPECT e{s};
@@ -640,6 +658,9 @@ const SCENARIO kScenarios[] = {
          Append(log, RefusedWith911());
          Append(log, PlainLogin(e));
          Append(log, DeliverOne(e, 5));
+         for (std::string& line : log) {
+             for (std::size_t at = line.find("NLN"); at != std::string::npos; at = line.find("NLN", at)) line.replace(at, 3, "***");
+         }
          Lines commands = NsHandshake(e.Ns(), 0);
          Append(commands, NexusGet(s));
          Append(commands, LoginGet(s, 0, "NLN"));
@@ -654,6 +675,60 @@ const SCENARIO kScenarios[] = {
          return OUTCOME{log, commands};
      },
      true, -1, false, "", {}, "NLN"},
+    // Servers that echo the password in a login reply, an invitation's ringing and its arrival.
+    {"PasswordEchoedByTheServers",
+     {"--rule", "ns.usr-s=raw*1:USR {trid} OK " + kFrom + " " + kPassword + "\\r\\n", "--rule",
+      "sb.cal=raw*1:CAL {trid} RINGING " + kPassword + "\\r\\nJOI " + kBob + " " + kPassword + "\\r\\n"},
+     kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         EXPECT e{s};
+         const std::string hidden(kPassword.size(), '*');
+         Lines log = Start(e);
+         Append(log, AttemptToSecureLogin());
+         Append(log, Nexus(e, NexusHeaders(s)));
+         Append(log, LoginRequest(HostOf(s.Endpoint("login"))));
+         Append(log, TicketGranted());
+         Append(log, SecureLogin(3, kTicketMask, "USR 3 OK " + kFrom + " " + hidden + "\r\n"));
+         Append(log, Online(4));
+         Append(log, SwitchboardJoined(e, 5, 1));
+         Append(log, MessageHeader("Hi", 1));
+         Append(log, Invited(kBob, "CAL 7 RINGING " + hidden + "\r\n"));
+         Append(log, {"Received Data from Switchboard: JOI " + kBob + " " + hidden + "\r\n"});
+         Append(log, Delivered(kBob));
+         Append(log, LeaveAndLogOut());
+         Append(log, Finish());
+         Lines commands = NsPlainLogin(s);
+         Append(commands, SbCommands(s, 5, {{kBob, "Hi"}}));
+         Append(commands, OutCommands(s));
+         return OUTCOME{log, commands};
+     },
+     true},
+    // Login servers that would keep a row busy and the memory growing: header lines without
+    // end, one line without end, and a reply trickling in a byte at a time. Each fails the login
+    // exchange with its "Error: " line; the secure login is then refused and the retry succeeds.
+    {"LoginServerSendsHeaderLinesWithoutEnd",
+     {"--rule", "login.get=flood*1:HTTP/1.1 200 OK\\r\\n|X-Filler: 0123456789\\r\\n"}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         Lines failure = {"Server returned: [HTTP/1.1 200 OK]", "In response section #2"};
+         for (int i = 0; i < 1000; ++i) failure.push_back("More data from server: X-Filler: 0123456789");
+         failure.push_back("Error: More than 1000 header lines. in [thrZQMSMessenger::GetClientTicket]");
+         return FailedLoginExchangeThenRetry(s, failure);
+     },
+     true},
+    {"LoginServerSendsOneLineWithoutEnd",
+     {"--rule", "login.get=flood*1:HTTP/1.1 200 OK\\r\\nX-Endless: |xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         return FailedLoginExchangeThenRetry(
+             s, {"Server returned: [HTTP/1.1 200 OK]", "In response section #2",
+                 "Error: Line longer than 65536 bytes. in [thrZQMSMessenger::GetClientTicket]"});
+     },
+     true},
+    // A byte every 400 ms: every single wait is short, the exchange as a whole is not.
+    {"LoginServerTricklesItsReply", {"--rule", "login.get=split*1:1:400"}, kBob, {"Hi"},
+     [](const LOOPBACK& s) {
+         return FailedLoginExchangeThenRetry(s, {"Error: Read timed out. in [thrZQMSMessenger::GetClientTicket]"});
+     },
+     true, -1, false, "", {}, kPassword, 1500},
     {"LoginServer401", {"--rule", "login.get=401"}, kBob, {"Hi"},
      [](const LOOPBACK& s) {
          EXPECT e{s};
@@ -809,21 +884,7 @@ const SCENARIO kScenarios[] = {
      },
      false},
     {"OneMessageToTwoRecipients", {}, kBob + ";" + kCarol, {"Hi"},
-     [](const LOOPBACK& s) {
-         EXPECT e{s};
-         Lines log = Start(e);
-         Append(log, PlainLogin(e));
-         Append(log, SwitchboardJoined(e, 5, 1));
-         Append(log, MessageHeader("Hi", 2));
-         Append(log, InviteAndDeliver(kBob, 7));
-         Append(log, InviteAndDeliver(kCarol, 9));
-         Append(log, LeaveAndLogOut());
-         Append(log, Finish());
-         Lines commands = NsPlainLogin(s);
-         Append(commands, SbCommands(s, 5, {{kBob, "Hi"}, {kCarol, "Hi"}}));
-         Append(commands, OutCommands(s));
-         return OUTCOME{log, commands};
-     },
+     PlainRunToBobAndCarol,
      true},
     {"TwoMessagesToOneRecipient", {}, kBob, {"Hi", "Bye now"},
      [](const LOOPBACK& s) {
@@ -920,30 +981,38 @@ const SCENARIO kScenarios[] = {
          return OUTCOME{log, commands};
      },
      false},
-    // A reply that has not brought its line end yet: the cookie it shows so far is still hidden.
+    // A reply that never brings its line end is never taken: neither a part of its cookie in a
+    // log line nor an empty cookie on the switchboard, only the empty waits and their end.
     {"SwitchboardReplyCutBeforeItsLineEnd",
      {"--rule", "ns.xfr-sb=raw:XFR {trid} SB {sb} CKI 17262740.1050826919.32308"}, kBob, {"Hi"},
      [](const LOOPBACK& s) {
          EXPECT e{s};
          Lines log = Start(e);
          Append(log, PlainLogin(e));
-         // Without a CR the cookie counts as empty, so the switchboard refuses the login; this
-         // one lets the session go on all the same.
-         Lines switchboard = SwitchboardJoined(e, 5, 1);
-         switchboard[2] = "Received data: XFR 5 SB " + e.Sb() + " CKI " + kCookieMask;
-         switchboard[7] = "SUCCESS receiving authentication cookie response from switchboard: 911 6\r\n";
-         Append(log, switchboard);
-         Append(log, MessageHeader("Hi", 1));
-         Append(log, InviteAndDeliver(kBob, 7));
-         Append(log, LeaveAndLogOut());
+         Append(log, {"SUCCESS sending Switchboard connect cmd.", "Waiting for XFR to switchboard response from recipient.",
+                      "Error attempting to receive XFR response, MAX attempts exceeded!"});
+         Append(log, Aborted());
+         Append(log, {"Close socket to MSM Notification Server: <fd> result: 1"});
          Append(log, Finish());
          Lines commands = NsPlainLogin(s);
-         Lines sb = SbCommands(s, 5, {{kBob, "Hi"}});
-         sb[1] = "SB " + s.Endpoint("sb") + " USR 6 " + kFrom + " \\r\\n";
-         Append(commands, sb);
-         Append(commands, OutCommands(s));
+         commands.push_back("NS " + e.Ns() + " XFR 5 SB\\r\\n");
          return OUTCOME{log, commands};
      },
+     false, 30},
+    // The same reply cut inside its cookie, the rest following a moment later: it is taken once
+    // whole, so the cookie is masked whole and sent whole.
+    {"SwitchboardReplyCutInsideItsCookie", {"--rule", "ns.xfr-sb=split:31:150"}, kBob, {"Hi"},
+     PlainRun,
+     true},
+    // Every reply of both servers, and both HTTPS replies, in pieces of three bytes: every step
+    // sees whole lines and logs each once, exactly as when it came in one piece.
+    {"EveryReplyInThreeBytePieces",
+     {"--rule", "ns.ver=split:3:5", "--rule", "ns.cvr=split:3:5", "--rule", "ns.usr-i=split:3:5", "--rule",
+      "ns.usr-s=split:3:5", "--rule", "ns.chg=split:3:5", "--rule", "ns.xfr-sb=split:3:5", "--rule",
+      "sb.usr=split:3:5", "--rule", "sb.cal=split:3:5", "--rule", "nexus.get=split:3:5", "--rule",
+      "login.get=split:3:5"},
+     kBob + ";" + kCarol, {"Hi"},
+     PlainRunToBobAndCarol,
      true},
     {"SwitchboardAddressWithoutSpace", {"--rule", "ns.xfr-sb=nospace"}, kBob, {"Hi"},
      [](const LOOPBACK& s) {
@@ -1007,7 +1076,9 @@ TEST_P(SessionTest, LogAndCommands) {
     std::string fatal;
     {
         thrZQMSMessenger session(true);
-        session.SetTiming(FastTiming());
+        ZORVANT::MSMTIMING timing = FastTiming();
+        if (scenario.iHttpsTimeoutMs != 0) timing.tHttpsTimeout = std::chrono::milliseconds(scenario.iHttpsTimeoutMs);
+        session.SetTiming(timing);
         platform::StringList messages;
         for (const std::string& message : scenario.messages) messages.Add(message);
         session.Setup(nsHost, nsPort, kFrom, scenario.password, scenario.recipients, messages, 4, window.Handle(),
