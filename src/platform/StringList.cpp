@@ -1,6 +1,8 @@
 #include "platform/StringList.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -8,40 +10,68 @@
 #include <memory>
 
 #include "platform/PlatformException.h"
+#include "tools/FileDescriptor.h"
 
 namespace platform {
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
 
 [[noreturn]] void ThrowOpenError(const std::string& fileName, int error) {
     throw Exception("Cannot open file \"" + fileName + "\". " + std::strerror(error));
 }
 
-}  // namespace
+const char* KindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISDIR(mode)) return "a directory";
+    return "something else";
+}
 
-void StringList::LoadFromFile(const std::string& fileName) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
-    if (!file) {
+[[noreturn]] void ThrowTooLarge(const std::string& fileName, unsigned long long size, std::size_t maxBytes) {
+    throw Exception("Cannot read file \"" + fileName + "\": it holds " + std::to_string(size) +
+                    " bytes, more than the " + std::to_string(maxBytes) + " allowed.");
+}
+
+// Reads the whole file, refusing what LoadFromFile refuses.
+std::string ReadRegularFile(const std::string& fileName, std::size_t maxBytes) {
+    // Opened without blocking, so that a FIFO without a writer is refused instead of waited on.
+    const DRAVIX::FILEDESCRIPTOR file(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!file.IsOpen()) {
         ThrowOpenError(fileName, errno);
+    }
+    struct stat status;
+    if (::fstat(file.Get(), &status) != 0) {
+        ThrowOpenError(fileName, errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw Exception("Cannot read file \"" + fileName + "\": it is " + KindOf(status.st_mode) +
+                        ", not a regular file.");
+    }
+    if (static_cast<unsigned long long>(status.st_size) > maxBytes) {
+        ThrowTooLarge(fileName, static_cast<unsigned long long>(status.st_size), maxBytes);
     }
     std::string content;
     char chunk[65536];
     for (;;) {
-        const std::size_t count = std::fread(chunk, 1, sizeof chunk, file.get());
-        content.append(chunk, count);
-        if (count < sizeof chunk) {
-            if (std::ferror(file.get())) {
-                // A directory opens on Linux but cannot be read; report it like a file that
-                // cannot be opened.
-                ThrowOpenError(fileName, errno != 0 ? errno : EIO);
-            }
-            break;
+        const ssize_t count = ::read(file.Get(), chunk, sizeof chunk);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            ThrowOpenError(fileName, errno);
         }
+        if (count == 0) break;
+        if (static_cast<std::size_t>(count) > maxBytes - content.size()) {
+            ThrowTooLarge(fileName, content.size() + static_cast<std::size_t>(count), maxBytes);
+        }
+        content.append(chunk, static_cast<std::size_t>(count));
     }
+    return content;
+}
 
+}  // namespace
+
+void StringList::LoadFromFile(const std::string& fileName, std::size_t maxBytes) {
+    const std::string content = ReadRegularFile(fileName, maxBytes);
     std::vector<std::string> lines;
     std::size_t start = 0;
     const std::size_t size = content.size();

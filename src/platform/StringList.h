@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,13 @@ public:
 
     // Replaces the content with the lines of the file. Throws platform::Exception with the
     // message "Cannot open file \"<name>\". <reason>" when the file cannot be opened or read.
-    void LoadFromFile(const std::string& fileName);
+    // Only a regular file of at most maxBytes bytes is read; anything else is refused before a
+    // byte of it is read (so a FIFO or a device can neither block the caller nor fill its memory),
+    // with the message "Cannot read file \"<name>\": it is a FIFO, not a regular file." (a
+    // character device, a block device, a socket, a directory) or "Cannot read file \"<name>\":
+    // it holds <size> bytes, more than the <maxBytes> allowed.". A file that grows past maxBytes
+    // while it is read is refused the same way.
+    void LoadFromFile(const std::string& fileName, std::size_t maxBytes = SIZE_MAX);
 
     // Every line followed by CR LF; empty for an empty list.
     std::string Text() const;

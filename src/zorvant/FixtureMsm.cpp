@@ -17,6 +17,9 @@ namespace {
 
 // A message longer than this many characters goes out in several instant messages.
 constexpr std::size_t kLargestPart = 400;
+// A message file is read whole into memory; one larger than this, or one that is not a regular
+// file at all (a FIFO, a device such as /dev/zero), is refused before any of it is read.
+constexpr std::size_t kLargestMessageFile = 1024 * 1024;
 
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
@@ -69,7 +72,7 @@ std::wstring FIXTURE_MSM::MessageText(const std::wstring& aMsg, const std::strin
     }
     aLog("Using message in message file [" + aFileName + "]...");
     platform::StringList lines;
-    lines.LoadFromFile(aFileName);
+    lines.LoadFromFile(aFileName, kLargestMessageFile);
     // Line ends are ASCII in both encodings, so the lines are cut before the text is decoded.
     std::string text = lines.Text();
     if (!DRAVIX::IsValidUtf8(text.data(), text.size())) {

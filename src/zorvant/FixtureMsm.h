@@ -49,7 +49,9 @@ public:
     // The message to send: aMsg, or the whole text of the file aFileName (every line followed by
     // CR LF) when aFileName is not empty. The file is read as UTF-8 when it is valid UTF-8 (a
     // byte-order mark is dropped) and as windows-1252 otherwise. Raises platform::Exception
-    // "Could not find message filename [<name>]!" when that file does not exist.
+    // "Could not find message filename [<name>]!" when that file does not exist, and the
+    // StringList loader's refusal when it is not a regular file or holds more than 1 MB
+    // (1,048,576 bytes); such a file is not read at all.
     static std::wstring MessageText(const std::wstring& aMsg, const std::string& aFileName,
                                     const LOGFUNCTION& aLog);
 

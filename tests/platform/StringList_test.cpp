@@ -1,6 +1,13 @@
 #include "platform/StringList.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -60,6 +67,50 @@ TEST(StringList, DirectoryCannotBeLoaded) {
     testtls::TemporaryDirectory directory;
     platform::StringList list;
     EXPECT_THROW(list.LoadFromFile(directory.Path()), platform::Exception);
+}
+
+// What is not a regular file of at most the given size is refused before anything is read: a
+// device that never ends, a FIFO (which would block the open until a writer came), a file one
+// byte too large. A file of exactly the size is read.
+TEST(StringList, RefusesWhatIsNotARegularFileOfAtMostTheGivenSize) {
+    testtls::TemporaryDirectory directory;
+    const std::string fifo = directory.Path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = directory.WriteFile("large.txt", std::string(1001, 'x'));
+    const std::string exact = directory.WriteFile("exact.txt", std::string(999, 'x') + "\n");
+    const struct {
+        std::string name;
+        std::string message;
+    } kRows[] = {
+        {"/dev/zero", "Cannot read file \"/dev/zero\": it is a character device, not a regular file."},
+        {fifo, "Cannot read file \"" + fifo + "\": it is a FIFO, not a regular file."},
+        {large, "Cannot read file \"" + large + "\": it holds 1001 bytes, more than the 1000 allowed."},
+    };
+    // Should a FIFO be opened for reading after all, a writer that comes and goes at once lets
+    // the test end (with a wrong outcome) instead of hanging.
+    std::promise<void> done;
+    std::thread unblock([&fifo, finished = done.get_future()]() {
+        if (finished.wait_for(std::chrono::seconds(3)) == std::future_status::ready) return;
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    });
+    for (const auto& row : kRows) {
+        platform::StringList list;
+        list.Add("kept");
+        std::string message = "(no exception)";
+        try {
+            list.LoadFromFile(row.name, 1000);
+        } catch (const platform::Exception& exception) {
+            message = exception.Message();
+        }
+        EXPECT_EQ(message, row.message);
+        EXPECT_EQ(list.Lines(), std::vector<std::string>{"kept"}) << row.name;
+    }
+    done.set_value();
+    unblock.join();
+    platform::StringList list;
+    list.LoadFromFile(exact, 1000);
+    EXPECT_EQ(list.Lines(), std::vector<std::string>{std::string(999, 'x')});
 }
 
 TEST(FileExists, TrueOnlyForFiles) {

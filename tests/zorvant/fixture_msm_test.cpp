@@ -4,6 +4,7 @@
 // rows never interleaved), what the servers received, what the recipients were handed, and that
 // no line shows a credential.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -196,6 +197,39 @@ TEST_F(FixtureMsmEndToEnd, DeliversRowByRowAndReportsInOrder) {
         ASSERT_FALSE(secret.empty());
         EXPECT_EQ(std::string::npos, run.err.find(secret)) << secret;
     }
+}
+
+// Message files that cannot be read whole are refused before any of them is read, with an error
+// in the row's SendMsg() cell that says why: a device that never ends, a FIFO without a writer
+// (which would have blocked the run), and a file of 2 MB. No session starts for them.
+TEST_F(FixtureMsmEndToEnd, MessageFilesThatCannotBeReadWholeAreRefused) {
+    LOOPBACKSERVER server(Accounts());
+    const std::string fifo = server.scratch / "fifo";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    const std::string large = server.scratch / "large.txt";
+    MSMTESTING::WriteFile(large, std::string(2 * 1024 * 1024, 'x'));
+    const std::string from = "alice@loop.test";
+
+    const RUN run = RunZedozov(server, Document(server, {{
+        {from, kPassword, "bob@loop.test", "Hi", "/dev/zero", "true"},
+        {from, kPassword, "bob@loop.test", "Hi", fifo, "true"},
+        {from, kPassword, "bob@loop.test", "Hi", large, "true"},
+    }}));
+
+    EXPECT_EQ((std::vector<std::string>{kError, kError, kError}), LastCellColours(run.output));
+    for (const std::string& reason :
+         {std::string("Cannot read file \"/dev/zero\": it is a character device, not a regular file."),
+          "Cannot read file \"" + fifo + "\": it is a FIFO, not a regular file.",
+          "Cannot read file \"" + large + "\": it holds 2097152 bytes, more than the 1048576 allowed."}) {
+        EXPECT_NE(std::string::npos, run.output.find(reason + "</pre>")) << reason;
+    }
+    const std::vector<std::string> out = Lines(run.out);
+    EXPECT_NE(out.end(), std::find(out.begin(), out.end(), "0 right, 0 wrong, 0 ignored, 3 exceptions"));
+    EXPECT_EQ((std::vector<std::string>{"Using message in message file [/dev/zero]...",
+                                        "Using message in message file [" + fifo + "]...",
+                                        "Using message in message file [" + large + "]..."}),
+              Skeleton(run.err));
+    EXPECT_EQ(0, server.Connections("NS"));
 }
 
 // Switchboard trouble, one row each: a switchboard reply without "CKI ", one without a space
