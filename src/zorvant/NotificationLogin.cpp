@@ -4,8 +4,8 @@
 
 #include "platform/PlatformException.h"
 #include "zorvant/MsmText.h"
+#include "zorvant/MsnpReplies.h"
 #include "zorvant/ZQMSMessenger.h"
-#include "zorvant/CommonCodeLite.h"
 
 namespace ZORVANT {
 
@@ -13,12 +13,11 @@ namespace {
 
 // A server that keeps redirecting or never answers the initial login would otherwise hold the
 // session forever; these bounds end such an attempt with a line of its own.
-constexpr int kMaxLoginTries = 3;
-constexpr int kMaxHandshakeRestarts = 3;
-constexpr int kMaxRedirects = 5;
+constexpr int kMaxLoginTries = MSMLIMITS::kLoginTries;
+constexpr int kMaxHandshakeRestarts = MSMLIMITS::kHandshakeRestarts;
+constexpr int kMaxRedirects = MSMLIMITS::kRedirects;
 
 const char* const kNoData = "NO DATA - CheckForSocketData returned: false";
-
 
 }  // namespace
 
@@ -47,10 +46,7 @@ bool thrZQMSMessenger::Login(bool& aRetry) {
     }
     if (!bChallenged) return false;
 
-    const std::vector<std::string> pieces =
-        ZQCommonCodeLite::GetDelimitedValues(asLoginReply, " ", -1, -1, false, true, false);
-    if (pieces.size() < 5) throw platform::Exception("Error paring Challenge Auth Key!");
-    asChallengeString = pieces[4].substr(0, pieces[4].find('\r'));
+    asChallengeString = ChallengeOf(asLoginReply);
     Log("Parsed asChallengeString: [" + asChallengeString + "]");
 
     const std::string ticket = GetClientTicket(asPassword, asAccount, asChallengeString);
@@ -178,23 +174,12 @@ bool thrZQMSMessenger::Handshake() {
 
 void thrZQMSMessenger::HandleXfer(std::string aReply, int& aSocket) {
     try {
-        const std::size_t colon = aReply.find(':');
-        std::string host;
-        int port = 1863;
-        if (colon != std::string::npos) {
-            std::size_t begin = colon;
-            while (begin > 0 && aReply[begin - 1] != ' ' && !Terminated()) --begin;
-            host = aReply.substr(begin, colon - begin);
-            const std::size_t space = aReply.find(' ', colon + 1);
-            const std::string portText =
-                space == std::string::npos ? std::string() : aReply.substr(colon + 1, space - colon - 1);
-            port = StrToInt(portText);
-        }
+        const MSNPADDRESS address = RedirectAddress(aReply);
         if (aSocket > 0) {
             ShutdownSocket(aSocket);
             aSocket = -1;
         }
-        aSocket = ConnectToHost(host, static_cast<std::uint16_t>(port));
+        aSocket = ConnectToHost(address.host, static_cast<std::uint16_t>(address.port));
     } catch (const platform::Exception& e) {
         ReportProblem("HandleXfer", e.Message());
     }

@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "platform/PlatformException.h"
-#include "zorvant/CommonCodeLite.h"
 #include "zorvant/MsmText.h"
+#include "zorvant/MsnpReplies.h"
 #include "zorvant/ZQMSMessenger.h"
 
 namespace ZORVANT {
@@ -12,7 +12,7 @@ namespace ZORVANT {
 namespace {
 
 // Empty waits after which a switchboard request or an invitation is given up.
-constexpr int kMaxEmptyWaits = 30;
+constexpr int kMaxEmptyWaits = MSMLIMITS::kEmptyWaits;
 
 const char* const kNoData = "NO DATA - CheckForSocketData returned: false";
 const char* const kPayloadHeader = "MIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\n";
@@ -26,36 +26,6 @@ const char* PayloadHeaderFor(const std::string& aMessage) {
         if (static_cast<unsigned char>(c) >= 0x80) return kUtf8PayloadHeader;
     }
     return kPayloadHeader;
-}
-
-// The cookie of a switchboard reply: after "CKI " up to the line end. Replies are whole lines,
-// so the cookie is never cut short; a line that ends in a bare LF ends its cookie there too.
-std::string CookieOf(const std::string& aReply) {
-    const std::size_t at = aReply.find("CKI ");
-    if (at == std::string::npos) return std::string();
-    const std::size_t begin = at + 4;
-    const std::size_t end = aReply.find_first_of("\r\n", begin);
-    return end == std::string::npos ? std::string() : aReply.substr(begin, end - begin);
-}
-
-// The text a switchboard reply carries where its cookie stands, for masking only: after "CKI " up
-// to the line end (or the end of what has arrived), and otherwise the sixth field of a reply of
-// the form XFR, number, SB, address, keyword, cookie, whatever the keyword. A reply that names its
-// cookie with another keyword is refused later, but it has still handed out the cookie.
-std::string CookieShownIn(const std::string& aReply) {
-    const std::size_t cki = aReply.find("CKI ");
-    if (cki != std::string::npos) {
-        const std::size_t begin = cki + 4;
-        const std::size_t end = aReply.find_first_of("\r\n", begin);
-        return aReply.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-    }
-    const std::size_t xfr = aReply.find("XFR ");
-    if (xfr == std::string::npos) return std::string();
-    const std::size_t end = aReply.find_first_of("\r\n", xfr);
-    const std::vector<std::string> fields = ZQCommonCodeLite::GetDelimitedValues(
-        aReply.substr(xfr, end == std::string::npos ? std::string::npos : end - xfr), " ", -1, -1, false, true, false);
-    if (fields.size() < 6 || fields[2] != "SB" || fields[3].find(':') == std::string::npos) return std::string();
-    return fields[5];
 }
 
 }  // namespace
@@ -233,22 +203,8 @@ void thrZQMSMessenger::LogOut() {
 
 void thrZQMSMessenger::HandleSBXfer(std::string aReply, int& aSocket) {
     try {
-        const std::size_t xfr = aReply.find("XFR");
-        if (xfr != std::string::npos && xfr > 0) aReply.erase(0, xfr);
-        const std::size_t colon = aReply.find(':');
-        std::string host;
-        int port = 1863;
-        if (colon != std::string::npos) {
-            std::size_t begin = colon;
-            while (begin > 0 && aReply[begin - 1] != ' ' && !Terminated()) --begin;
-            host = aReply.substr(begin, colon - begin);
-            std::size_t end = colon + 1;
-            while (end < aReply.size() && aReply[end] != ' ' && !Terminated()) ++end;
-            // Without a space after the port the port text is empty, which the conversion refuses.
-            const std::string portText = end < aReply.size() ? aReply.substr(colon + 1, end - colon - 1) : std::string();
-            port = StrToInt(portText);
-        }
-        aSocket = ConnectToHost(host, static_cast<std::uint16_t>(port));
+        const MSNPADDRESS address = SwitchboardAddress(aReply);
+        aSocket = ConnectToHost(address.host, static_cast<std::uint16_t>(address.port));
     } catch (const platform::Exception& e) {
         ReportProblem("HandleSBXfer", e.Message());
     }

@@ -7,6 +7,7 @@
 
 #include "platform/PlatformException.h"
 #include "zorvant/MsmErrors.h"
+#include "zorvant/MsnpReplies.h"
 
 namespace ZORVANT {
 
@@ -102,22 +103,7 @@ void thrZQMSMessenger::AddSecret(const std::string& aSecret) {
         vecSecrets.push_back(aSecret);
 }
 
-// Every character of every occurrence of a secret becomes an asterisk. The positions are marked on
-// the original text first, so overlapping secrets are all covered whatever their order.
-std::string thrZQMSMessenger::Masked(std::string aText) const {
-    std::vector<bool> hidden;
-    auto mark = [&aText, &hidden](const std::string& aSecret) {
-        for (std::size_t at = aText.find(aSecret); at != std::string::npos; at = aText.find(aSecret, at + 1)) {
-            if (hidden.empty()) hidden.assign(aText.size(), false);
-            std::fill(hidden.begin() + static_cast<std::ptrdiff_t>(at),
-                      hidden.begin() + static_cast<std::ptrdiff_t>(at + aSecret.size()), true);
-        }
-    };
-    for (const std::string& secret : vecSecrets) mark(secret);
-    for (std::size_t i = 0; i < hidden.size(); ++i)
-        if (hidden[i]) aText[i] = '*';
-    return aText;
-}
+std::string thrZQMSMessenger::Masked(std::string aText) const { return MaskSecrets(std::move(aText), vecSecrets); }
 
 void thrZQMSMessenger::Execute() {
     // The ENDING line and the falling flag close every run, also one that lets an exception out.
@@ -156,7 +142,7 @@ void thrZQMSMessenger::Run() {
         " Port: " + std::to_string(iPort));
 
     bool bRetry = false;
-    for (int iAttempt = 1; iAttempt <= 3; ++iAttempt) {
+    for (int iAttempt = 1; iAttempt <= MSMLIMITS::kAttempts; ++iAttempt) {
         if (iAttempt > 1 && (!bRetry || Terminated())) break;
         bRetry = false;
         nsReader.Reset();

@@ -41,6 +41,20 @@
 
 namespace ZORVANT {
 
+// The counts that bound a session's repeats. Not configurable.
+struct MSMLIMITS {
+    // Attempts of a run (a new one only after error 911 at the secure login).
+    static constexpr int kAttempts = 3;
+    // Login tries of an attempt (a new one only after error 911 at the initial login).
+    static constexpr int kLoginTries = 3;
+    // Handshakes that start again after the initial login's reply did not come in time, and
+    // notification-server redirects followed, per login try.
+    static constexpr int kHandshakeRestarts = 3;
+    static constexpr int kRedirects = 5;
+    // Empty waits after which the switchboard request or an invitation is given up.
+    static constexpr int kEmptyWaits = 30;
+};
+
 // The waits of a session. The defaults are the production values; tests shorten them so that a
 // scenario with silent servers does not take minutes. Counts of waits are not configurable.
 struct MSMTIMING {

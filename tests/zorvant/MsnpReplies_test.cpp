@@ -1,0 +1,96 @@
+// Reading the servers' replies: addresses, the challenge, the cookie, and masking.
+#include "zorvant/MsnpReplies.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/PlatformException.h"
+
+namespace {
+
+using namespace ZORVANT;
+
+std::string Failure(const std::function<void()>& aAction) {
+    try {
+        aAction();
+    } catch (const platform::Exception& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+TEST(MsnpReplies, AddressOfARedirectOrASwitchboardReply) {
+    const struct {
+        std::string reply;
+        std::string host;
+        int port;
+        std::string failure;
+    } kRows[] = {
+        {"XFR 2 NS 192.0.2.10:1864 0 192.0.2.11:1863\r\n", "192.0.2.10", 1864, ""},
+        // Without ":" an empty host on the default port.
+        {"XFR 2 NS nowhere\r\n", "", 1863, ""},
+        // A port that no blank follows is empty, and no number.
+        {"XFR 2 NS 192.0.2.10:1864\r\n", "", 0, "'' is not a valid integer value"},
+        {"XFR 2 NS h:x1 0\r\n", "", 0, "'x1' is not a valid integer value"},
+    };
+    for (const auto& row : kRows) {
+        MSNPADDRESS address;
+        EXPECT_EQ(row.failure, Failure([&] { address = RedirectAddress(row.reply); })) << row.reply;
+        if (!row.failure.empty()) continue;
+        EXPECT_EQ(row.host, address.host) << row.reply;
+        EXPECT_EQ(row.port, address.port) << row.reply;
+    }
+    // A switchboard reply is read from its "XFR" on, so a ":" before it does not count.
+    const MSNPADDRESS switchboard = SwitchboardAddress("a:b XFR 5 SB 127.0.0.1:4000 CKI 1.2.3\r\n");
+    EXPECT_EQ("127.0.0.1", switchboard.host);
+    EXPECT_EQ(4000, switchboard.port);
+}
+
+TEST(MsnpReplies, ChallengeIsTheFifthFieldBeforeItsCr) {
+    EXPECT_EQ("lc=1033,id=507", ChallengeOf("USR 2 TWN S lc=1033,id=507\r\n"));
+    EXPECT_EQ("", ChallengeOf("USR 2 TWN S \r\n"));
+    EXPECT_EQ("Error paring Challenge Auth Key!", Failure([] { ChallengeOf("USR 2 TWN S\r\n"); }));
+}
+
+TEST(MsnpReplies, CookieAndWhereAReplyShowsIt) {
+    const struct {
+        std::string reply;
+        std::string cookie;
+        std::string shown;
+    } kRows[] = {
+        {"XFR 5 SB 127.0.0.1:4000 CKI 17262740.1050826919.32308\r\n", "17262740.1050826919.32308",
+         "17262740.1050826919.32308"},
+        // A bare LF ends the cookie too.
+        {"XFR 5 SB 127.0.0.1:4000 CKI 1726.5\n", "1726.5", "1726.5"},
+        // Without a line end there is no cookie to send, but there is one to hide.
+        {"XFR 5 SB 127.0.0.1:4000 CKI 1726", "", "1726"},
+        // Another keyword: nothing to send, the sixth field to hide.
+        {"XFR 5 SB 127.0.0.1:4000 CK 1726.5\r\n", "", "1726.5"},
+        {"XFR 5 NS 127.0.0.1:4000 CK 1726.5\r\n", "", ""},
+        {"CHG 4 NLN 0\r\n", "", ""},
+    };
+    for (const auto& row : kRows) {
+        EXPECT_EQ(row.cookie, CookieOf(row.reply)) << row.reply;
+        EXPECT_EQ(row.shown, CookieShownIn(row.reply)) << row.reply;
+    }
+}
+
+TEST(MsnpReplies, MaskingCoversEveryOccurrenceOfEverySecret) {
+    const struct {
+        std::string text;
+        std::vector<std::string> secrets;
+        std::string masked;
+    } kRows[] = {
+        {"USR 3 OK a pw pw\r\n", {"pw"}, "USR 3 OK a ** **\r\n"},
+        // Overlapping secrets and overlapping occurrences are all covered, whatever the order.
+        {"abcd", {"bc", "ab"}, "***d"},
+        {"aaa", {"aa"}, "***"},
+        {"text", {"", "zz"}, "text"},
+    };
+    for (const auto& row : kRows) EXPECT_EQ(row.masked, MaskSecrets(row.text, row.secrets)) << row.text;
+}
+
+}  // namespace
