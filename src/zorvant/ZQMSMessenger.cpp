@@ -3,6 +3,7 @@
 #include "zorvant/ZQMSMessenger.h"
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 
 #include "platform/PlatformException.h"
@@ -17,9 +18,46 @@ std::atomic<platform::WindowHandle> gMainWindow{0};
 
 const char* const kEnding = "======== ENDING [thrZQMSMessenger::Execute] ============";
 
+// The timing new sessions start with. A function's own statics, because a test program sets it
+// from a static initialiser of another file, which may run before this file's globals are made.
+struct DEFAULTTIMING {
+    std::mutex mutex;
+    MSMTIMING timing;  // guarded by mutex
+};
+
+DEFAULTTIMING& DefaultTiming() {
+    static DEFAULTTIMING instance;
+    return instance;
+}
+
 }  // namespace
 
-thrZQMSMessenger::thrZQMSMessenger(bool aCreateSuspended) {
+MSMTIMING MSMTIMING::Default() {
+    DEFAULTTIMING& defaults = DefaultTiming();
+    std::lock_guard<std::mutex> lock(defaults.mutex);
+    return defaults.timing;
+}
+
+void MSMTIMING::SetDefault(const MSMTIMING& aTiming) {
+    DEFAULTTIMING& defaults = DefaultTiming();
+    std::lock_guard<std::mutex> lock(defaults.mutex);
+    defaults.timing = aTiming;
+}
+
+std::chrono::milliseconds MSMTIMING::LongestRun(std::size_t aMessages, std::size_t aRecipients,
+                                                int aConnectAttempts) const {
+    const auto loginReply = tLoginReplyWait + tWaitStep;
+    const auto handshake = 2 * tReceiveTimeout + loginReply;
+    const auto loginTry = std::max(aConnectAttempts, 0) * tConnectPause + tWaitStep +
+                          (1 + MSMLIMITS::kHandshakeRestarts + MSMLIMITS::kRedirects) * handshake;
+    const auto invitations = static_cast<long long>(aMessages * aRecipients) *
+                             (MSMLIMITS::kEmptyWaits * tWaitStep + tAcknowledgeWait + tWaitStep);
+    const auto attempt = MSMLIMITS::kLoginTries * loginTry + 2 * tHttpsTimeout + 2 * tReceiveTimeout + tRetryPause +
+                         MSMLIMITS::kEmptyWaits * tWaitStep + tReceiveTimeout + invitations + 2 * tReceiveTimeout;
+    return MSMLIMITS::kAttempts * attempt;
+}
+
+thrZQMSMessenger::thrZQMSMessenger(bool aCreateSuspended) : timing(MSMTIMING::Default()) {
     SocketSetOnly(nsReadSet, -1);
     SocketSetOnly(sbReadSet, -1);
     passportSettings = MSMPASSPORTSETTINGS::FromEnvironment();

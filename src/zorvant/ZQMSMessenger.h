@@ -69,8 +69,26 @@ struct MSMTIMING {
     // Pause after a refused connect, and before a new attempt after error 911 at the secure login.
     std::chrono::milliseconds tConnectPause{1000};
     std::chrono::milliseconds tRetryPause{2500};
-    // Time-out of each HTTPS exchange of the Passport login.
+    // Time-out of each HTTPS exchange of the Passport login: the nexus lookup, and the login
+    // request with all its redirects and repeats.
     std::chrono::milliseconds tHttpsTimeout{30000};
+
+    // The longest a run can last with these waits, sending aMessages messages to aRecipients
+    // recipients with aConnectAttempts connect attempts, when every host it connects to accepts
+    // or refuses at once and no send blocks (a connect or a send waits as long as the system lets
+    // it). It is the sum of every wait along the longest path: kAttempts attempts, each of
+    // kLoginTries login tries of up to 1 + kHandshakeRestarts + kRedirects handshakes (two
+    // receives and the initial login's wait each), the two HTTPS exchanges, the secure login,
+    // going online, the switchboard request's and each invitation's kEmptyWaits steps, each
+    // acknowledgement wait, and the four remaining receives.
+    std::chrono::milliseconds LongestRun(std::size_t aMessages, std::size_t aRecipients, int aConnectAttempts) const;
+
+    // The timing new sessions start with: the values above, unless SetDefault changed them.
+    static MSMTIMING Default();
+    // For test programs whose sessions are made by code they do not control (the message
+    // fixture run from a document): every session created afterwards starts with aTiming.
+    // Production code never calls it. Any thread.
+    static void SetDefault(const MSMTIMING& aTiming);
 };
 
 // Where the Passport login goes. Read from the environment by FromEnvironment:

@@ -59,9 +59,11 @@ public:
 };
 
 // Starts aArguments[0] with the others, the extra environment entries added, standard output and
-// standard error going to the named files (empty: inherited). Returns the child's id.
+// standard error going to the named files (empty: inherited), or standard error to the descriptor
+// aStderrDescriptor when that is not -1 (the child gets a copy; the caller keeps its own).
+// Returns the child's id.
 inline pid_t Spawn(const std::vector<std::string>& aArguments, const std::vector<std::string>& aEnvironment,
-                   const std::string& aStdout, const std::string& aStderr) {
+                   const std::string& aStdout, const std::string& aStderr, int aStderrDescriptor = -1) {
     std::vector<char*> argv;
     for (const std::string& argument : aArguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -76,7 +78,9 @@ inline pid_t Spawn(const std::vector<std::string>& aArguments, const std::vector
     if (!aStdout.empty()) {
         posix_spawn_file_actions_addopen(&actions, 1, aStdout.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
-    if (!aStderr.empty()) {
+    if (aStderrDescriptor != -1) {
+        posix_spawn_file_actions_adddup2(&actions, aStderrDescriptor, 2);
+    } else if (!aStderr.empty()) {
         posix_spawn_file_actions_addopen(&actions, 2, aStderr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
     pid_t pid = -1;
