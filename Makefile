@@ -2,6 +2,7 @@
 # missing first, so `make demo` and `make test` work on a clean clone.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
 # Seconds each fuzz target runs in `make fuzz`; FUZZ_TARGETS names some of them (default all).
@@ -10,7 +11,7 @@ FUZZ_TARGETS ?=
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 
-.PHONY: deps build build-asan build-fuzz demo test fuzz bench package install clean
+.PHONY: deps build build-asan build-tsan build-fuzz demo test tsan fuzz bench package install clean
 
 deps:
 	@scripts/install-deps
@@ -29,14 +30,35 @@ build-fuzz: deps
 	  -DCMAKE_CXX_COMPILER=clang++ -DDRAVIX_FUZZ=ON -DDRAVIX_TESTS=OFF > /dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target dravix_fuzzers
 
+# ThreadSanitizer: the platform and messenger tests (threads, sockets, the loopback server).
+build-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIX_TSAN=ON > /dev/null
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
+
+# Runs the ThreadSanitizer build's tests. Every report is written to a file in TSAN_REPORTS, also
+# the reports of the programs the tests start (zedozov, the loopback server), whose exit status
+# not every test reads; any report fails the run and is printed.
+TSAN_REPORTS = $(abspath $(TSAN_BUILD))/tsan-reports
+define run_tsan
+	@rm -rf $(TSAN_REPORTS) && mkdir -p $(TSAN_REPORTS)
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 log_path=$(TSAN_REPORTS)/report" \
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS); status=$$?; \
+	  if [ -n "$$(ls -A $(TSAN_REPORTS))" ]; then cat $(TSAN_REPORTS)/*; echo "ThreadSanitizer reported the above"; exit 1; fi; \
+	  exit $$status
+endef
+
+tsan: build-tsan
+	$(run_tsan)
+
 demo: build
 	@scripts/run-demo $(BUILD)
 
 # The fuzz targets run once over their corpus (regressions only) with the tests.
-test: build build-asan build-fuzz
+test: build build-asan build-tsan build-fuzz
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	$(run_tsan)
 	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
 
 # Fuzzes every target (or those of FUZZ_TARGETS) for FUZZ_SECONDS each, one after the other.
@@ -57,4 +79,4 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
