@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 using TESTING::PROGRAMOUTCOME;
 using TESTING::ReadWholeFile;
 using TESTING::RunProgram;
+using TESTING::WORKFOLDERTEST;
 
 const fs::path GOLDEN = fs::path(DRAVIX_SOURCE_DIR) / "tests/dravix/folder-run";
 
@@ -69,19 +70,10 @@ bool EndsSoon(pid_t aProcess) {
     return false;
 }
 
-class FolderRunTest : public testing::Test {
+constexpr char kFolderRunFolder[] = "tests/dravix/folder-run-work";
+
+class FolderRunTest : public WORKFOLDERTEST<kFolderRunFolder> {
 protected:
-    void SetUp() override {
-        work = fs::path(DRAVIX_BINARY_DIR) / "tests/dravix/folder-run-work" /
-               testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(work);
-        fs::create_directories(work);
-    }
-    void TearDown() override {
-        if (!HasFailure()) {
-            fs::remove_all(work);
-        }
-    }
 
     PROGRAMOUTCOME Run(const std::vector<std::string>& aArguments,
                        const std::vector<std::pair<std::string, std::string>>& aEnvironment = {}) {
@@ -97,7 +89,6 @@ protected:
                std::to_string(aX) + "</td><td>" + std::to_string(aY) + "</td><td>" + aExpected + "</td></tr></table>";
     }
 
-    fs::path work;
 };
 
 TEST_F(FolderRunTest, TheGoldenSuiteGivesTheSameConsoleAndFilesWithAnyNumberOfJobs) {

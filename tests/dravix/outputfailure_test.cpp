@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using TESTING::PROGRAMOUTCOME;
 using TESTING::ReadWholeFile;
 using TESTING::RunProgram;
+using TESTING::WORKFOLDERTEST;
 
 // A document of one right arithmetic row, padded with a paragraph of aPadding bytes so that its
 // output can be made larger than a file-size limit.
@@ -33,19 +34,10 @@ std::string Document(size_t aPadding = 0) {
 
 const std::string kCrash = "<table><tr><td>test.Crash</td></tr><tr><td>crash()</td></tr><tr><td>true</td></tr></table>";
 
-class OutputFailureTest : public testing::Test {
+constexpr char kOutputFailureFolder[] = "tests/dravix/output-failure-work";
+
+class OutputFailureTest : public WORKFOLDERTEST<kOutputFailureFolder> {
 protected:
-    void SetUp() override {
-        work = fs::path(DRAVIX_BINARY_DIR) / "tests/dravix/output-failure-work" /
-               testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(work);
-        fs::create_directories(work);
-    }
-    void TearDown() override {
-        if (!HasFailure()) {
-            fs::remove_all(work);
-        }
-    }
 
     void Put(const std::string& aName, const std::string& aText) {
         fs::create_directories((work / aName).parent_path());
@@ -79,7 +71,6 @@ protected:
         return strays;
     }
 
-    fs::path work;
 };
 
 // A document written to /dev/full: the run fails with the file and the system's reason, as an

@@ -1,6 +1,9 @@
 // Running a built program from a test: its standard output and error, and how it ended.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +26,26 @@ PROGRAMOUTCOME RunProgram(const std::string& aProgram, const std::vector<std::st
 
 // The whole content of a file, empty when it cannot be read.
 std::string ReadWholeFile(const std::string& aPath);
+
+// A test with a fresh folder of its own under aFolder in the build tree, named after the test;
+// the folder is kept when the test fails, so what the program left can be looked at.
+template <const char* aFolder>
+class WORKFOLDERTEST : public testing::Test {
+protected:
+    void SetUp() override {
+        work = std::filesystem::path(DRAVIX_BINARY_DIR) / aFolder /
+               testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(work);
+        std::filesystem::create_directories(work);
+    }
+    void TearDown() override {
+        if (!HasFailure()) {
+            std::filesystem::remove_all(work);
+        }
+    }
+
+    std::filesystem::path work;
+};
 
 }  // namespace TESTING
 }  // namespace DRAVIX
