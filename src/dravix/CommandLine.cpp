@@ -53,6 +53,16 @@ void TouchShardStatusFile() {
     close(descriptor);
 }
 
+// Whether a "-Dravix" flag follows from aFrom on, so that another document may still be run.
+bool HasLaterRun(const DYNARRAY<STRING>& aTokens, int aFrom) {
+    for (int i = aFrom; i < aTokens.GetSize(); ++i) {
+        if (aTokens[i].IsEqual("-Dravix")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const char* GetEnvironment(const char* aName) {
     return getenv(aName);
 }
@@ -115,7 +125,9 @@ int RunCommandLine(const STRING& aCommandLine, RESULTS* aResults, bool aResetSta
         DOCUMENTRESULT document;
         document.name = suite.name;
         document.output = NameBytes(tokens[i + 2]);
-        result = RunDocument(tokens[0], tokens[i + 1], tokens[i + 2], aResetStatics, result, aResults, document);
+        bool lastRun = aOptions.processEndsAfterRun && !HasLaterRun(tokens, i + 3);
+        result = RunDocument(tokens[0], tokens[i + 1], tokens[i + 2], aResetStatics, result, aResults, document,
+                             lastRun);
         suite.seconds = document.seconds;
         suite.documents.push_back(document);
         aReport.suites.push_back(suite);
@@ -154,6 +166,7 @@ int ZedozovMain(int aArgumentCount, char** aArguments) {
         return 0;
     }
     TouchShardStatusFile();
+    options.processEndsAfterRun = true;
 
     std::vector<const char*> remaining;
     for (const std::string& argument : arguments) {

@@ -37,7 +37,7 @@ namespace {
 
     RESULTS results;
     DOCUMENTRESULT document;
-    RunDocument(aProgram, aInput, aOutput, false, 0, &results, document);
+    RunDocument(aProgram, aInput, aOutput, false, 0, &results, document, true);
     fflush(stdout);
     fflush(stderr);
 

@@ -14,7 +14,7 @@
 namespace DRAVIX {
 
 int RunDocument(const STRING& aProgram, const STRING& aInput, const STRING& aOutput, bool aResetStatics,
-                int aPreviousResult, RESULTS* aResults, DOCUMENTRESULT& aDocument) {
+                int aPreviousResult, RESULTS* aResults, DOCUMENTRESULT& aDocument, bool aProcessEnds) {
     const auto start = std::chrono::steady_clock::now();
     int result = aPreviousResult;
     DYNARRAY<STRING> args;
@@ -64,6 +64,13 @@ int RunDocument(const STRING& aProgram, const STRING& aInput, const STRING& aOut
         aDocument.reason = ConsoleBytes(runner->failureReason);
     }
     aDocument.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (aProcessEnds) {
+        // A large document's tree is millions of elements; releasing them one by one takes about
+        // a tenth of the whole run and frees nothing anyone still needs. The holder stays
+        // reachable until the end, so leak checkers do not count the tree as lost.
+        static PTR<FILERUNNER>* const keptUntilExit = new PTR<FILERUNNER>();
+        *keptUntilExit = runner;
+    }
     return result;
 }
 

@@ -34,6 +34,9 @@ struct RUNOPTIONS {
     bool shardGiven = false;
     // 0 means no limit.
     double timeoutSeconds = 0;
+    // Not an option: set by a program that ends right after the run (zedozov's entry), so the
+    // last document's tree need not be released before it ends.
+    bool processEndsAfterRun = false;
 };
 
 // Takes every recognised option out of aArguments (from index 1 on) into aOptions. Returns false
