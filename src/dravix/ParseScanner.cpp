@@ -283,8 +283,15 @@ private:
 
     void Assign(STRING& aPiece, int aBegin, int aEnd);
 
+    // As Assign, for an innermost element's body: one that recurs refers to the pool's copy.
+    void AssignBody(STRING& aBody, int aBegin, int aEnd);
+
+    // The characters of the aLength units from aBegin: the text itself when it is wide, else
+    // aBuffer (of at least aLength slots) filled with them.
+    const wchar_t* Characters(int aBegin, int aLength, wchar_t* aBuffer) const;
+
     // The pool's copy of [aBegin, aEnd) (see PIECEPOOL::Find), or null.
-    const STRING* Pooled(int aBegin, int aEnd, int aLimit, bool aRepeatedOnly) const;
+    const STRING* Pooled(int aBegin, int aEnd) const;
 
     // The same for a piece that is likely to recur (a tag, the text between tags).
     const STRING* Recurring(int aBegin, int aEnd);
@@ -521,13 +528,7 @@ void PARSESCANNER<UNIT>::BodyEnded(int aIndex, int aPosition) {
         return;
     }
     chain.nestedFirst = null;
-    int endTag = chain.endTag;
-    const STRING* shared = Pooled(endTag, aPosition, PIECEPOOL::BODYENTRIES, true);
-    if (shared != nullptr) {
-        chain.current->body = *shared;
-    } else {
-        Assign(chain.current->body, endTag, aPosition);
-    }
+    AssignBody(chain.current->body, chain.endTag, aPosition);
 }
 
 template <typename UNIT>
@@ -656,18 +657,40 @@ void PARSESCANNER<UNIT>::Assign(STRING& aPiece, int aBegin, int aEnd) {
 }
 
 template <typename UNIT>
-const STRING* PARSESCANNER<UNIT>::Pooled(int aBegin, int aEnd, int aLimit, bool aRepeatedOnly) const {
+void PARSESCANNER<UNIT>::AssignBody(STRING& aBody, int aBegin, int aEnd) {
+    int pieceLength = aEnd - aBegin;
+    if (pieceLength <= 0 || pieceLength > PIECEPOOL::MAXLENGTH) {
+        Assign(aBody, aBegin, aEnd);
+        return;
+    }
+    wchar_t buffer[PIECEPOOL::MAXLENGTH];
+    const STRING* shared =
+        PiecePool().Find(Characters(aBegin, pieceLength, buffer), pieceLength, PIECEPOOL::BODYENTRIES, true);
+    if (shared != nullptr) {
+        aBody = *shared;
+    } else {
+        Assign(aBody, aBegin, aEnd);
+    }
+}
+
+template <typename UNIT>
+const wchar_t* PARSESCANNER<UNIT>::Characters(int aBegin, int aLength, wchar_t* aBuffer) const {
+    if constexpr (std::is_same_v<UNIT, wchar_t>) {
+        return At(aBegin);
+    } else {
+        Widen(At(aBegin), aLength, aBuffer);
+        return aBuffer;
+    }
+}
+
+template <typename UNIT>
+const STRING* PARSESCANNER<UNIT>::Pooled(int aBegin, int aEnd) const {
     int pieceLength = aEnd - aBegin;
     if (pieceLength <= 0 || pieceLength > PIECEPOOL::MAXLENGTH) {
         return nullptr;
     }
-    if constexpr (std::is_same_v<UNIT, wchar_t>) {
-        return PiecePool().Find(At(aBegin), pieceLength, aLimit, aRepeatedOnly);
-    } else {
-        wchar_t piece[PIECEPOOL::MAXLENGTH];
-        Widen(At(aBegin), pieceLength, piece);
-        return PiecePool().Find(piece, pieceLength, aLimit, aRepeatedOnly);
-    }
+    wchar_t buffer[PIECEPOOL::MAXLENGTH];
+    return PiecePool().Find(Characters(aBegin, pieceLength, buffer), pieceLength);
 }
 
 template <typename UNIT>
@@ -678,8 +701,12 @@ const STRING* PARSESCANNER<UNIT>::Recurring(int aBegin, int aEnd) {
     }
     // A pooled text is there for good and the pool gives it for every equal piece, so a piece
     // equal to one found recently is that one; most pieces are the same few tags.
+    // The slot mixes the length with the second, the last but one and the last unit: tag names
+    // that differ only in their last letter ("<td>" and "<tr>", "</td>" and "</tr>") alternate
+    // all through a table, and must not take each other's slot.
     const UNIT* text = At(aBegin);
     unsigned int slot = (static_cast<unsigned int>(pieceLength) * 31u + static_cast<unsigned int>(text[1 % pieceLength]) * 7u +
+                         static_cast<unsigned int>(text[pieceLength > 1 ? pieceLength - 2 : 0]) * 13u +
                          static_cast<unsigned int>(text[pieceLength - 1])) %
                         RECENTPIECES;
     const STRING*& recentPiece = recent[slot];
@@ -693,7 +720,7 @@ const STRING* PARSESCANNER<UNIT>::Recurring(int aBegin, int aEnd) {
             return recentPiece;
         }
     }
-    const STRING* shared = Pooled(aBegin, aEnd, PIECEPOOL::ENTRIES, false);
+    const STRING* shared = Pooled(aBegin, aEnd);
     if (shared != nullptr) {
         recentPiece = shared;
     }
