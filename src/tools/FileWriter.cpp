@@ -1,5 +1,6 @@
 #include "tools/FileWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -115,11 +116,28 @@ bool FILEWRITER::SpillFullChunk() {
     return spool.Append(chunks.front().get(), lastChunkUsed);
 }
 
+void FILEWRITER::Stage(const wchar_t* aText, size_t aLength) {
+    if (aLength > STAGEDCHARACTERS - stagedCount) {
+        EncodeStaged();
+        if (aLength >= STAGEDCHARACTERS) {
+            Append(aText, aLength);
+            return;
+        }
+    }
+    std::copy(aText, aText + aLength, staged + stagedCount);
+    stagedCount += aLength;
+}
+
+void FILEWRITER::EncodeStaged() {
+    Append(staged, stagedCount);
+    stagedCount = 0;
+}
+
 void FILEWRITER::Write(const STRING& aText) {
     if (!isOpen) {
         throw new IOEXCEPTION(L"FILE* handle is closed, failed to write.");
     }
-    Append(aText.GetBuffer(), static_cast<size_t>(aText.Length()));
+    Stage(aText.GetBuffer(), static_cast<size_t>(aText.Length()));
 }
 
 void FILEWRITER::Printf(const wchar_t* aFormat, ...) {
@@ -130,13 +148,14 @@ void FILEWRITER::Printf(const wchar_t* aFormat, ...) {
     va_start(arguments, aFormat);
     const wchar_t* formatted = FormatToScratch(aFormat, arguments);
     va_end(arguments);
-    Append(formatted, wcslen(formatted));
+    Stage(formatted, wcslen(formatted));
 }
 
 void FILEWRITER::Close() {
     if (!isOpen) {
         return;
     }
+    EncodeStaged();
     isOpen = false;
     RegisterCharsets();
     // The spool holds the start of the text, the chunks the rest.
@@ -176,6 +195,7 @@ void FILEWRITER::Discard() {
 }
 
 void FILEWRITER::ReleaseText() {
+    stagedCount = 0;
     spool.Close();
     chunks.clear();
     lastChunkSize = 0;

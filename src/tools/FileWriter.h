@@ -9,9 +9,11 @@
 // new one, and a document written over itself is never lost. A writer that appends adds the
 // text at Close. Either way a write that fails (a full disk) is reported by Close and leaves a
 // replaced file as it was. Closing twice writes once; a writer destroyed without Close() writes
-// from its destructor, where a failure cannot be reported. Characters are encoded as they
-// arrive (both encodings are stateless, so the bytes are the same as encoding the whole text at
-// Close), which keeps one byte per character instead of a wide copy. Past its first megabyte
+// from its destructor, where a failure cannot be reported. Characters are gathered in a small
+// buffer and encoded a buffer at a time (both encodings are stateless, so the bytes are the same
+// as encoding the whole text at Close), which keeps one byte per character instead of a wide
+// copy, while a printed tree's many short pieces (a tag, a cell) cost a copy each rather than an
+// encoding call each. Past its first megabyte
 // the encoded text goes to a nameless temporary file beside the output (see SPOOL), so a large
 // document's output does not stay in memory until Close; where no such file can be made, or the
 // disk fills, the rest is kept in memory as before.
@@ -59,6 +61,13 @@ public:
     void Discard();
 
 private:
+    // Characters gathered before they are encoded.
+    static const size_t STAGEDCHARACTERS = 4096;
+
+    // Adds aText to the gathered characters, encoding them first when it does not fit.
+    void Stage(const wchar_t* aText, size_t aLength);
+    // Encodes the gathered characters into the chunks.
+    void EncodeStaged();
     void Append(const wchar_t* aText, size_t aLength);
     // The free space of the last chunk (aRoom bytes, at least one), after spilling or adding a
     // chunk when it is full.
@@ -88,6 +97,8 @@ private:
     // The encoded text before the chunks, once it outgrows the first chunk.
     SPOOL spool;
     bool spoolTried;
+    wchar_t staged[STAGEDCHARACTERS];
+    size_t stagedCount = 0;
 };
 
 } // namespace DRAVIX

@@ -185,15 +185,24 @@ TEST_F(Files, FileWriterWritesNothingBeforeCloseAndOnlyOnce) {
     EXPECT_EQ(caught.reason, L"FILE* handle is closed, failed to write.");
 }
 
-// Writes pieces of every length, ASCII and not, until aBytes bytes are expected; they cross the
-// writer's chunk borders and, past the first megabyte, go through its temporary file.
-std::string WriteLongText(FILEWRITER& aWriter, size_t aBytes) {
-    const std::wstring pieces[] = {L"<td>", L"caf\u00e9 \u20ac", L"</td>\n", L"x", L"abcdefghijklmnopqrstuvwxyz0123456789"};
-    const std::string bytes[] = {"<td>", "caf\xe9 \x80", "</td>\n", "x", "abcdefghijklmnopqrstuvwxyz0123456789"};
+// Writes pieces of every length, ASCII and not, until aBytes bytes are expected, in windows-1252
+// or, with aUtf8, in UTF-8; they cross the writer's chunk borders and, past the first megabyte,
+// go through its temporary file. One piece is longer than the writer gathers before encoding.
+std::string WriteLongText(FILEWRITER& aWriter, size_t aBytes, bool aUtf8 = false) {
+    const std::wstring pieces[] = {L"<td>", L"caf\u00e9 \u20ac", L"</td>\n", L"x", L"abcdefghijklmnopqrstuvwxyz0123456789",
+                                   std::wstring(5000, L'\u00e9') + L"|"};
+    const std::string bytes[] = {"<td>", "caf\xe9 \x80", "</td>\n", "x", "abcdefghijklmnopqrstuvwxyz0123456789",
+                                 std::string(5000, '\xe9') + "|"};
+    std::string longUtf8;
+    for (int i = 0; i < 5000; ++i) {
+        longUtf8 += "\xc3\xa9";
+    }
+    const std::string utf8[] = {"<td>", "caf\xc3\xa9 \xe2\x82\xac", "</td>\n", "x", "abcdefghijklmnopqrstuvwxyz0123456789",
+                                longUtf8 + "|"};
     std::string expected;
     for (int i = 0; expected.size() < aBytes; ++i) {
-        aWriter.Write(STRING(pieces[i % 5].c_str()));
-        expected += bytes[i % 5];
+        aWriter.Write(STRING(pieces[i % 6].c_str()));
+        expected += aUtf8 ? utf8[i % 6] : bytes[i % 6];
     }
     return expected;
 }
@@ -202,19 +211,20 @@ std::string WriteLongText(FILEWRITER& aWriter, size_t aBytes) {
 // before Close, no file of the writer's own appears beside it, and afterwards the file holds
 // every byte in order.
 TEST_F(Files, FileWriterKeepsLongOutputInOrder) {
-    for (bool overwrite : {true, false}) {
+    for (auto [overwrite, utf8] : {std::pair{true, false}, {false, false}, {true, true}}) {
         Put("long.txt", "old|");
         std::string expected = overwrite ? "" : "old|";
         {
-            FILEWRITER writer(STRING(Path("long.txt").c_str()), overwrite);
-            expected += WriteLongText(writer, 10000000);
+            FILEWRITER writer(STRING(Path("long.txt").c_str()), overwrite,
+                              utf8 ? TEXTENCODING::UTF8 : TEXTENCODING::WINDOWS1252);
+            expected += WriteLongText(writer, 10000000, utf8);
             EXPECT_EQ(Get("long.txt"), "old|");
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
             writer.Close();
         }
         std::string written = Get("long.txt");
         EXPECT_EQ(written.size(), expected.size());
-        EXPECT_TRUE(written == expected) << "overwrite " << overwrite;
+        EXPECT_TRUE(written == expected) << "overwrite " << overwrite << " utf8 " << utf8;
     }
 }
 
