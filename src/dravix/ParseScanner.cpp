@@ -107,6 +107,9 @@ public:
         for (int level = 0; level < levels; ++level) {
             names.push_back(NAME{aTags[level].GetBuffer(), aTags[level].Length()});
         }
+        const NAME& first = names[0];
+        firstNameFolded = std::all_of(first.text, first.text + first.length,
+                                      [](wchar_t aCharacter) { return Fold(aCharacter) == aCharacter; });
     }
 
     // Parses the aLength units of aText (followed by a NUL) at aLevel into aRoot. With aHeld,
@@ -218,11 +221,12 @@ private:
     // Whether the name of aLevel, matched in any letter case (or exactly, with aExact), begins at
     // aPosition. The text ends with a NUL, which no name holds, so the comparison never reads
     // past it.
-    bool NameAt(int aPosition, int aLevel, bool aExact) const {
+    template <bool EXACT>
+    bool NameAt(int aPosition, int aLevel) const {
         const UNIT* text = At(aPosition);
         const NAME& name = names[static_cast<size_t>(aLevel)];
         for (int k = 0; k < name.length; ++k) {
-            if ((aExact ? Character(text[k]) : Folded(text[k])) != name.text[k]) {
+            if ((EXACT ? Character(text[k]) : Folded(text[k])) != name.text[k]) {
                 return false;
             }
         }
@@ -237,13 +241,15 @@ private:
         bool slash = At(aPosition)[1] == '/';
         bool any = false;
         for (int level = 0; level < levels; ++level) {
-            TAGKIND kind = NameAt(aPosition + 1, level, false)           ? STARTTAG
-                           : slash && NameAt(aPosition + 2, level, false) ? ENDTAG
+            TAGKIND kind = NameAt<false>(aPosition + 1, level)           ? STARTTAG
+                           : slash && NameAt<false>(aPosition + 2, level) ? ENDTAG
                                                                            : NOTAG;
             kinds[static_cast<size_t>(level)] = kind;
             any = any || kind != NOTAG;
         }
-        exact = NameAt(aPosition + 1, 0, true);
+        // A name written exactly is also a match in any case when folding leaves it as it is
+        // (tag names are lower case), so the exact comparison is needed only after that one.
+        exact = (kinds[0] == STARTTAG || !firstNameFolded) && NameAt<true>(aPosition + 1, 0);
         return any || exact;
     }
 
@@ -303,6 +309,8 @@ private:
     const int levels;
     const int bias;
     std::vector<NAME> names;
+    // Whether folding leaves the first tag name as it is.
+    bool firstNameFolded = true;
     const BYTETABLES& byteTables = ByteTables();
 
     const UNIT* units = nullptr;  // the text from position base on, ended by a NUL
@@ -313,9 +321,17 @@ private:
     bool compacting = false;
     int nextCompaction = 0;
 
-    // Pooled pieces found recently, by their length and second and last unit (see Recurring).
+    // Pooled pieces found recently, by their length and some of their units (see Recurring),
+    // each with its units as they stand in the text, so that a piece is matched by comparing
+    // units alone. Only pieces of at most RECENTUNITS units are kept here.
     static const unsigned int RECENTPIECES = 256;
-    const STRING* recent[RECENTPIECES] = {};
+    static const int RECENTUNITS = 24;
+    struct RECENT {
+        const STRING* piece = nullptr;
+        int length = 0;
+        UNIT units[RECENTUNITS];
+    };
+    RECENT recent[RECENTPIECES];
 
     // What the "<" being read starts (see Classify).
     std::vector<TAGKIND> kinds;
@@ -699,30 +715,28 @@ const STRING* PARSESCANNER<UNIT>::Recurring(int aBegin, int aEnd) {
     if (pieceLength <= 0 || pieceLength > PIECEPOOL::MAXLENGTH) {
         return nullptr;
     }
+    if (pieceLength > RECENTUNITS) {
+        return Pooled(aBegin, aEnd);
+    }
     // A pooled text is there for good and the pool gives it for every equal piece, so a piece
-    // equal to one found recently is that one; most pieces are the same few tags.
-    // The slot mixes the length with the second, the last but one and the last unit: tag names
-    // that differ only in their last letter ("<td>" and "<tr>", "</td>" and "</tr>") alternate
-    // all through a table, and must not take each other's slot.
+    // equal to one found recently is that one; most pieces are the same few tags. The slot
+    // mixes the length with the second, the last but one and the last unit: tag names that
+    // differ only in their last letter ("<td>" and "<tr>", "</td>" and "</tr>") alternate all
+    // through a table, and must not take each other's slot.
     const UNIT* text = At(aBegin);
     unsigned int slot = (static_cast<unsigned int>(pieceLength) * 31u + static_cast<unsigned int>(text[1 % pieceLength]) * 7u +
                          static_cast<unsigned int>(text[pieceLength > 1 ? pieceLength - 2 : 0]) * 13u +
                          static_cast<unsigned int>(text[pieceLength - 1])) %
                         RECENTPIECES;
-    const STRING*& recentPiece = recent[slot];
-    if (recentPiece != nullptr && recentPiece->Length() == pieceLength) {
-        const wchar_t* pooled = recentPiece->GetBuffer();
-        int k = 0;
-        while (k < pieceLength && Character(text[k]) == pooled[k]) {
-            ++k;
-        }
-        if (k == pieceLength) {
-            return recentPiece;
-        }
+    RECENT& entry = recent[slot];
+    if (entry.length == pieceLength && std::equal(text, text + pieceLength, entry.units)) {
+        return entry.piece;
     }
     const STRING* shared = Pooled(aBegin, aEnd);
     if (shared != nullptr) {
-        recentPiece = shared;
+        entry.piece = shared;
+        entry.length = pieceLength;
+        std::copy(text, text + pieceLength, entry.units);
     }
     return shared;
 }
