@@ -143,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HttpsGetTest, RefusedConnectionThrows) {
     platform::HttpsGet client;
-    EXPECT_THROW(client.Get("https://127.0.0.1:" + std::to_string(ClosedPort()) + "/rdr/pprdr.asp"),
+    const testtls::ClosedPort closed;
+    EXPECT_THROW(client.Get("https://127.0.0.1:" + std::to_string(closed.Number()) + "/rdr/pprdr.asp"),
                  platform::Exception);
 }
 

@@ -15,8 +15,8 @@ class TlsFixture : public testing::Test {
 public:
     static void SetUpTestSuite() {
         directory_ = std::make_unique<testtls::TemporaryDirectory>();
-        trusted_ = std::make_unique<testtls::TestCertificateAuthority>("Dravix Trusted Test Root");
-        untrusted_ = std::make_unique<testtls::TestCertificateAuthority>("Dravix Unknown Test Root");
+        trusted_ = testtls::MakeRoot("Dravix Trusted Test Root");
+        untrusted_ = testtls::MakeRoot("Dravix Unknown Test Root");
         trustFile_ = directory_->WriteFile("trusted-root.pem", trusted_->CertificatePem());
     }
     static void TearDownTestSuite() {
@@ -36,16 +36,15 @@ protected:
     }
 
 public:
-    static testtls::Identity LoopbackIdentity() { return trusted_->IssueServerIdentity({"127.0.0.1"}); }
-    static testtls::Identity UntrustedIdentity() { return untrusted_->IssueServerIdentity({"127.0.0.1"}); }
-    static testtls::Identity OtherHostIdentity() { return trusted_->IssueServerIdentity({"login.example.invalid"}); }
-
-    // A port on 127.0.0.1 where nothing listens.
-    static std::uint16_t ClosedPort();
+    static testtls::Identity LoopbackIdentity() { return testtls::IssueServerIdentity(*trusted_, {"127.0.0.1"}); }
+    static testtls::Identity UntrustedIdentity() { return testtls::IssueServerIdentity(*untrusted_, {"127.0.0.1"}); }
+    static testtls::Identity OtherHostIdentity() {
+        return testtls::IssueServerIdentity(*trusted_, {"login.example.invalid"});
+    }
 
     static inline std::unique_ptr<testtls::TemporaryDirectory> directory_;
-    static inline std::unique_ptr<testtls::TestCertificateAuthority> trusted_;
-    static inline std::unique_ptr<testtls::TestCertificateAuthority> untrusted_;
+    static inline std::unique_ptr<testtls::CertificateAuthority> trusted_;
+    static inline std::unique_ptr<testtls::CertificateAuthority> untrusted_;
     static inline std::string trustFile_;
 
 private:

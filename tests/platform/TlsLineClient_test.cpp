@@ -189,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TlsLineClientTest, RefusedConnectionNamesTheSystemReason) {
     platform::TlsLineClient client;
-    const std::uint16_t port = ClosedPort();
+    const testtls::ClosedPort closed;
+    const std::uint16_t port = closed.Number();
     EXPECT_EQ(MessageOf([&] { client.Connect("127.0.0.1", port); }),
               "Could not connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused");
 }

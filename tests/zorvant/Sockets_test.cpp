@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/PlatformException.h"
+#include "platform/support/TestTls.h"
 
 namespace {
 
@@ -62,11 +63,6 @@ private:
     std::uint16_t port_ = 0;
 };
 
-std::uint16_t ClosedPort() {
-    LoopbackListener probe;
-    return probe.Port();
-}
-
 // Owns a client socket made by ConnectToHost.
 struct ClientSocket {
     int handle;
@@ -78,7 +74,8 @@ struct ClientSocket {
 };
 
 TEST(ConnectToHost, RefusedConnectionReportsConnectionRefused) {
-    const std::uint16_t port = ClosedPort();
+    const testtls::ClosedPort closed;
+    const std::uint16_t port = closed.Number();
     ZORVANT::SetLastSocketError(0);
     EXPECT_EQ(ZORVANT::ConnectToHost("127.0.0.1", port), -1);
     EXPECT_EQ(ZORVANT::GetLastSocketError(), 10061);

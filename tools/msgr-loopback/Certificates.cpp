@@ -1,20 +1,17 @@
-// Making the certificate authority and the server certificate at start-up. Every run gets
-// fresh keys, so nothing secret is kept in the source tree and a stale CA file can never
-// match a running server.
+#include "Certificates.h"
+
 #include "Tls.h"
 
-#include <openssl/err.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <set>
+#include <memory>
 
 namespace loopback {
 
@@ -29,8 +26,6 @@ struct CertificateFree {
 using KeyPtr = std::unique_ptr<EVP_PKEY, KeyFree>;
 using CertificatePtr = std::unique_ptr<X509, CertificateFree>;
 
-KeyPtr MakeKey() { return KeyPtr(EVP_EC_gen("P-256")); }
-
 bool AddExtension(X509* aIssuer, X509* aSubject, int aNid, const char* aValue) {
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
@@ -42,9 +37,9 @@ bool AddExtension(X509* aIssuer, X509* aSubject, int aNid, const char* aValue) {
     return added;
 }
 
-// A certificate for aKey named aCommonName, valid from an hour ago for a week; the caller
-// adds extensions and signs it.
-CertificatePtr MakeCertificate(EVP_PKEY* aKey, const char* aCommonName, X509_NAME* aIssuerName) {
+// A certificate for aKey named aCommonName, valid from an hour ago for a week, with a random
+// serial number; the caller sets the issuer, adds extensions and signs it.
+CertificatePtr MakeCertificate(EVP_PKEY* aKey, const std::string& aCommonName) {
     CertificatePtr certificate(X509_new());
     if (!certificate) return nullptr;
     X509_set_version(certificate.get(), 2);
@@ -57,80 +52,82 @@ CertificatePtr MakeCertificate(EVP_PKEY* aKey, const char* aCommonName, X509_NAM
     X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -3600);
     X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 7L * 24 * 3600);
     X509_set_pubkey(certificate.get(), aKey);
-    X509_NAME* name = X509_get_subject_name(certificate.get());
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("msgr-loopback"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(aCommonName), -1, -1, 0);
-    X509_set_issuer_name(certificate.get(), aIssuerName != nullptr ? aIssuerName : name);
+    X509_NAME_add_entry_by_txt(X509_get_subject_name(certificate.get()), "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(aCommonName.c_str()), -1, -1, 0);
     return certificate;
 }
 
-bool WritePem(const std::string& aPath, X509* aCertificate, EVP_PKEY* aKey, std::string& aError) {
-    std::FILE* file = std::fopen(aPath.c_str(), "wb");
-    if (file == nullptr) {
-        aError = "cannot write " + aPath + ": " + std::strerror(errno);
-        return false;
-    }
-    bool written = aCertificate != nullptr ? PEM_write_X509(file, aCertificate) == 1
-                                           : PEM_write_PrivateKey(file, aKey, nullptr, nullptr, 0, nullptr, nullptr) == 1;
-    written = std::fclose(file) == 0 && written;
-    if (!written) aError = "cannot write " + aPath;
-    return written;
+std::string CertificateText(X509* aCertificate) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(bio, aCertificate);
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(bio, &data);
+    std::string text(data, static_cast<std::size_t>(length));
+    BIO_free(bio);
+    return text;
+}
+
+std::string KeyText(EVP_PKEY* aKey) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(bio, aKey, nullptr, nullptr, 0, nullptr, nullptr);
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(bio, &data);
+    std::string text(data, static_cast<std::size_t>(length));
+    BIO_free(bio);
+    return text;
+}
+
+bool IsIpAddress(const std::string& aText) {
+    unsigned char buffer[sizeof(in6_addr)];
+    return inet_pton(AF_INET, aText.c_str(), buffer) == 1 || inet_pton(AF_INET6, aText.c_str(), buffer) == 1;
 }
 
 }  // namespace
 
-bool TlsContext::Create(const std::string& aDirectory, const std::vector<std::string>& aAddresses, std::string& aError) {
-    if (::mkdir(aDirectory.c_str(), 0700) != 0 && errno != EEXIST) {
-        aError = "cannot create " + aDirectory + ": " + std::strerror(errno);
-        return false;
-    }
-    KeyPtr caKey = MakeKey();
-    KeyPtr serverKey = MakeKey();
-    if (!caKey || !serverKey) {
-        aError = TlsErrorText("key generation failed");
-        return false;
-    }
-    CertificatePtr ca = MakeCertificate(caKey.get(), "msgr-loopback test CA", nullptr);
-    if (!ca || !AddExtension(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE") ||
-        !AddExtension(ca.get(), ca.get(), NID_key_usage, "critical,keyCertSign,cRLSign") ||
-        !AddExtension(ca.get(), ca.get(), NID_subject_key_identifier, "hash") ||
-        X509_sign(ca.get(), caKey.get(), EVP_sha256()) == 0) {
+CertificateAuthority::~CertificateAuthority() {
+    X509_free(certificate_);
+    EVP_PKEY_free(key_);
+}
+
+bool CertificateAuthority::Create(const std::string& aCommonName, std::string& aError) {
+    KeyPtr key(EVP_EC_gen("P-256"));
+    CertificatePtr certificate = key ? MakeCertificate(key.get(), aCommonName) : nullptr;
+    if (!certificate ||
+        X509_set_issuer_name(certificate.get(), X509_get_subject_name(certificate.get())) != 1 ||
+        !AddExtension(certificate.get(), certificate.get(), NID_basic_constraints, "critical,CA:TRUE") ||
+        !AddExtension(certificate.get(), certificate.get(), NID_key_usage, "critical,keyCertSign,cRLSign") ||
+        !AddExtension(certificate.get(), certificate.get(), NID_subject_key_identifier, "hash") ||
+        X509_sign(certificate.get(), key.get(), EVP_sha256()) == 0) {
         aError = TlsErrorText("cannot make the CA certificate");
         return false;
     }
+    key_ = key.release();
+    certificate_ = certificate.release();
+    return true;
+}
 
-    std::string alternativeNames = "DNS:localhost";
-    for (const std::string& address : std::set<std::string>(aAddresses.begin(), aAddresses.end())) {
-        alternativeNames += ",IP:" + address;
+std::string CertificateAuthority::CertificatePem() const { return CertificateText(certificate_); }
+
+bool CertificateAuthority::Issue(const std::vector<std::string>& aNames, Identity& aIdentity, std::string& aError) const {
+    std::string alternativeNames;
+    for (const std::string& name : aNames) {
+        alternativeNames += (alternativeNames.empty() ? "" : ",") + std::string(IsIpAddress(name) ? "IP:" : "DNS:") + name;
     }
-    CertificatePtr server = MakeCertificate(serverKey.get(), "localhost", X509_get_subject_name(ca.get()));
-    if (!server || !AddExtension(ca.get(), server.get(), NID_basic_constraints, "critical,CA:FALSE") ||
-        !AddExtension(ca.get(), server.get(), NID_key_usage, "critical,digitalSignature,keyEncipherment") ||
-        !AddExtension(ca.get(), server.get(), NID_ext_key_usage, "serverAuth") ||
-        !AddExtension(ca.get(), server.get(), NID_subject_key_identifier, "hash") ||
-        !AddExtension(ca.get(), server.get(), NID_authority_key_identifier, "keyid:always") ||
-        !AddExtension(ca.get(), server.get(), NID_subject_alt_name, alternativeNames.c_str()) ||
-        X509_sign(server.get(), caKey.get(), EVP_sha256()) == 0) {
+    KeyPtr key(EVP_EC_gen("P-256"));
+    CertificatePtr certificate = key ? MakeCertificate(key.get(), aNames.front()) : nullptr;
+    if (!certificate || X509_set_issuer_name(certificate.get(), X509_get_subject_name(certificate_)) != 1 ||
+        !AddExtension(certificate_, certificate.get(), NID_basic_constraints, "critical,CA:FALSE") ||
+        !AddExtension(certificate_, certificate.get(), NID_key_usage, "critical,digitalSignature") ||
+        !AddExtension(certificate_, certificate.get(), NID_ext_key_usage, "serverAuth") ||
+        !AddExtension(certificate_, certificate.get(), NID_subject_key_identifier, "hash") ||
+        !AddExtension(certificate_, certificate.get(), NID_authority_key_identifier, "keyid:always") ||
+        !AddExtension(certificate_, certificate.get(), NID_subject_alt_name, alternativeNames.c_str()) ||
+        X509_sign(certificate.get(), key_, EVP_sha256()) == 0) {
         aError = TlsErrorText("cannot make the server certificate");
         return false;
     }
-
-    caPath_ = aDirectory + "/ca.pem";
-    if (!WritePem(caPath_, ca.get(), nullptr, aError) || !WritePem(aDirectory + "/server.pem", server.get(), nullptr, aError) ||
-        !WritePem(aDirectory + "/server-key.pem", nullptr, serverKey.get(), aError)) {
-        return false;
-    }
-
-    context_ = SSL_CTX_new(TLS_server_method());
-    // Clients that close the socket without a close_notify are common; treat that as an
-    // ordinary end of the connection.
-    if (context_ != nullptr) SSL_CTX_set_options(context_, SSL_OP_IGNORE_UNEXPECTED_EOF);
-    if (context_ == nullptr || SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION) != 1 ||
-        SSL_CTX_use_certificate(context_, server.get()) != 1 || SSL_CTX_use_PrivateKey(context_, serverKey.get()) != 1 ||
-        SSL_CTX_check_private_key(context_) != 1 || SSL_CTX_add1_chain_cert(context_, ca.get()) != 1) {
-        aError = TlsErrorText("cannot set up the TLS server context");
-        return false;
-    }
+    aIdentity.certificatePem = CertificateText(certificate.get());
+    aIdentity.keyPem = KeyText(key.get());
     return true;
 }
 

@@ -20,7 +20,7 @@ bool ParseNumber(const std::string& aText, int aMin, int aMax, int& aValue) {
 const char* UsageText() {
     return "usage: msgr-loopback --dir DIR --log FILE [--ready FILE]\n"
            "         [--ns ADDR:PORT]... [--sb ADDR:PORT] [--nexus ADDR:PORT] [--login ADDR:PORT]...\n"
-           "         [--account EMAIL:PASSWORD]... [--offline EMAIL]...\n"
+           "         [--closed ADDR:PORT]... [--account EMAIL:PASSWORD]... [--offline EMAIL]...\n"
            "         [--rule TRIGGER=ACTION[*COUNT]]... [--script FILE]...\n"
            "         [--dalogin HOST/PATH] [--lifetime SECONDS] [--idle-timeout SECONDS] [--pause-ms MS]\n"
            "         [--faults SEED:PERCENT:CONNECTIONS]\n"
@@ -37,7 +37,7 @@ bool ParseCommandLine(int aArgc, char** aArgv, Options& aOptions, std::string& a
     const ListFlag lists[] = {
         {"--ns", &aOptions.notification}, {"--sb", &aOptions.switchboard},   {"--nexus", &aOptions.nexus},
         {"--login", &aOptions.login},     {"--account", &aOptions.accounts}, {"--offline", &aOptions.offline},
-        {"--rule", &aOptions.rules},      {"--script", &aOptions.scripts},
+        {"--rule", &aOptions.rules},      {"--script", &aOptions.scripts},   {"--closed", &aOptions.closed},
     };
     struct TextFlag {
         const char* name;

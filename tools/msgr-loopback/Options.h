@@ -15,6 +15,7 @@ struct Options {
     std::vector<std::string> switchboard;    // --sb ADDRESS:PORT
     std::vector<std::string> nexus;          // --nexus ADDRESS:PORT
     std::vector<std::string> login;          // --login ADDRESS:PORT (repeatable, one port)
+    std::vector<std::string> closed;         // --closed ADDRESS:PORT (repeatable)
     std::vector<std::string> accounts;       // --account EMAIL:PASSWORD
     std::vector<std::string> offline;        // --offline EMAIL
     std::vector<std::string> rules;          // --rule RULE

@@ -2,9 +2,12 @@
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <fstream>
 
 namespace loopback {
 
@@ -65,6 +68,35 @@ bool Server::Bind(Kind aKind, const std::vector<std::string>& aTexts, const char
     return true;
 }
 
+bool Server::MakeCertificates(const std::string& aDirectory, std::string& aError) {
+    if (::mkdir(aDirectory.c_str(), 0700) != 0 && errno != EEXIST) {
+        aError = "cannot create " + aDirectory + ": " + std::strerror(errno);
+        return false;
+    }
+    // The server certificate names every listener's address, each once, and "localhost".
+    std::set<std::string> addresses;
+    for (const Listener& listener : listeners_) addresses.insert(listener.endpoint.host);
+    std::vector<std::string> names = {"localhost"};
+    names.insert(names.end(), addresses.begin(), addresses.end());
+    CertificateAuthority authority;
+    Identity identity;
+    if (!authority.Create("msgr-loopback test CA", aError) || !authority.Issue(names, identity, aError)) return false;
+    caPath_ = aDirectory + "/ca.pem";
+    const std::pair<std::string, std::string> files[] = {
+        {caPath_, authority.CertificatePem()},
+        {aDirectory + "/server.pem", identity.certificatePem},
+        {aDirectory + "/server-key.pem", identity.keyPem},
+    };
+    for (const auto& [path, text] : files) {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        if (!(file << text) || !file.flush()) {
+            aError = "cannot write " + path;
+            return false;
+        }
+    }
+    return tls_.Create(identity, aError);
+}
+
 bool Server::Start(const Options& aOptions, std::string& aError) {
     for (const std::string& account : aOptions.accounts) {
         if (!context_.accounts.Add(account, aError)) return false;
@@ -89,6 +121,17 @@ bool Server::Start(const Options& aOptions, std::string& aError) {
         listeners_.clear();
         return false;
     }
+    for (const std::string& text : aOptions.closed) {
+        std::optional<Endpoint> endpoint = ParseLoopbackEndpoint(text, aError);
+        FileDescriptor fd = endpoint ? loopback::Bind(*endpoint, aError) : FileDescriptor();
+        if (!fd.Valid()) {
+            listeners_.clear();
+            closed_.clear();
+            return false;
+        }
+        closed_.push_back(std::move(fd));
+        closedEndpoints_.push_back(*endpoint);
+    }
     context_.daLogin = aOptions.daLogin.empty() ? context_.login.front().host + "/login2.srf" : aOptions.daLogin;
     std::string daLoginHost = context_.daLogin.substr(0, context_.daLogin.find_first_of(":/"));
     if (!IsLoopbackHost(daLoginHost)) {
@@ -97,9 +140,7 @@ bool Server::Start(const Options& aOptions, std::string& aError) {
         return false;
     }
 
-    std::vector<std::string> addresses;
-    for (const Listener& listener : listeners_) addresses.push_back(listener.endpoint.host);
-    if (!tls_.Create(aOptions.certificateDir, addresses, aError) || !context_.log.Open(aOptions.logPath, aError)) {
+    if (!MakeCertificates(aOptions.certificateDir, aError) || !context_.log.Open(aOptions.logPath, aError)) {
         listeners_.clear();
         return false;
     }
@@ -121,7 +162,8 @@ std::string Server::ReadyLine() const {
         line += std::string(" ") + keys[i] + "=";
         for (std::size_t j = 0; j < lists[i]->size(); ++j) line += (j ? "," : "") + (*lists[i])[j].Text();
     }
-    line += " ca=" + tls_.CaPath() + " log=" + logPath_ + " pid=" + std::to_string(::getpid());
+    for (std::size_t j = 0; j < closedEndpoints_.size(); ++j) line += (j ? "," : " closed=") + closedEndpoints_[j].Text();
+    line += " ca=" + caPath_ + " log=" + logPath_ + " pid=" + std::to_string(::getpid());
     return line;
 }
 
@@ -222,6 +264,7 @@ void Server::Stop() {
     }
     for (Worker& worker : workers) worker.thread.join();
     listeners_.clear();
+    closed_.clear();
 }
 
 }  // namespace loopback

@@ -29,7 +29,7 @@ public:
     // listener and starts serving. False with aError when anything of that fails; nothing
     // is left running then.
     bool Start(const Options& aOptions, std::string& aError);
-    // "READY ns=... sb=... nexus=... login=... ca=... log=... pid=..." (see README.md).
+    // "READY ns=... sb=... nexus=... login=... [closed=...] ca=... log=... pid=..." (see README.md).
     std::string ReadyLine() const;
     void Stop();
 
@@ -50,14 +50,22 @@ private:
 
     bool Bind(Kind aKind, const std::vector<std::string>& aTexts, const char* aDefault, bool aSharePort,
               std::string& aError);
+    // Makes a new certificate authority and a server certificate for every listener's address,
+    // writes "ca.pem", "server.pem" and "server-key.pem" into aDirectory (created when
+    // missing), and sets up the TLS context with them.
+    bool MakeCertificates(const std::string& aDirectory, std::string& aError);
     void AcceptLoop(Listener& aListener);
     void Serve(Kind aKind, Endpoint aLocal, FileDescriptor aFd, unsigned aId);
     void ReapFinishedWorkers();  // REQUIRES: workersMutex_ held
 
     ServerContext context_;
     TlsContext tls_;
+    std::string caPath_;
     std::string logPath_;
     std::list<Listener> listeners_;
+    // Bound without listening (--closed): held so that connecting there is refused.
+    std::vector<FileDescriptor> closed_;
+    std::vector<Endpoint> closedEndpoints_;
     std::atomic<unsigned> nextConnection_{1};
     std::mutex workersMutex_;
     std::list<Worker> workers_;   // guarded by workersMutex_

@@ -58,14 +58,16 @@ WaitResult WaitReadable(int aFd, const StopSignal& aStop, int aTimeoutMs) {
     }
 }
 
-FileDescriptor Listen(Endpoint& aEndpoint, std::string& aError) {
+namespace {
+
+FileDescriptor BindSocket(Endpoint& aEndpoint, bool aReuseAddress, std::string& aError) {
     FileDescriptor socketFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socketFd.Valid()) {
         aError = std::string("socket: ") + std::strerror(errno);
         return {};
     }
     int one = 1;
-    ::setsockopt(socketFd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (aReuseAddress) ::setsockopt(socketFd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(aEndpoint.port);
@@ -74,13 +76,24 @@ FileDescriptor Listen(Endpoint& aEndpoint, std::string& aError) {
         aError = "bind " + aEndpoint.Text() + ": " + std::strerror(errno);
         return {};
     }
-    if (::listen(socketFd.Get(), 16) != 0) {
-        aError = "listen " + aEndpoint.Text() + ": " + std::strerror(errno);
-        return {};
-    }
     socklen_t length = sizeof address;
     ::getsockname(socketFd.Get(), reinterpret_cast<sockaddr*>(&address), &length);
     aEndpoint.port = ntohs(address.sin_port);
+    return socketFd;
+}
+
+}  // namespace
+
+// Without SO_REUSEADDR: two sockets that both set it may share a port as long as neither
+// listens, which is exactly the state of this one.
+FileDescriptor Bind(Endpoint& aEndpoint, std::string& aError) { return BindSocket(aEndpoint, false, aError); }
+
+FileDescriptor Listen(Endpoint& aEndpoint, std::string& aError) {
+    FileDescriptor socketFd = BindSocket(aEndpoint, true, aError);
+    if (socketFd.Valid() && ::listen(socketFd.Get(), 16) != 0) {
+        aError = "listen " + aEndpoint.Text() + ": " + std::strerror(errno);
+        return {};
+    }
     return socketFd;
 }
 

@@ -1,5 +1,5 @@
 // Plain socket helpers: an owning file-descriptor holder, the stop signal every blocking
-// wait also listens to, and listening on a loopback endpoint.
+// wait also listens to, and binding and listening on a loopback endpoint.
 // FileDescriptor is move-only and closes its descriptor; StopSignal is shared by reference
 // between all threads of the server and is safe to use from any of them.
 #pragma once
@@ -53,6 +53,11 @@ enum class WaitResult { Ready, Timeout, Stopped, Failed };
 
 // Waits until aFd is readable, the stop signal is raised or aTimeoutMs passed.
 WaitResult WaitReadable(int aFd, const StopSignal& aStop, int aTimeoutMs);
+
+// Binds a TCP socket to aEndpoint without listening: a connection to it is refused for as long
+// as the socket is held, and no other socket can take the port meanwhile. A port of 0 is
+// replaced by the port the system chose.
+FileDescriptor Bind(Endpoint& aEndpoint, std::string& aError);
 
 // Binds and listens on aEndpoint; a port of 0 is replaced by the port the system chose.
 FileDescriptor Listen(Endpoint& aEndpoint, std::string& aError);

@@ -1,10 +1,11 @@
-// TLS for the nexus and the login server: the certificate authority and server
-// certificate made at start-up, the server context, and the TLS stream of one connection.
+// TLS for the nexus and the login server (and the TLS test server of the platform tests): the
+// server context that presents one identity, and the TLS stream of one connection.
 // TlsContext owns its SSL_CTX and is shared read-only by all connection threads once made
 // (OpenSSL allows SSL_new from several threads on one context). TlsStream owns its SSL
 // and socket and is used by one thread. Neither is copyable.
 #pragma once
 
+#include "Certificates.h"
 #include "Stream.h"
 
 #include <openssl/ssl.h>
@@ -22,16 +23,13 @@ public:
     TlsContext& operator=(const TlsContext&) = delete;
     ~TlsContext();
 
-    // Makes a new certificate authority and a server certificate for aAddresses (IPv4
-    // texts) and "localhost", writes "ca.pem", "server.pem" and "server-key.pem" into
-    // aDirectory (created when missing), and sets up the server context.
-    bool Create(const std::string& aDirectory, const std::vector<std::string>& aAddresses, std::string& aError);
+    // Sets up a server context (TLS 1.2 and later) that presents aIdentity.
+    // REQUIRES: not created yet.
+    bool Create(const Identity& aIdentity, std::string& aError);
     SSL_CTX* Get() const { return context_; }
-    const std::string& CaPath() const { return caPath_; }
 
 private:
     SSL_CTX* context_ = nullptr;
-    std::string caPath_;
 };
 
 class TlsStream final : public Stream {
@@ -44,6 +42,8 @@ public:
 
     // Runs the server side of the handshake; false with aError when it fails.
     bool Accept(std::string& aError);
+    // Sends a TLS close notice, for peers that wait for one before they take a reply as whole.
+    void CloseNotify();
     long ReadSome(char* aBuffer, std::size_t aSize) override;
     bool WriteAll(std::string_view aBytes) override;
     bool HasBuffered() const override { return SSL_pending(ssl_) > 0; }

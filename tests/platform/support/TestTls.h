@@ -1,9 +1,11 @@
-// Test support for anything that speaks TLS: a certificate authority made at test time with the
-// OpenSSL API, server certificates it issues, a TLS server on 127.0.0.1 that runs a scripted
-// handler per connection, and a scoped environment variable (for SSL_CERT_FILE/SSL_CERT_DIR).
+// Test support for anything that speaks TLS: a TLS server on 127.0.0.1 that runs a scripted
+// handler per connection, a port that refuses connections, a temporary directory, and a scoped
+// environment variable (for SSL_CERT_FILE/SSL_CERT_DIR). The certificates come from the loopback
+// messenger server's certificate authority, and the server is built from its listeners and TLS
+// streams, so that tests and that server make and serve certificates one way.
 //
-// Ownership: every class owns what it makes (keys, certificates, sockets, its thread, the
-// temporary directory) and frees it in its destructor. None is copyable.
+// Ownership: every class owns what it makes (sockets, its thread, the temporary directory) and
+// frees it in its destructor. None is copyable.
 //
 // Thread rule: TlsTestServer runs its handler on its own thread, one connection at a time; the
 // rest is for the test's thread. ScopedEnvironment changes the process environment, so tests that
@@ -19,10 +21,9 @@
 #include <thread>
 #include <vector>
 
-typedef struct evp_pkey_st EVP_PKEY;
-typedef struct x509_st X509;
-typedef struct ssl_ctx_st SSL_CTX;
-typedef struct ssl_st SSL;
+#include "msgr-loopback/Certificates.h"
+#include "msgr-loopback/Socket.h"
+#include "msgr-loopback/Tls.h"
 
 namespace testtls {
 
@@ -55,36 +56,34 @@ private:
     std::optional<std::string> old_;
 };
 
-// A certificate and its private key, both PEM.
-struct Identity {
-    std::string certificatePem;
-    std::string keyPem;
-};
+using loopback::CertificateAuthority;
+using loopback::Identity;
 
-// A self-signed root made with a new EC key.
-class TestCertificateAuthority {
+// A root named aCommonName; throws std::runtime_error when OpenSSL fails.
+std::unique_ptr<CertificateAuthority> MakeRoot(const std::string& aCommonName);
+// A server identity issued by aRoot for aNames; throws std::runtime_error when OpenSSL fails.
+Identity IssueServerIdentity(const CertificateAuthority& aRoot, const std::vector<std::string>& aNames);
+
+// A port on 127.0.0.1 where connections are refused: bound without listening and held until
+// destroyed, so that no other socket takes the number while a test connects to it.
+class ClosedPort {
 public:
-    explicit TestCertificateAuthority(const std::string& commonName = "Dravix Test Root");
-    ~TestCertificateAuthority();
-    TestCertificateAuthority(const TestCertificateAuthority&) = delete;
-    TestCertificateAuthority& operator=(const TestCertificateAuthority&) = delete;
+    ClosedPort();
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
 
-    std::string CertificatePem() const;
-
-    // A server certificate signed by this root. Each name becomes a subject alternative name:
-    // an IP address entry when it parses as one, a DNS entry otherwise.
-    Identity IssueServerIdentity(const std::vector<std::string>& names) const;
+    std::uint16_t Number() const noexcept { return port_; }
 
 private:
-    EVP_PKEY* key_;
-    X509* certificate_;
+    loopback::FileDescriptor socket_;
+    std::uint16_t port_ = 0;
 };
 
 // One accepted and handshaken TLS connection, as the handler sees it. Reads give up after five
 // seconds so a test that goes wrong cannot hang.
 class TlsServerConnection {
 public:
-    TlsServerConnection(SSL* ssl, int socket) : ssl_(ssl), socket_(socket) {}
+    explicit TlsServerConnection(loopback::TlsStream& stream) : stream_(stream) {}
 
     // The next line without its CR LF; nullopt when the peer closed or the read failed.
     std::optional<std::string> ReadLine();
@@ -92,13 +91,12 @@ public:
     std::vector<std::string> ReadHead();
     // Whatever arrives until the peer closes (or the read times out).
     std::string ReadAll();
-    bool Write(const std::string& data);
+    bool Write(const std::string& data) { return stream_.WriteAll(data); }
     // Sends a TLS close notice.
-    void CloseNotify();
+    void CloseNotify() { stream_.CloseNotify(); }
 
 private:
-    SSL* ssl_;
-    int socket_;
+    loopback::TlsStream& stream_;
     std::string buffer_;
 };
 
@@ -114,18 +112,18 @@ public:
     TlsTestServer(const TlsTestServer&) = delete;
     TlsTestServer& operator=(const TlsTestServer&) = delete;
 
-    std::uint16_t Port() const noexcept { return port_; }
+    std::uint16_t Port() const noexcept { return endpoint_.port; }
     int HandshakeFailures() const noexcept { return handshakeFailures_.load(); }
     int ConnectionsHandled() const noexcept { return handled_.load(); }
 
 private:
     void Serve();
 
-    SSL_CTX* context_;
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
+    loopback::TlsContext context_;
+    loopback::Endpoint endpoint_;
+    loopback::FileDescriptor listener_;
     Handler handler_;
-    std::atomic<bool> stop_{false};
+    loopback::StopSignal stop_;
     std::atomic<int> handshakeFailures_{0};
     std::atomic<int> handled_{0};
     std::thread thread_;
