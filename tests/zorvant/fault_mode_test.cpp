@@ -6,6 +6,7 @@
 // in the plain and in the AddressSanitizer build, make tsan in the ThreadSanitizer build: this is
 // where the session's error paths meet the sanitizers at random.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>

@@ -1,38 +1,28 @@
 // Support for the message fixture's end-to-end tests: a loopback messenger server started as a
-// child process on free loopback ports, and runs of the built zedozov against it with the
+// child process on the ports it picks itself, and runs of the built zedozov against it with the
 // environment pointing the Passport login at that server. Both programs are the ones this build
 // made (DRAVIX_BINARY_DIR).
 //
-// Ownership: LOOPBACKSERVER owns its child process and its scratch folder; its destructor stops
-// the server (SIGTERM, then waits). Not copyable. Test-thread only.
+// Ownership: LOOPBACKSERVER owns its scratch folder and, through its launcher, the server
+// process, which its destructor stops. Not copyable. Test-thread only.
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "msgr-loopback/Launcher.h"
 
 namespace MSMTESTING {
 
-inline std::string ReadFile(const std::string& aPath) {
-    std::ifstream in(aPath, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+inline std::string ReadFile(const std::string& aPath) { return loopback::ReadWholeFile(aPath); }
 
 inline void WriteFile(const std::string& aPath, const std::string& aText) {
     std::ofstream out(aPath, std::ios::binary);
@@ -64,104 +54,36 @@ public:
 // Returns the child's id.
 inline pid_t Spawn(const std::vector<std::string>& aArguments, const std::vector<std::string>& aEnvironment,
                    const std::string& aStdout, const std::string& aStderr, int aStderrDescriptor = -1) {
-    std::vector<char*> argv;
-    for (const std::string& argument : aArguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> entries(aEnvironment);
-    for (char** variable = environ; *variable != nullptr; ++variable) entries.push_back(*variable);
-    std::vector<char*> envp;
-    for (const std::string& entry : entries) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!aStdout.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 1, aStdout.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    }
-    if (aStderrDescriptor != -1) {
-        posix_spawn_file_actions_adddup2(&actions, aStderrDescriptor, 2);
-    } else if (!aStderr.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 2, aStderr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    }
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) throw std::runtime_error("cannot start " + aArguments[0]);
+    loopback::SpawnOptions options;
+    options.environment = aEnvironment;
+    options.outputPath = aStdout;
+    options.errorPath = aStderr;
+    options.errorDescriptor = aStderrDescriptor;
+    std::string error;
+    const pid_t pid = loopback::SpawnProcess(aArguments, options, error);
+    if (pid < 0) throw std::runtime_error(error);
     return pid;
 }
 
-// The value of key=value in a READY line ("" when absent).
-inline std::string ReadyField(const std::string& aLine, const std::string& aKey) {
-    std::istringstream fields(aLine);
-    std::string field;
-    while (fields >> field) {
-        if (field.rfind(aKey + "=", 0) == 0) return field.substr(aKey.size() + 1);
-    }
-    return "";
-}
-
-// One entry of the server's record log.
-struct RECORD {
-    std::string service;     // NS, SB, NEXUS or LOGIN
-    std::string connection;  // unique within the run
-    std::string direction;   // "<" received, ">" sent, "*" event
-    std::string text;        // escaped: CR as \r, LF as \n
-};
+using RECORD = loopback::Record;
 
 class LOOPBACKSERVER {
 public:
-    // Accounts, offline accounts and rules as the server's command-line flags.
+    // Accounts, offline accounts and rules as the server's command-line flags. The server's
+    // files (record.log, server.err, ...) are written into the scratch folder.
     explicit LOOPBACKSERVER(const std::vector<std::string>& aFlags) {
-        std::vector<std::string> arguments = {std::string(DRAVIX_BINARY_DIR) + "/tools/msgr-loopback",
-                                              "--dir", scratch / "srv", "--log", scratch / "record.log",
-                                              "--ready", scratch / "ready", "--lifetime", "900"};
-        arguments.insert(arguments.end(), aFlags.begin(), aFlags.end());
-        pid = Spawn(arguments, {}, scratch / "server.out", scratch / "server.err");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        std::string ready;
-        while (ready.find("pid=") == std::string::npos) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                throw std::runtime_error("msgr-loopback ended: " + ReadFile(scratch / "server.err"));
-            }
-            if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("msgr-loopback not ready");
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            ready = ReadFile(scratch / "ready");
+        std::string error;
+        if (!server.Start(std::string(DRAVIX_BINARY_DIR) + "/tools/msgr-loopback", scratch.path, aFlags, 900, error)) {
+            throw std::runtime_error(error);
         }
-        const std::string ns = ReadyField(ready, "ns");
-        host = ns.substr(0, ns.find(':'));
-        port = std::stoi(ns.substr(ns.find(':') + 1));
-        const std::string login = ReadyField(ready, "login");
-        environment = {"SSL_CERT_FILE=" + ReadyField(ready, "ca"),
-                       "MSM_PASSPORT_NEXUS=https://" + ReadyField(ready, "nexus") + "/rdr/pprdr.asp",
-                       "MSM_PASSPORT_PORT=" + login.substr(login.rfind(':') + 1)};
-    }
-    ~LOOPBACKSERVER() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            int status = 0;
-            waitpid(pid, &status, 0);
-        }
+        host = server.Host();
+        port = server.Port();
+        environment = server.ClientEnvironment();
     }
     LOOPBACKSERVER(const LOOPBACKSERVER&) = delete;
     LOOPBACKSERVER& operator=(const LOOPBACKSERVER&) = delete;
 
-    std::vector<RECORD> Records() const {
-        std::vector<RECORD> records;
-        std::istringstream lines(ReadFile(scratch / "record.log"));
-        std::string line;
-        while (std::getline(lines, line)) {
-            std::istringstream fields(line);
-            RECORD record;
-            std::string address;
-            fields >> record.service >> address >> record.connection >> record.direction;
-            std::getline(fields, record.text);
-            if (!record.text.empty() && record.text[0] == ' ') record.text.erase(0, 1);
-            records.push_back(record);
-        }
-        return records;
-    }
+    std::vector<RECORD> Records() const { return server.Records(); }
 
     // The lines (and MSG payloads) the service received, in order, over all its connections.
     std::vector<std::string> Received(const std::string& aService) const {
@@ -191,7 +113,8 @@ public:
     }
 
     SCRATCH scratch;
-    pid_t pid = -1;
+    // Declared after the folder it writes into, so that it stops before the folder is removed.
+    loopback::Launcher server;
     std::string host;
     int port = 0;
     // What zedozov needs to log in at this server.
