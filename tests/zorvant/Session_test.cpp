@@ -33,9 +33,11 @@ const std::string kPassword = "s3cr,et=pw";  // sent unencoded, "," and "=" incl
 const char* const kNoData = "NO DATA - CheckForSocketData returned: false";
 const std::string kTranscripts = std::string(DRAVIX_SOURCE_DIR) + "/tests/zorvant/session-transcripts";
 
-// One line of a transcript section and where it stands in its file.
+// One line of a transcript section: as the session must write it, as the file states it, and
+// where it stands in the file.
 struct LINE {
     std::string text;
+    std::string source;
     int iLine;
 };
 
@@ -86,9 +88,9 @@ TRANSCRIPT ReadTranscript(const std::filesystem::path& aPath) {
         } else if (section == "script") {
             transcript.script.push_back(line);
         } else if (section == "log") {
-            transcript.log.push_back({line, number});
+            transcript.log.push_back({line, line, number});
         } else if (section == "commands") {
-            transcript.commands.push_back({line, number});
+            transcript.commands.push_back({line, line, number});
         } else {
             ADD_FAILURE() << aPath.string() << ":" << number << ": outside a known section: " << line;
         }
@@ -147,23 +149,27 @@ std::vector<LINE> Expand(const std::vector<LINE>& aLines, const std::map<std::st
             for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at))
                 text.replace(at, name.size(), port);
         }
-        expanded.insert(expanded.end(), copies, LINE{text, line.iLine});
+        expanded.insert(expanded.end(), copies, LINE{text, line.source, line.iLine});
     }
     return expanded;
 }
 
-// The lines with the ports of this run turned back into their placeholders, for a message that
-// shows what the session did in the transcript's own terms.
+// A line with the ports of this run turned back into their placeholders, and whole sections so,
+// for messages that show what the session did in the transcript's own terms.
+std::string WithPlaceholders(std::string aLine, const std::map<std::string, std::string>& aPorts) {
+    for (const auto& [name, port] : aPorts) {
+        aLine = std::regex_replace(aLine, std::regex("(^|[^0-9])" + port + "(?=[^0-9]|$)"), "$1" + name);
+    }
+    return aLine;
+}
+
 std::string AsTranscript(const Lines& aLines, const std::map<std::string, std::string>& aPorts) {
     std::string text;
     for (std::size_t at = 0, next = 0; at < aLines.size(); at = next) {
         while (next < aLines.size() && aLines[next] == aLines[at]) ++next;
-        std::string line = aLines[at];
-        for (const auto& [name, port] : aPorts) {
-            line = std::regex_replace(line, std::regex("(^|[^0-9])" + port + "(?=[^0-9]|$)"), "$1" + name);
-        }
-        text += "    " + (next - at > 3 ? "\\*" + std::to_string(next - at) + " " : std::string()) + line + "\n";
         if (next - at <= 3) next = at + 1;
+        const std::string repeat = next - at > 1 ? "\\*" + std::to_string(next - at) + " " : "";
+        text += "    " + repeat + WithPlaceholders(aLines[at], aPorts) + "\n";
     }
     return text;
 }
@@ -178,13 +184,14 @@ void ExpectSection(const TRANSCRIPT& aTranscript, const char* aSection, const st
     std::ostringstream message;
     if (at < common) {
         message << aTranscript.path << ":" << aExpected[at].iLine << ": [" << aSection << "] line " << at + 1
-                << " differs\n  expected: " << aExpected[at].text << "\n  actual:   " << aActual[at] << "\n";
+                << " differs\n  expected: " << aExpected[at].source
+                << "\n  actual:   " << WithPlaceholders(aActual[at], aPorts) << "\n";
     } else if (at < aExpected.size()) {
         message << aTranscript.path << ":" << aExpected[at].iLine << ": [" << aSection << "] line " << at + 1
-                << " is missing: " << aExpected[at].text << "\n";
+                << " is missing: " << aExpected[at].source << "\n";
     } else {
         message << aTranscript.path << ": [" << aSection << "] line " << at + 1 << " is not in the transcript: "
-                << aActual[at] << "\n";
+                << WithPlaceholders(aActual[at], aPorts) << "\n";
     }
     message << "The whole section as the session wrote it:\n" << AsTranscript(aActual, aPorts);
     ADD_FAILURE() << message.str();
