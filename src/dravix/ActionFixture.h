@@ -10,8 +10,7 @@
 // within a run; ResetStatics forgets it after each run. The command adapters are kept
 // alive by the fixture's ownedAdapters. Copying: not copyable. Threads: main thread only
 // (the actor is an unsynchronised class-wide handle).
-#ifndef DRAVIX_ACTIONFIXTURE_H
-#define DRAVIX_ACTIONFIXTURE_H
+#pragma once
 
 #include "dravix/CellAdapter.h"
 #include "dravix/Fixture.h"
@@ -60,5 +59,3 @@ public:
 };
 
 } // namespace DRAVIX
-
-#endif

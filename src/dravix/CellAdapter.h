@@ -13,8 +13,7 @@
 //
 // Copying: not copyable; an adapter's identity is its place in a list.
 // Threads: main thread only, like every reference-counted framework object.
-#ifndef DRAVIX_CELLADAPTER_H
-#define DRAVIX_CELLADAPTER_H
+#pragma once
 
 #include "tools/Ptr.h"
 #include "tools/RefCounted.h"
@@ -75,5 +74,3 @@ public:
 };
 
 } // namespace DRAVIX
-
-#endif

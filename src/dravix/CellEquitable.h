@@ -4,8 +4,7 @@
 //
 // Ownership: an interface without data; the adapter that implements it owns everything.
 // Copying: nothing to copy. Threads: main thread only.
-#ifndef DRAVIX_CELLEQUITABLE_H
-#define DRAVIX_CELLEQUITABLE_H
+#pragma once
 
 namespace DRAVIX {
 
@@ -20,5 +19,3 @@ public:
 };
 
 } // namespace DRAVIX
-
-#endif

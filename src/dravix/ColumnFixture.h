@@ -13,8 +13,7 @@
 // class's members, so code that runs a table itself must call TableDone before it
 // releases the fixture. Copying: not copyable.
 // Threads: main thread only.
-#ifndef DRAVIX_COLUMNFIXTURE_H
-#define DRAVIX_COLUMNFIXTURE_H
+#pragma once
 
 #include "dravix/CellAdapter.h"
 #include "dravix/Fixture.h"
@@ -57,5 +56,3 @@ public:
 };
 
 } // namespace DRAVIX
-
-#endif

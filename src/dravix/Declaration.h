@@ -28,8 +28,7 @@
 // Ownership: all declaration objects are members of the fixture and end with it; the
 // adapters enter the fixture's lists as described in FitField.h and FitTest.h. Copying:
 // a declared fixture is not copyable (FIXTURE is not). Threads: main thread only.
-#ifndef DRAVIX_DECLARATION_H
-#define DRAVIX_DECLARATION_H
+#pragma once
 
 #include <type_traits>
 
@@ -187,5 +186,3 @@ public:                                                                      \
 
 // Closes the declarations.
 #define END_FIT_DECLARATION() ::DRAVIX::EndDeclaration fitEndDeclaration{fitBeginDeclaration};
-
-#endif

@@ -26,8 +26,7 @@
 //
 // Ownership: the conversions are static functions without state. Threads: main thread only,
 // like every STRING.
-#ifndef DRAVIX_FIELDCONVERSION_H
-#define DRAVIX_FIELDCONVERSION_H
+#pragma once
 
 #include <string>
 
@@ -134,5 +133,3 @@ struct FIELDCONVERSION<std::string> {
 };
 
 } // namespace DRAVIX
-
-#endif

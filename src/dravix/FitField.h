@@ -13,8 +13,7 @@
 // list and belong to the PTR<CELLADAPTER> that receives them.
 //
 // Copying: not copyable. Threads: main thread only.
-#ifndef DRAVIX_FITFIELD_H
-#define DRAVIX_FITFIELD_H
+#pragma once
 
 #include <type_traits>
 
@@ -216,5 +215,3 @@ private:
 };
 
 } // namespace DRAVIX
-
-#endif

@@ -5,8 +5,7 @@
 //
 // Ownership: the held fixture belongs to the concrete subclass. Never enters a list by
 // itself. Copying: not copyable. Threads: main thread only.
-#ifndef DRAVIX_FITFIXTURECONTAINER_H
-#define DRAVIX_FITFIXTURECONTAINER_H
+#pragma once
 
 #include "dravix/CellAdapter.h"
 #include "tools/Value.h"
@@ -34,5 +33,3 @@ public:
 };
 
 } // namespace DRAVIX
-
-#endif

@@ -13,8 +13,7 @@
 // PTR<CELLADAPTER> that receives them.
 //
 // Copying: not copyable. Threads: main thread only.
-#ifndef DRAVIX_FITTEST_H
-#define DRAVIX_FITTEST_H
+#pragma once
 
 #include <type_traits>
 
@@ -189,5 +188,3 @@ private:
 };
 
 } // namespace DRAVIX
-
-#endif

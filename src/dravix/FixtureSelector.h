@@ -4,8 +4,7 @@
 //
 // Ownership: stateless; the one shared instance per F is created on first use and lives
 // until the program ends. Copying: trivially copyable. Threads: main thread only.
-#ifndef DRAVIX_FIXTURESELECTOR_H
-#define DRAVIX_FIXTURESELECTOR_H
+#pragma once
 
 namespace DRAVIX {
 
@@ -24,5 +23,3 @@ public:
 };
 
 } // namespace DRAVIX
-
-#endif

@@ -21,8 +21,7 @@
 //
 // Copying: not copyable. Threads: main thread only; the footnote counter is an
 // unsynchronised program-wide static.
-#ifndef DRAVIX_DRAVIX_PARSE_H
-#define DRAVIX_DRAVIX_PARSE_H
+#pragma once
 
 #include "tools/DynArray.h"
 #include "tools/Ptr.h"
@@ -131,5 +130,3 @@ private:
 };
 
 } // namespace DRAVIX
-
-#endif

@@ -7,8 +7,7 @@
 // Ownership: the elements are linked to aRoot as its firstChild and next chains, as PARSE holds
 // them. On failure a PARSEEXCEPTION is thrown and what was linked to aRoot stays for aRoot's
 // owner to release. Threads: main thread only.
-#ifndef DRAVIX_DRAVIX_PARSESCANNER_H
-#define DRAVIX_DRAVIX_PARSESCANNER_H
+#pragma once
 
 #include "tools/DynArray.h"
 #include "tools/String.h"
@@ -30,5 +29,3 @@ void ParseInto(PARSE* aRoot, const STRING& aText, const DYNARRAY<STRING>& aTags,
 void ParseTakenInto(PARSE* aRoot, STRING&& aText, const DYNARRAY<STRING>& aTags);
 
 } // namespace DRAVIX
-
-#endif

@@ -9,8 +9,7 @@
 // Ownership: the pool owns its texts, made permanent (see STRING::MakePermanent), and is never
 // released, because the strings that refer to them may live until the program ends. Copying:
 // not copyable. Threads: main thread only, like all text handling.
-#ifndef DRAVIX_DRAVIX_PIECEPOOL_H
-#define DRAVIX_DRAVIX_PIECEPOOL_H
+#pragma once
 
 #include "tools/String.h"
 
@@ -57,5 +56,3 @@ private:
 PIECEPOOL& PiecePool();
 
 } // namespace DRAVIX
-
-#endif

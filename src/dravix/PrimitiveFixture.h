@@ -25,8 +25,7 @@
 // else the code throws as an EXCEPTION) is marked on the cell being run and the row goes on.
 // Not registered: a table names the subclass. Ownership: nothing of its own. Copying: not
 // copyable. Threads: main thread only.
-#ifndef DRAVIX_PRIMITIVEFIXTURE_H
-#define DRAVIX_PRIMITIVEFIXTURE_H
+#pragma once
 
 #include "dravix/FitField.h"
 #include "dravix/Fixture.h"
@@ -73,5 +72,3 @@ void PRIMITIVEFIXTURE::Check(PTR<PARSE>& aCell, const T& aActual) {
 }
 
 } // namespace DRAVIX
-
-#endif

@@ -34,8 +34,7 @@
 // Ownership: the row objects live while the table runs; the column bindings (which refer to
 // adapters inside the first row object) are dropped before the objects are released. Copying:
 // not copyable. Threads: main thread only.
-#ifndef DRAVIX_ROWFIXTURE_H
-#define DRAVIX_ROWFIXTURE_H
+#pragma once
 
 #include "dravix/ColumnFixture.h"
 #include "tools/DynArray.h"
@@ -62,5 +61,3 @@ private:
 };
 
 } // namespace DRAVIX
-
-#endif

@@ -20,8 +20,7 @@
 //
 // Ownership: the result holds indices into the two given lists. Threads: main thread only
 // (keys are STRINGs).
-#ifndef DRAVIX_ROWMATCHING_H
-#define DRAVIX_ROWMATCHING_H
+#pragma once
 
 #include <utility>
 #include <vector>
@@ -45,5 +44,3 @@ struct ROWMATCH {
 ROWMATCH MatchRows(const std::vector<std::vector<STRING>>& aExpected, const std::vector<std::vector<STRING>>& aActual);
 
 }  // namespace DRAVIX
-
-#endif

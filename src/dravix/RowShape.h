@@ -8,8 +8,7 @@
 //
 // Ownership: a ROWSHAPE keeps copies of the texts; the elements it builds are new and belong
 // to the PTR<PARSE> that receives them. Copyable. Threads: main thread only.
-#ifndef DRAVIX_ROWSHAPE_H
-#define DRAVIX_ROWSHAPE_H
+#pragma once
 
 #include "dravix/Parse.h"
 #include "tools/DynArray.h"
@@ -48,5 +47,3 @@ private:
 void AppendSibling(PTR<PARSE>& aLast, const PTR<PARSE>& aElement);
 
 }  // namespace DRAVIX
-
-#endif

@@ -16,8 +16,7 @@
 //
 // Registered as "DRAVIX::SUMMARYFIXTURE" and "fit.Summary". Ownership: nothing of its own.
 // Copying: not copyable. Threads: main thread only.
-#ifndef DRAVIX_SUMMARYFIXTURE_H
-#define DRAVIX_SUMMARYFIXTURE_H
+#pragma once
 
 #include "dravix/Fixture.h"
 
@@ -32,5 +31,3 @@ public:
 };
 
 } // namespace DRAVIX
-
-#endif

@@ -8,8 +8,7 @@
 //
 // Registered as "DRAVIX::TIMEDACTIONFIXTURE" and "fit.TimedActionFixture". Ownership: as
 // ACTIONFIXTURE. Copying: not copyable. Threads: main thread only.
-#ifndef DRAVIX_TIMEDACTIONFIXTURE_H
-#define DRAVIX_TIMEDACTIONFIXTURE_H
+#pragma once
 
 #include "dravix/ActionFixture.h"
 
@@ -26,5 +25,3 @@ public:
 };
 
 } // namespace DRAVIX
-
-#endif

@@ -11,8 +11,7 @@
 //
 // Ownership: the file handle is closed before the constructor returns; the reader
 // owns only the decoded characters. Copying: not copyable. Threads: main thread only.
-#ifndef DRAVIX_TOOLS_BUFFEREDFILEREADER_H
-#define DRAVIX_TOOLS_BUFFEREDFILEREADER_H
+#pragma once
 
 #include "tools/Charset.h"
 #include "tools/DynArray.h"
@@ -79,5 +78,3 @@ private:
 };
 
 } // namespace DRAVIX
-
-#endif

@@ -16,8 +16,7 @@
 // Copying: descriptors are shared constant tables; copy the reference, not the record.
 // Threads: the converters are re-entrant. The registry is filled on first use without
 // locking; it is touched by the main thread only.
-#ifndef DRAVIX_TOOLS_CHARSET_H
-#define DRAVIX_TOOLS_CHARSET_H
+#pragma once
 
 #include <cstddef>
 #include <string>
@@ -111,5 +110,3 @@ std::string EncodeText(TEXTENCODING aEncoding, const wchar_t* aText, size_t aLen
 std::wstring DecodeText(TEXTENCODING aEncoding, const char* aBytes, size_t aLength);
 
 } // namespace DRAVIX
-
-#endif

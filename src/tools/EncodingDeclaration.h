@@ -9,8 +9,7 @@
 // windows-1252, the byte-transparent reading every document had before UTF-8 was understood.
 //
 // Free functions without state; safe from any thread.
-#ifndef DRAVIX_TOOLS_ENCODINGDECLARATION_H
-#define DRAVIX_TOOLS_ENCODINGDECLARATION_H
+#pragma once
 
 #include <cstddef>
 
@@ -26,5 +25,3 @@ const size_t ENCODING_DECLARATION_WINDOW = 1024;
 TEXTENCODING DeclaredEncoding(const unsigned char* aBytes, size_t aLength);
 
 } // namespace DRAVIX
-
-#endif

@@ -20,8 +20,7 @@
 //
 // Ownership: owns the file (closed by Close() or the destructor), the spool and the collected
 // bytes. Copying: not copyable. Threads: main thread only.
-#ifndef DRAVIX_TOOLS_FILEWRITER_H
-#define DRAVIX_TOOLS_FILEWRITER_H
+#pragma once
 
 #include <memory>
 #include <vector>
@@ -102,5 +101,3 @@ private:
 };
 
 } // namespace DRAVIX
-
-#endif

@@ -12,8 +12,7 @@
 // belongs to the iterator and is closed when the last PTR lets go. FINDFILEINFO is a
 // plain copyable value.
 // Threads: main thread only.
-#ifndef DRAVIX_TOOLS_FINDITERATOR_H
-#define DRAVIX_TOOLS_FINDITERATOR_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -105,5 +104,3 @@ private:
 };
 
 } // namespace DRAVIX
-
-#endif

@@ -16,8 +16,7 @@
 // Ownership: the caller owns the buffer; nothing is allocated except for numbers whose text
 // is longer than the formatter's work area (very wide fields).
 // Thread rule: re-entrant, all state lives in the call.
-#ifndef DRAVIX_TOOLS_FORMATWIDE_H
-#define DRAVIX_TOOLS_FORMATWIDE_H
+#pragma once
 
 #include <cstdarg>
 
@@ -37,5 +36,3 @@ int FormatWide(wchar_t* buffer, int limit, const wchar_t* format, va_list argume
 int FormatWideArgs(wchar_t* buffer, int limit, const wchar_t* format, ...);
 
 }  // namespace DRAVIX
-
-#endif  // DRAVIX_TOOLS_FORMATWIDE_H

@@ -6,8 +6,7 @@
 // for POSIX split alike.
 //
 // Ownership: the caller owns every buffer. Threads: re-entrant, no shared state.
-#ifndef DRAVIX_TOOLS_SPLITPATH_H
-#define DRAVIX_TOOLS_SPLITPATH_H
+#pragma once
 
 #include "tools/String.h"
 
@@ -24,5 +23,3 @@ void SplitPath(const STRING& aPath, STRING* aDrive, STRING* aDirectory,
                STRING* aName, STRING* aExtension);
 
 } // namespace DRAVIX
-
-#endif

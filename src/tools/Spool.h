@@ -9,8 +9,7 @@
 //
 // Ownership: owns its file descriptor, closed by the destructor. Copying: not copyable.
 // Threads: one thread at a time.
-#ifndef DRAVIX_TOOLS_SPOOL_H
-#define DRAVIX_TOOLS_SPOOL_H
+#pragma once
 
 #include <cstddef>
 
@@ -46,5 +45,3 @@ private:
 };
 
 } // namespace DRAVIX
-
-#endif

@@ -3,8 +3,7 @@
 // Ownership: owns the collected text; GetString() hands out a copy. Closing only sets
 // a flag: text written after Close() is still appended.
 // Copying: not copyable. Threads: main thread only.
-#ifndef DRAVIX_TOOLS_STRINGWRITER_H
-#define DRAVIX_TOOLS_STRINGWRITER_H
+#pragma once
 
 #include "tools/Writer.h"
 
@@ -41,5 +40,3 @@ private:
 };
 
 } // namespace DRAVIX
-
-#endif

@@ -14,8 +14,7 @@
 // re-encode to themselves too.
 //
 // Free functions without state; safe from any thread.
-#ifndef DRAVIX_TOOLS_UTF8_H
-#define DRAVIX_TOOLS_UTF8_H
+#pragma once
 
 #include <cstddef>
 #include <string>
@@ -77,5 +76,3 @@ std::string EncodeUtf8(const wchar_t* aText, size_t aLength, UTF8MODE aMode);
 bool IsValidUtf8(const char* aBytes, size_t aLength);
 
 } // namespace DRAVIX
-
-#endif

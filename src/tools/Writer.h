@@ -5,8 +5,7 @@
 // Ownership: a writer owns the text it collected. Copying: not copyable.
 // Threads: main thread only. Printf of every writer formats through one shared,
 // unsynchronised scratch buffer.
-#ifndef DRAVIX_TOOLS_WRITER_H
-#define DRAVIX_TOOLS_WRITER_H
+#pragma once
 
 #include <cstdarg>
 
@@ -39,5 +38,3 @@ protected:
 };
 
 } // namespace DRAVIX
-
-#endif
