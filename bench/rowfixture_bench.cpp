@@ -37,12 +37,12 @@ struct ROWDATA {
 };
 
 // The rows the next query gives.
-std::vector<ROWDATA> queryRows;
+std::vector<ROWDATA> gQueryRows;
 
 class ORDERS : public DRAVIX::ROWFIXTURE {
 public:
     void Query(DRAVIX::DYNARRAY<DRAVIX::PTR<DRAVIX::FIXTURE>>& aRows) override {
-        for (const ROWDATA& data : queryRows) {
+        for (const ROWDATA& data : gQueryRows) {
             ORDER* row = new ORDER();
             row->customer = data.customer;
             row->number = data.number;
@@ -129,13 +129,13 @@ int main() {
         for (int count : {2500, 10000, 40000}) {
             std::vector<BENCH::ROWDATA> expected = Rows(count, customers);
             std::string document = Document(expected);
-            BENCH::queryRows = expected;
-            std::shuffle(BENCH::queryRows.begin(), BENCH::queryRows.end(), std::mt19937(count));
+            BENCH::gQueryRows = expected;
+            std::shuffle(BENCH::gQueryRows.begin(), BENCH::gQueryRows.end(), std::mt19937(count));
             double best = 1e9;
             double bestMatch = 1e9;
             for (int run = 0; run < 5; ++run) {
                 best = std::min(best, RunTable(document, count));
-                bestMatch = std::min(bestMatch, MatchOnly(expected, BENCH::queryRows));
+                bestMatch = std::min(bestMatch, MatchOnly(expected, BENCH::gQueryRows));
             }
             printf("%-22s %8d %12.3f %14.2f %14.4f\n", customers == 0 ? "unique first column" : "200 customers",
                    count, best, best * 1e6 / count, bestMatch);

@@ -17,13 +17,13 @@ ACTIONFIXTURE::ACTIONFIXTURE() {
     static const struct {
         const wchar_t* word;
         COMMAND::MEMBER member;
-    } commands[] = {
+    } kCommands[] = {
         {L"start", &ACTIONFIXTURE::Start},
         {L"enter", &ACTIONFIXTURE::Enter},
         {L"press", &ACTIONFIXTURE::Press},
         {L"check", &ACTIONFIXTURE::Check},
     };
-    for (const auto& command : commands) {
+    for (const auto& command : kCommands) {
         COMMAND* adapter = new COMMAND(command.member);
         adapter->SetName(command.word);
         AdoptTest(adapter);

@@ -10,13 +10,13 @@ namespace DRAVIX {
 namespace {
 
 // What the handlers may touch: the wake pipe's write end and the slots of the one active watch.
-std::atomic<int> wakeDescriptor{-1};
-std::atomic<std::atomic<pid_t>*> activeSlots{nullptr};
-std::atomic<size_t> activeSlotCount{0};
+std::atomic<int> gWakeDescriptor{-1};
+std::atomic<std::atomic<pid_t>*> gActiveSlots{nullptr};
+std::atomic<size_t> gActiveSlotCount{0};
 
 void OnChildSignal(int) {
     int savedErrno = errno;
-    int descriptor = wakeDescriptor.load();
+    int descriptor = gWakeDescriptor.load();
     if (descriptor >= 0) {
         char byte = 0;
         // A full pipe already holds a wake-up; nothing is lost when this write fails.
@@ -27,8 +27,8 @@ void OnChildSignal(int) {
 }
 
 void OnTerminatingSignal(int aSignal) {
-    std::atomic<pid_t>* slots = activeSlots.load();
-    size_t count = activeSlotCount.load();
+    std::atomic<pid_t>* slots = gActiveSlots.load();
+    size_t count = gActiveSlotCount.load();
     for (size_t i = 0; slots != nullptr && i < count; ++i) {
         pid_t child = slots[i].load();
         if (child > 0) {
@@ -42,7 +42,7 @@ void OnTerminatingSignal(int aSignal) {
 
 }  // namespace
 
-const int CHILDWATCH::TERMINATING[3] = {SIGINT, SIGTERM, SIGHUP};
+const int CHILDWATCH::kTerminating[3] = {SIGINT, SIGTERM, SIGHUP};
 
 CHILDWATCH::CHILDWATCH(size_t aSlots) : slotCount(aSlots), slots(new std::atomic<pid_t>[aSlots]) {
     for (size_t i = 0; i < slotCount; ++i) {
@@ -52,9 +52,9 @@ CHILDWATCH::CHILDWATCH(size_t aSlots) : slotCount(aSlots), slots(new std::atomic
         wakeRead.SetNonBlocking();
         wakeWrite.SetNonBlocking();
     }
-    wakeDescriptor.store(wakeWrite.Get());
-    activeSlots.store(slots.get());
-    activeSlotCount.store(slotCount);
+    gWakeDescriptor.store(wakeWrite.Get());
+    gActiveSlots.store(slots.get());
+    gActiveSlotCount.store(slotCount);
 
     struct sigaction action = {};
     sigemptyset(&action.sa_mask);
@@ -67,9 +67,9 @@ CHILDWATCH::CHILDWATCH(size_t aSlots) : slotCount(aSlots), slots(new std::atomic
     action.sa_handler = OnTerminatingSignal;
     for (int i = 0; i < 3; ++i) {
         // A signal the caller chose to ignore (nohup) stays ignored.
-        sigaction(TERMINATING[i], nullptr, &previousTerminating[i]);
+        sigaction(kTerminating[i], nullptr, &previousTerminating[i]);
         if (previousTerminating[i].sa_handler != SIG_IGN) {
-            sigaction(TERMINATING[i], &action, nullptr);
+            sigaction(kTerminating[i], &action, nullptr);
         }
     }
 }
@@ -77,11 +77,11 @@ CHILDWATCH::CHILDWATCH(size_t aSlots) : slotCount(aSlots), slots(new std::atomic
 CHILDWATCH::~CHILDWATCH() {
     sigaction(SIGCHLD, &previousChild, nullptr);
     for (int i = 0; i < 3; ++i) {
-        sigaction(TERMINATING[i], &previousTerminating[i], nullptr);
+        sigaction(kTerminating[i], &previousTerminating[i], nullptr);
     }
-    wakeDescriptor.store(-1);
-    activeSlotCount.store(0);
-    activeSlots.store(nullptr);
+    gWakeDescriptor.store(-1);
+    gActiveSlotCount.store(0);
+    gActiveSlots.store(nullptr);
 }
 
 void CHILDWATCH::Drain() {

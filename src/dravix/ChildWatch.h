@@ -41,7 +41,7 @@ public:
     void Remove(pid_t aChild);
 
 private:
-    static const int TERMINATING[3];
+    static const int kTerminating[3];
 
     FILEDESCRIPTOR wakeRead;
     FILEDESCRIPTOR wakeWrite;

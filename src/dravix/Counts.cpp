@@ -16,7 +16,7 @@ STRING COUNTS::ToString() const {
 namespace {
 
 // The clock counts from program start, as the C runtime's clock does on the original platform.
-const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
+const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
 
 STRING Decimal(int64_t aValue) {
     char digits[32];
@@ -33,7 +33,7 @@ FIXTURE::RUNTIME::RUNTIME(const PTR<CLOCK>& aClock)
 
 int64_t FIXTURE::RUNTIME::ClockMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 processStart)
+                                                                 kProcessStart)
         .count();
 }
 

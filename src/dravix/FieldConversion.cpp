@@ -189,16 +189,16 @@ void FIELDCONVERSION<bool>::Format(STRING& aOut, bool aValue) {
 }
 
 bool FIELDCONVERSION<bool>::Parse(bool* aDestination, const STRING& aText) {
-    static const wchar_t* const trueWords[] = {L"true", L"yes", L"1"};
-    static const wchar_t* const falseWords[] = {L"false", L"no", L"0"};
+    static const wchar_t* const kTrueWords[] = {L"true", L"yes", L"1"};
+    static const wchar_t* const kFalseWords[] = {L"false", L"no", L"0"};
     const wchar_t* text = aText.GetBuffer();
-    for (const wchar_t* word : trueWords) {
+    for (const wchar_t* word : kTrueWords) {
         if (CompareIgnoreCase(text, word) == 0) {
             *aDestination = true;
             return true;
         }
     }
-    for (const wchar_t* word : falseWords) {
+    for (const wchar_t* word : kFalseWords) {
         if (CompareIgnoreCase(text, word) == 0) {
             *aDestination = false;
             return true;

@@ -21,7 +21,7 @@ namespace DRAVIX {
 
 namespace {
 
-const size_t NOT_FOUND = static_cast<size_t>(-1);
+const size_t kNotFound = static_cast<size_t>(-1);
 
 // The first position at or after aFrom where aPattern occurs in aText[0, aLength).
 size_t FindText(const wchar_t* aText, size_t aLength, size_t aFrom, const wchar_t* aPattern) {
@@ -31,7 +31,7 @@ size_t FindText(const wchar_t* aText, size_t aLength, size_t aFrom, const wchar_
         const wchar_t* candidate =
             wmemchr(aText + position, aPattern[0], aLength - position - patternLength + 1);
         if (candidate == nullptr) {
-            return NOT_FOUND;
+            return kNotFound;
         }
         position = static_cast<size_t>(candidate - aText);
         if (wmemcmp(candidate, aPattern, patternLength) == 0) {
@@ -39,17 +39,17 @@ size_t FindText(const wchar_t* aText, size_t aLength, size_t aFrom, const wchar_
         }
         ++position;
     }
-    return NOT_FOUND;
+    return kNotFound;
 }
 
 // The position of "<body" in any letter case. Only the four ASCII letters map to b, o, d and y
 // under lower-casing, so an ASCII comparison finds the same place without a lowered copy.
 size_t FindBodyTag(const wchar_t* aText, size_t aLength) {
-    static const char BODY[] = "body";
+    static const char kBody[] = "body";
     for (size_t position = 0; position + 5 <= aLength; ++position) {
         const wchar_t* candidate = wmemchr(aText + position, L'<', aLength - position - 4);
         if (candidate == nullptr) {
-            return NOT_FOUND;
+            return kNotFound;
         }
         position = static_cast<size_t>(candidate - aText);
         size_t i = 0;
@@ -58,7 +58,7 @@ size_t FindBodyTag(const wchar_t* aText, size_t aLength) {
             if (c >= L'A' && c <= L'Z') {
                 c = c - L'A' + L'a';
             }
-            if (c != static_cast<wchar_t>(BODY[i])) {
+            if (c != static_cast<wchar_t>(kBody[i])) {
                 break;
             }
             ++i;
@@ -67,7 +67,7 @@ size_t FindBodyTag(const wchar_t* aText, size_t aLength) {
             return position;
         }
     }
-    return NOT_FOUND;
+    return kNotFound;
 }
 
 // Joins a path piece to the path built so far with exactly one "/" between them.
@@ -99,7 +99,7 @@ bool HasCommentAfterBody(const STRING& aText) {
     const wchar_t* text = aText.GetBuffer();
     size_t length = static_cast<size_t>(aText.Length());
     size_t bodyStart = FindBodyTag(text, length);
-    return FindText(text, length, bodyStart == NOT_FOUND ? 0 : bodyStart, L"<!--") != NOT_FOUND;
+    return FindText(text, length, bodyStart == kNotFound ? 0 : bodyStart, L"<!--") != kNotFound;
 }
 
 }  // namespace
@@ -241,7 +241,7 @@ STRING FILERUNNER::StripComments(const STRING& aText) {
     const wchar_t* source = aText.GetBuffer();
     size_t length = static_cast<size_t>(aText.Length());
     size_t bodyStart = FindBodyTag(source, length);
-    if (bodyStart == NOT_FOUND) {
+    if (bodyStart == kNotFound) {
         bodyStart = 0;
     }
     // The text being cut is kept as the finished part plus the untouched rest of the source, so
@@ -275,19 +275,19 @@ STRING FILERUNNER::StripComments(const STRING& aText) {
             }
         }
         size_t found = FindText(source + rest, length - rest, position - keptLength, aPattern);
-        if (found == NOT_FOUND || keptLength + found >= total) {
-            return NOT_FOUND;
+        if (found == kNotFound || keptLength + found >= total) {
+            return kNotFound;
         }
         return keptLength + found;
     };
     size_t from = bodyStart;
     for (;;) {
         size_t start = find(L"<!--", from);
-        if (start == NOT_FOUND) {
+        if (start == kNotFound) {
             break;
         }
         size_t end = find(L"-->", start);
-        size_t newRest = end == NOT_FOUND ? length : rest + (end + 3 - keptLength);
+        size_t newRest = end == kNotFound ? length : rest + (end + 3 - keptLength);
         if (start <= keptLength) {
             kept = kept.Substring(0, static_cast<int>(start));
         } else {
@@ -295,7 +295,7 @@ STRING FILERUNNER::StripComments(const STRING& aText) {
         }
         keptLength = start;
         rest = newRest;
-        if (end == NOT_FOUND) {
+        if (end == kNotFound) {
             break;
         }
         // A new comment start may be formed across the cut, so the search resumes just before it.

@@ -171,9 +171,9 @@ public:
 };
 
 // The four cell colours, inserted into a cell's start tag as a bgcolor attribute.
-extern const char* const RIGHT_COLOR;
-extern const char* const WRONG_COLOR;
-extern const char* const IGNORE_COLOR;
-extern const char* const ERROR_COLOR;
+extern const char* const kRightColor;
+extern const char* const kWrongColor;
+extern const char* const kIgnoreColor;
+extern const char* const kErrorColor;
 
 }  // namespace DRAVIX

@@ -29,7 +29,7 @@ typedef DOCUMENTPROCESS::CLOCK CLOCK;
 
 // The longest the wait sleeps when nothing happens; the children's ends wake it at once, so
 // this only bounds the harm of a wake-up that went astray.
-const int LONGEST_WAIT_MS = 1000;
+const int kLongestWaitMs = 1000;
 
 void WriteBytes(FILE* aStream, const std::string& aText) {
     if (!aText.empty()) {
@@ -132,7 +132,7 @@ private:
     void Wait() {
         std::vector<pollfd> descriptors;
         descriptors.push_back(pollfd{watch.WakeDescriptor(), POLLIN, 0});
-        int waitMs = LONGEST_WAIT_MS;
+        int waitMs = kLongestWaitMs;
         CLOCK::time_point now = CLOCK::now();
         for (const std::unique_ptr<DOCUMENTPROCESS>& process : processes) {
             if (!process || !process->IsRunning()) {
@@ -197,7 +197,7 @@ private:
 std::string PrepareOutputFolder(const STRING& aOutput) {
     PTR<FILERUNNER> runner(new FILERUNNER());
     try {
-        runner->PrepareOutputPath(aOutput + "/" + SUMMARY_PAGE_NAME);
+        runner->PrepareOutputPath(aOutput + "/" + kSummaryPageName);
     } catch (EXCEPTION* e) {
         std::string reason = ConsoleBytes(e->GetReason());
         delete e;
@@ -266,7 +266,7 @@ int RunListedFolder(const STRING& aProgram, const STRING& aOutput, const RUNOPTI
     aResults->SetCountsText(STRING((totals.CountsText() + "\n").c_str()));
 
     std::string pageError;
-    if (!WriteSummaryPage(JoinSuitePath(outputFolder, SUMMARY_PAGE_NAME), outputFolder, aSuite, pageError)) {
+    if (!WriteSummaryPage(JoinSuitePath(outputFolder, kSummaryPageName), outputFolder, aSuite, pageError)) {
         WriteBytes(stdout, "Cannot write the summary page: " + pageError + "\n");
     }
     aReport.suites.push_back(aSuite);

@@ -21,12 +21,12 @@ STRING TypeName(const std::type_info& aType) {
 
 }  // namespace
 
-const wchar_t* const UNKNOWN_USER_EXCEPTION =
+const wchar_t* const kUnknownUserException =
     L"System generated exception or unknown user exception type (exceptions thrown from a FIXTURE "
     L"class should extend DRAVIX::EXCEPTION.)";
 
 STRING ForeignExceptionReason() {
-    return STRING(UNKNOWN_USER_EXCEPTION) + DescribeForeignException();
+    return STRING(kUnknownUserException) + DescribeForeignException();
 }
 
 STRING DescribeForeignException() {

@@ -21,6 +21,6 @@ STRING DescribeForeignException();
 STRING ForeignExceptionReason();
 
 // The fixed text alone.
-extern const wchar_t* const UNKNOWN_USER_EXCEPTION;
+extern const wchar_t* const kUnknownUserException;
 
 }  // namespace DRAVIX

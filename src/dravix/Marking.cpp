@@ -12,10 +12,10 @@
 
 namespace DRAVIX {
 
-const char* const RIGHT_COLOR = "#cfffcf";
-const char* const WRONG_COLOR = "#ffcfcf";
-const char* const IGNORE_COLOR = "#efefef";
-const char* const ERROR_COLOR = "#ffffcf";
+const char* const kRightColor = "#cfffcf";
+const char* const kWrongColor = "#ffcfcf";
+const char* const kIgnoreColor = "#efefef";
+const char* const kErrorColor = "#ffffcf";
 
 namespace {
 
@@ -29,20 +29,20 @@ STRING PermanentAttribute(const char* aColor) {
 
 // The attribute texts are built once; every marked cell of a large document needs one.
 const STRING& ColorAttribute(const char* aColor) {
-    static const STRING right = PermanentAttribute(RIGHT_COLOR);
-    static const STRING wrong = PermanentAttribute(WRONG_COLOR);
-    static const STRING ignore = PermanentAttribute(IGNORE_COLOR);
-    static const STRING error = PermanentAttribute(ERROR_COLOR);
-    if (aColor == RIGHT_COLOR) {
-        return right;
+    static const STRING kRight = PermanentAttribute(kRightColor);
+    static const STRING kWrong = PermanentAttribute(kWrongColor);
+    static const STRING kIgnore = PermanentAttribute(kIgnoreColor);
+    static const STRING kError = PermanentAttribute(kErrorColor);
+    if (aColor == kRightColor) {
+        return kRight;
     }
-    if (aColor == WRONG_COLOR) {
-        return wrong;
+    if (aColor == kWrongColor) {
+        return kWrong;
     }
-    if (aColor == IGNORE_COLOR) {
-        return ignore;
+    if (aColor == kIgnoreColor) {
+        return kIgnore;
     }
-    return error;
+    return kError;
 }
 
 // Inserts the colour attribute in front of the closing ">" of the cell's start tag. The
@@ -72,12 +72,12 @@ void FIXTURE::PaintCell(PTR<PARSE>& aCell, const char* aColor) {
 }
 
 void FIXTURE::MarkRight(PTR<PARSE>& aCell) {
-    InsertColor(aCell, RIGHT_COLOR);
+    InsertColor(aCell, kRightColor);
     counts->right++;
 }
 
 void FIXTURE::MarkWrong(PTR<PARSE>& aCell) {
-    InsertColor(aCell, WRONG_COLOR);
+    InsertColor(aCell, kWrongColor);
     aCell->body = EscapeHtml(aCell->GetText());
     counts->wrong++;
 }
@@ -97,14 +97,14 @@ STRING FIXTURE::InfoText(STRING aMessage) {
 }
 
 void FIXTURE::MarkIgnored(PTR<PARSE>& aCell) {
-    InsertColor(aCell, IGNORE_COLOR);
+    InsertColor(aCell, kIgnoreColor);
     counts->ignores++;
 }
 
 void FIXTURE::MarkError(PTR<PARSE>& aCell, STRING aMessage) {
     aCell->body = EscapeHtml(aCell->GetText());
     aCell->AppendToBody(STRING("<hr><pre>") + EscapeHtml(aMessage) + "</pre>");
-    InsertColor(aCell, ERROR_COLOR);
+    InsertColor(aCell, kErrorColor);
     counts->exceptions++;
 }
 
@@ -256,7 +256,7 @@ void FIXTURE::CheckCellText(PTR<PARSE>& aCell, const STRING& aText, PTR<CELLADAP
         // A failure is not an EXCEPTION; it is reported like any foreign throw, but its
         // object is still released here because nobody else will see it.
         delete f;
-        MarkException(aCell, new EXCEPTION(UNKNOWN_USER_EXCEPTION));
+        MarkException(aCell, new EXCEPTION(kUnknownUserException));
     } catch (...) {
         MarkException(aCell, new EXCEPTION(ForeignExceptionReason()));
     }

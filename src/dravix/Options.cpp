@@ -45,7 +45,7 @@ bool SetJunit(const std::string& aValue, RUNOPTIONS& aOptions) {
 
 bool SetJobs(const std::string& aValue, RUNOPTIONS& aOptions) {
     long jobs = 0;
-    if (!ParseWholeNumber(aValue, 1, RUNOPTIONS::MAX_JOBS, jobs)) {
+    if (!ParseWholeNumber(aValue, 1, RUNOPTIONS::kMaxJobs, jobs)) {
         return false;
     }
     aOptions.jobs = static_cast<int>(jobs);
@@ -87,7 +87,7 @@ struct OPTION {
     const char* help;       // lines of the help text, separated by "\n"
 };
 
-const OPTION OPTIONS[] = {
+const OPTION kOptions[] = {
     {"exit-code", 0, nullptr, nullptr, SetExitCode,
      "exit with 1 when a document has wrong cells or\n"
      "exceptions, 2 when a document could not be run or\n"
@@ -114,7 +114,7 @@ const OPTION OPTIONS[] = {
 };
 
 const OPTION* FindLong(const std::string& aName) {
-    for (const OPTION& option : OPTIONS) {
+    for (const OPTION& option : kOptions) {
         if (aName == option.name) {
             return &option;
         }
@@ -226,7 +226,7 @@ void PrintHelp(FILE* aStream, const std::string& aProgram) {
             "Options:\n",
             aProgram.c_str());
     const int column = 22;
-    for (const OPTION& option : OPTIONS) {
+    for (const OPTION& option : kOptions) {
         std::string head = "  ";
         if (option.shortName != 0) {
             head += std::string("-") + option.shortName + " " + option.valueName + ", ";

@@ -19,7 +19,7 @@ namespace DRAVIX {
 
 struct RUNOPTIONS {
     // The largest --jobs value; more would only exhaust the process's descriptors.
-    static const int MAX_JOBS = 4096;
+    static const int kMaxJobs = 4096;
 
     bool exitCode = false;
     bool help = false;

@@ -104,13 +104,13 @@ void PARSE::InsertIntoTag(const STRING& aText) {
     }
     int tagLength = current.Length();
     int textLength = aText.Length();
-    if (tagLength < 1 || tagLength + textLength > PIECEPOOL::MAXLENGTH) {
+    if (tagLength < 1 || tagLength + textLength > PIECEPOOL::kMaxLength) {
         tag = tag.Substring(0, tagLength - 1) + aText + L">";
         return;
     }
     // A short tag is built on the stack. Marking gives whole columns of cells the same tag,
     // so it is shared like a parsed one.
-    wchar_t marked[PIECEPOOL::MAXLENGTH + 1];
+    wchar_t marked[PIECEPOOL::kMaxLength + 1];
     int length = tagLength + textLength;
     wmemcpy(marked, current.GetBuffer(), static_cast<size_t>(tagLength - 1));
     wmemcpy(marked + tagLength - 1, aText.GetBuffer(), static_cast<size_t>(textLength));

@@ -17,7 +17,7 @@
 // Parsing, printing, sibling walks and the release of a tree use loops, not one stack
 // frame per element, so documents with a million rows are handled in linear time. The
 // parser reads the text once for all levels, holding one small entry per level open at
-// the point it has reached; nesting deeper than MAXTABLENESTING is rejected.
+// the point it has reached; nesting deeper than kMaxTableNesting is rejected.
 //
 // Copying: not copyable. Threads: main thread only; the footnote counter is an
 // unsynchronised program-wide static.
@@ -40,7 +40,7 @@ public:
     // Tables nested inside cells deeper than this are refused with a PARSEEXCEPTION
     // rather than parsed, so that no document can exhaust the stack of the code that
     // later walks the tree.
-    static const int MAXTABLENESTING = 500;
+    static const int kMaxTableNesting = 500;
 
     // Parses aText with aTags (lower-case tag names, one per level, none holding "<") from
     // level 0. Throws PARSEEXCEPTION "Can't find tag: " + the tag of the failing level,

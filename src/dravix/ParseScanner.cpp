@@ -41,8 +41,8 @@ struct BYTETABLES {
 };
 
 const BYTETABLES& ByteTables() {
-    static const BYTETABLES tables;
-    return tables;
+    static const BYTETABLES kTables;
+    return kTables;
 }
 
 inline const wchar_t* FindUnit(const wchar_t* aText, wchar_t aUnit, size_t aCount) {
@@ -323,15 +323,15 @@ private:
 
     // Pooled pieces found recently, by their length and some of their units (see Recurring),
     // each with its units as they stand in the text, so that a piece is matched by comparing
-    // units alone. Only pieces of at most RECENTUNITS units are kept here.
-    static const unsigned int RECENTPIECES = 256;
-    static const int RECENTUNITS = 24;
+    // units alone. Only pieces of at most kRecentUnits units are kept here.
+    static const unsigned int kRecentPieces = 256;
+    static const int kRecentUnits = 24;
     struct RECENT {
         const STRING* piece = nullptr;
         int length = 0;
-        UNIT units[RECENTUNITS];
+        UNIT units[kRecentUnits];
     };
-    RECENT recent[RECENTPIECES];
+    RECENT recent[kRecentPieces];
 
     // What the "<" being read starts (see Classify).
     std::vector<TAGKIND> kinds;
@@ -400,7 +400,7 @@ void PARSESCANNER<UNIT>::OpenBracket(int aPosition) {
             ++chain.depth;
             // Tables nested in this one count against the limit before any of them is read, so
             // a document nested a hundred thousand deep fails at the first one too many.
-            if (chain.level == 0 && chain.depth > PARSE::MAXTABLENESTING + 1 - chain.nesting) {
+            if (chain.level == 0 && chain.depth > PARSE::kMaxTableNesting + 1 - chain.nesting) {
                 FAILURE failure;
                 failure.nesting = true;
                 failure.position = aPosition;
@@ -423,7 +423,7 @@ void PARSESCANNER<UNIT>::OpenBracket(int aPosition) {
             }
             if (!chain.nestedStarted && (exact || kinds[0] == STARTTAG)) {
                 chain.nestedStarted = true;
-                if (chain.nesting < PARSE::MAXTABLENESTING) {
+                if (chain.nesting < PARSE::kMaxTableNesting) {
                     // The nested chain reads the body from its start; nothing before this
                     // position could have started a table.
                     Push(0, chain.nesting + 1, chain.endTag, true);
@@ -532,7 +532,7 @@ void PARSESCANNER<UNIT>::BodyEnded(int aIndex, int aPosition) {
         return;
     }
     if (chain.firstExact >= 0) {
-        if (chain.nesting + 1 > PARSE::MAXTABLENESTING) {
+        if (chain.nesting + 1 > PARSE::kMaxTableNesting) {
             chain.failure.nesting = true;
             chain.failure.position = chain.firstExact;
         } else if (chain.nestedFailure.Failed()) {
@@ -605,7 +605,7 @@ void PARSESCANNER<UNIT>::Report(int aIndex, const FAILURE& aFailure) {
 template <typename UNIT>
 void PARSESCANNER<UNIT>::Raise(const FAILURE& aFailure) const {
     if (aFailure.nesting) {
-        throw new PARSEEXCEPTION(STRING(L"Can't parse tables nested more than ") + PARSE::MAXTABLENESTING + L" deep",
+        throw new PARSEEXCEPTION(STRING(L"Can't parse tables nested more than ") + PARSE::kMaxTableNesting + L" deep",
                                  bias + aFailure.position);
     }
     throw new PARSEEXCEPTION(STRING(L"Can't find tag: ") + tags[aFailure.level], bias + aFailure.position);
@@ -675,13 +675,13 @@ void PARSESCANNER<UNIT>::Assign(STRING& aPiece, int aBegin, int aEnd) {
 template <typename UNIT>
 void PARSESCANNER<UNIT>::AssignBody(STRING& aBody, int aBegin, int aEnd) {
     int pieceLength = aEnd - aBegin;
-    if (pieceLength <= 0 || pieceLength > PIECEPOOL::MAXLENGTH) {
+    if (pieceLength <= 0 || pieceLength > PIECEPOOL::kMaxLength) {
         Assign(aBody, aBegin, aEnd);
         return;
     }
-    wchar_t buffer[PIECEPOOL::MAXLENGTH];
+    wchar_t buffer[PIECEPOOL::kMaxLength];
     const STRING* shared =
-        PiecePool().Find(Characters(aBegin, pieceLength, buffer), pieceLength, PIECEPOOL::BODYENTRIES, true);
+        PiecePool().Find(Characters(aBegin, pieceLength, buffer), pieceLength, PIECEPOOL::kBodyEntries, true);
     if (shared != nullptr) {
         aBody = *shared;
     } else {
@@ -702,20 +702,20 @@ const wchar_t* PARSESCANNER<UNIT>::Characters(int aBegin, int aLength, wchar_t* 
 template <typename UNIT>
 const STRING* PARSESCANNER<UNIT>::Pooled(int aBegin, int aEnd) const {
     int pieceLength = aEnd - aBegin;
-    if (pieceLength <= 0 || pieceLength > PIECEPOOL::MAXLENGTH) {
+    if (pieceLength <= 0 || pieceLength > PIECEPOOL::kMaxLength) {
         return nullptr;
     }
-    wchar_t buffer[PIECEPOOL::MAXLENGTH];
+    wchar_t buffer[PIECEPOOL::kMaxLength];
     return PiecePool().Find(Characters(aBegin, pieceLength, buffer), pieceLength);
 }
 
 template <typename UNIT>
 const STRING* PARSESCANNER<UNIT>::Recurring(int aBegin, int aEnd) {
     int pieceLength = aEnd - aBegin;
-    if (pieceLength <= 0 || pieceLength > PIECEPOOL::MAXLENGTH) {
+    if (pieceLength <= 0 || pieceLength > PIECEPOOL::kMaxLength) {
         return nullptr;
     }
-    if (pieceLength > RECENTUNITS) {
+    if (pieceLength > kRecentUnits) {
         return Pooled(aBegin, aEnd);
     }
     // A pooled text is there for good and the pool gives it for every equal piece, so a piece
@@ -727,7 +727,7 @@ const STRING* PARSESCANNER<UNIT>::Recurring(int aBegin, int aEnd) {
     unsigned int slot = (static_cast<unsigned int>(pieceLength) * 31u + static_cast<unsigned int>(text[1 % pieceLength]) * 7u +
                          static_cast<unsigned int>(text[pieceLength > 1 ? pieceLength - 2 : 0]) * 13u +
                          static_cast<unsigned int>(text[pieceLength - 1])) %
-                        RECENTPIECES;
+                        kRecentPieces;
     RECENT& entry = recent[slot];
     if (entry.length == pieceLength && std::equal(text, text + pieceLength, entry.units)) {
         return entry.piece;

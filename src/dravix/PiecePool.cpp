@@ -6,14 +6,14 @@
 namespace DRAVIX {
 
 const STRING* PIECEPOOL::Find(const wchar_t* aText, int aLength, int aLimit, bool aRepeatedOnly) {
-    if (aLength <= 0 || aLength > MAXLENGTH) {
+    if (aLength <= 0 || aLength > kMaxLength) {
         return nullptr;
     }
     unsigned int hash = 2166136261u;
     for (int i = 0; i < aLength; ++i) {
         hash = (hash ^ static_cast<unsigned int>(aText[i])) * 16777619u;
     }
-    for (unsigned int slot = hash & (SLOTS - 1);; slot = (slot + 1) & (SLOTS - 1)) {
+    for (unsigned int slot = hash & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1)) {
         ENTRY& entry = entries[slot];
         if (entry.length == 0) {
             // At most half the slots are filled, so every search ends at an empty one.
@@ -23,7 +23,7 @@ const STRING* PIECEPOOL::Find(const wchar_t* aText, int aLength, int aLimit, boo
             if (aRepeatedOnly) {
                 // Only the hash is remembered: a text that shares it with an earlier one is
                 // added at its first occurrence, which costs nothing but its room.
-                unsigned int& last = seen[hash & (SEENSLOTS - 1)];
+                unsigned int& last = seen[hash & (kSeenSlots - 1)];
                 if (last != hash) {
                     last = hash;
                     return nullptr;

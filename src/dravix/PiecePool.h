@@ -18,14 +18,14 @@ namespace DRAVIX {
 class PIECEPOOL {
 public:
     // Longest piece worth sharing; longer ones are rarely repeated exactly.
-    static const int MAXLENGTH = 64;
+    static const int kMaxLength = 64;
 
     // Cell bodies are shared too ("true", "42", a column's repeated value), but they may fill
     // only part of the pool, so that tags seen later still find room, and a body is added only
     // when it is met a second time: the many bodies that occur once (counters, names) would
     // otherwise fill the pool before a repeated one is met.
-    static const int BODYENTRIES = 1024;
-    static const int ENTRIES = 2048;
+    static const int kBodyEntries = 1024;
+    static const int kEntries = 2048;
 
     PIECEPOOL() = default;
     PIECEPOOL(const PIECEPOOL&) = delete;
@@ -34,11 +34,11 @@ public:
     // The shared copy of aText[0, aLength), added while fewer than aLimit pieces are kept
     // (and, when aRepeatedOnly, only if the same text was asked for before); null when the
     // piece is empty, too long or was not added. Copies of it share its text.
-    const STRING* Find(const wchar_t* aText, int aLength, int aLimit = ENTRIES, bool aRepeatedOnly = false);
+    const STRING* Find(const wchar_t* aText, int aLength, int aLimit = kEntries, bool aRepeatedOnly = false);
 
 private:
-    static const unsigned int SLOTS = 2 * ENTRIES;
-    static const unsigned int SEENSLOTS = 4096;
+    static const unsigned int kSlots = 2 * kEntries;
+    static const unsigned int kSeenSlots = 4096;
 
     struct ENTRY {
         STRING text;
@@ -46,9 +46,9 @@ private:
         unsigned int hash = 0;
     };
 
-    ENTRY entries[SLOTS];
+    ENTRY entries[kSlots];
     int used = 0;
-    unsigned int seen[SEENSLOTS] = {};
+    unsigned int seen[kSeenSlots] = {};
 };
 
 // The program's pool, created on first use and never destroyed, so that strings released

@@ -107,7 +107,7 @@ std::string EscapeForHtml(const std::string& aText) {
 }
 
 std::string PercentEncodePath(const std::string& aPath) {
-    static const char HEX[] = "0123456789ABCDEF";
+    static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (char c : aPath) {
         unsigned char byte = static_cast<unsigned char>(c);
@@ -116,8 +116,8 @@ std::string PercentEncodePath(const std::string& aPath) {
             out += c;
         } else {
             out += '%';
-            out += HEX[byte >> 4];
-            out += HEX[byte & 0x0F];
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
         }
     }
     return out;

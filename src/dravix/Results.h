@@ -10,7 +10,7 @@
 namespace DRAVIX {
 
 struct RESULTS {
-    static const int COUNTS_TEXT_SIZE = 256;
+    static const int kCountsTextSize = 256;
 
     RESULTS() { countsText[0] = L'\0'; }
 
@@ -25,8 +25,8 @@ struct RESULTS {
         if (aText == nullptr) {
             return;
         }
-        wcsncpy(countsText, aText, COUNTS_TEXT_SIZE - 1);
-        countsText[COUNTS_TEXT_SIZE - 1] = L'\0';
+        wcsncpy(countsText, aText, kCountsTextSize - 1);
+        countsText[kCountsTextSize - 1] = L'\0';
     }
     void SetCountsText(const STRING& aText) { SetCountsText(aText.GetBuffer()); }
 
@@ -34,7 +34,7 @@ struct RESULTS {
     int wrong = 0;
     int ignores = 0;
     int exceptions = 0;
-    wchar_t countsText[COUNTS_TEXT_SIZE];
+    wchar_t countsText[kCountsTextSize];
 };
 
 }  // namespace DRAVIX

@@ -19,8 +19,8 @@ namespace {
 
 // Keys as MatchRows compares them: a readable value is "=" and its text, a value that could
 // not be read is "!", and a blank expected cell is the empty key, which matches anything.
-const wchar_t* const VALUEKEY = L"=";
-const wchar_t* const FAILEDKEY = L"!";
+const wchar_t* const kValueKey = L"=";
+const wchar_t* const kFailedKey = L"!";
 
 // Runs aBody; whatever it throws is marked on aCell, and the answer is false.
 template <class BODY>
@@ -130,7 +130,7 @@ void ROWFIXTURE::RunTable(PTR<PARSE>& aTable) {
         for (size_t k = 0; k < keyCount; ++k) {
             PTR<CELLADAPTER>& adapter = columnAdapters[keyColumns[k]];
             STRING& key = actualKeys[r][k];
-            key = FAILEDKEY;
+            key = kFailedKey;
             try {
                 STRING text;
                 if (adapter->IsField()) {
@@ -141,7 +141,7 @@ void ROWFIXTURE::RunTable(PTR<PARSE>& aTable) {
                     result->ReadFromFixtureVar(text);
                     if (parsers[k] == null) parsers[k] = result;
                 }
-                key = STRING(VALUEKEY) + text;
+                key = STRING(kValueKey) + text;
             } catch (EXCEPTION* e) {
                 delete e;
             } catch (FAILURE* f) {
@@ -167,16 +167,16 @@ void ROWFIXTURE::RunTable(PTR<PARSE>& aTable) {
             STRING text = cell->GetText();
             if (text.Length() == 0) continue;
             if (text.IsEqual("error")) {
-                keys[k] = FAILEDKEY;
+                keys[k] = kFailedKey;
             } else if (parsers[k] == null) {
-                keys[k] = STRING(VALUEKEY) + text;
+                keys[k] = STRING(kValueKey) + text;
             } else {
                 parsed = MarkedOnFailure(*this, cell, [&] {
                              PTR<CELLADAPTER> value;
                              parsers[k]->NewInstanceParse(prototype.GetPointer(), value, text);
                              STRING canonical;
                              value->ReadFromFixtureVar(canonical);
-                             keys[k] = STRING(VALUEKEY) + canonical;
+                             keys[k] = STRING(kValueKey) + canonical;
                          }) && parsed;
             }
         }

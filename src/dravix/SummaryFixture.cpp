@@ -43,7 +43,7 @@ void SUMMARYFIXTURE::RunTable(PTR<PARSE>& aTable) {
     // The counts tell at a glance whether the run is clean so far; the colour is a state, not
     // a check, so it is not counted.
     PTR<PARSE> countsValue = countsRow->firstChild->next;
-    PaintCell(countsValue, counts->wrong == 0 && counts->exceptions == 0 ? RIGHT_COLOR : WRONG_COLOR);
+    PaintCell(countsValue, counts->wrong == 0 && counts->exceptions == 0 ? kRightColor : kWrongColor);
 }
 
 } // namespace DRAVIX

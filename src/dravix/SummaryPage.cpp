@@ -13,11 +13,11 @@
 
 namespace DRAVIX {
 
-const char SUMMARY_PAGE_NAME[] = "dravix-summary.html";
+const char kSummaryPageName[] = "dravix-summary.html";
 
 namespace {
 
-const char STYLE[] =
+const char kStyle[] =
     "body{font-family:\"DejaVu Sans\",\"Segoe UI\",Roboto,Helvetica,Arial,sans-serif;margin:0;color:#1f2328;"
     "background:#f6f8fa}\n"
     "header{background:#24292f;color:#fff;padding:18px 32px}\n"
@@ -101,7 +101,7 @@ std::string SummaryPageText(const SUITERESULT& aSuite, const std::string& aOutpu
     std::string page =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<title>Dravix summary: " + name + "</title>\n<style>\n" + STYLE + "</style>\n</head>\n<body>\n"
+        "<title>Dravix summary: " + name + "</title>\n<style>\n" + kStyle + "</style>\n</head>\n<body>\n"
         "<header>\n<h1>Dravix summary: " + name + "</h1>\n"
         "<p>Run on <time datetime=\"" + machineDate + "\">" + readableDate + "</time>; " +
         std::to_string(aSuite.documents.size()) + (aSuite.documents.size() == 1 ? " document" : " documents") +

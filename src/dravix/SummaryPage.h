@@ -15,7 +15,7 @@
 namespace DRAVIX {
 
 // The page's file name inside the output folder.
-extern const char SUMMARY_PAGE_NAME[];
+extern const char kSummaryPageName[];
 
 // The whole page for aSuite; aOutputFolder is where the documents' outputs are, to link only
 // to outputs written by this run.

@@ -154,7 +154,7 @@ BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName)
         // UTF-8: a sequence cut by the end of a block waits, at the front of the block buffer,
         // for the rest of it from the next read.
         size_t carried = 0;
-        std::unique_ptr<unsigned char[]> block(new unsigned char[kBlockSize + UTF8_MAX_BYTES]);
+        std::unique_ptr<unsigned char[]> block(new unsigned char[kBlockSize + kUtf8MaxBytes]);
         for (;;) {
             size_t got = fread(block.get() + carried, 1, kBlockSize, file);
             used += got;

@@ -5,7 +5,7 @@
 
 namespace DRAVIX {
 
-const unsigned char CASE_LOWER_INDEX[256] = {
+const unsigned char kCaseLowerIndex[256] = {
     1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     7, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 10, 11,
     0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 13, 0, 0, 0,
@@ -24,7 +24,7 @@ const unsigned char CASE_LOWER_INDEX[256] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16,
 };
 
-const unsigned char CASE_UPPER_INDEX[256] = {
+const unsigned char kCaseUpperIndex[256] = {
     17, 18, 19, 20, 21, 22, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     23, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 25, 26, 27, 28,
     0, 29, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 30, 31, 0, 0,
@@ -43,7 +43,7 @@ const unsigned char CASE_UPPER_INDEX[256] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 35,
 };
 
-const unsigned short CASE_DELTA_BLOCKS[36][256] = {
+const unsigned short kCaseDeltaBlocks[36][256] = {
     {
         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,

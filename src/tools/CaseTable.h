@@ -12,20 +12,20 @@ namespace DRAVIX {
 
 // Two-stage tables: the high byte of a code selects a block of 256 deltas, and the delta
 // (modulo 65536) added to the code gives its mapping. Blocks without mappings share block 0.
-extern const unsigned char CASE_LOWER_INDEX[256];
-extern const unsigned char CASE_UPPER_INDEX[256];
-extern const unsigned short CASE_DELTA_BLOCKS[][256];
+extern const unsigned char kCaseLowerIndex[256];
+extern const unsigned char kCaseUpperIndex[256];
+extern const unsigned short kCaseDeltaBlocks[][256];
 
 inline wchar_t ToLowerChar(wchar_t aCharacter) {
     unsigned int code = static_cast<unsigned int>(aCharacter);
     if (code > 0xFFFF) return aCharacter;
-    return static_cast<wchar_t>((code + CASE_DELTA_BLOCKS[CASE_LOWER_INDEX[code >> 8]][code & 0xFF]) & 0xFFFF);
+    return static_cast<wchar_t>((code + kCaseDeltaBlocks[kCaseLowerIndex[code >> 8]][code & 0xFF]) & 0xFFFF);
 }
 
 inline wchar_t ToUpperChar(wchar_t aCharacter) {
     unsigned int code = static_cast<unsigned int>(aCharacter);
     if (code > 0xFFFF) return aCharacter;
-    return static_cast<wchar_t>((code + CASE_DELTA_BLOCKS[CASE_UPPER_INDEX[code >> 8]][code & 0xFF]) & 0xFFFF);
+    return static_cast<wchar_t>((code + kCaseDeltaBlocks[kCaseUpperIndex[code >> 8]][code & 0xFF]) & 0xFFFF);
 }
 
 }  // namespace DRAVIX

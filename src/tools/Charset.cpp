@@ -150,12 +150,12 @@ namespace {
 // characters is narrowed in a loop of fixed length that the compiler can vectorise, and only a
 // block that held a character above 0x7F goes again through the table, character by character.
 bool EncodeBlocks(const wchar_t* aText, size_t aLength, char* aOutput, bool aExact) {
-    const size_t BLOCK = 32;
-    for (size_t i = 0; i < aLength; i += BLOCK) {
-        size_t count = aLength - i < BLOCK ? aLength - i : BLOCK;
+    const size_t blockSize = 32;
+    for (size_t i = 0; i < aLength; i += blockSize) {
+        size_t count = aLength - i < blockSize ? aLength - i : blockSize;
         unsigned int bits = 0;
-        if (count == BLOCK) {
-            for (size_t k = 0; k < BLOCK; ++k) {
+        if (count == blockSize) {
+            for (size_t k = 0; k < blockSize; ++k) {
                 bits |= static_cast<unsigned int>(aText[i + k]);
                 aOutput[i + k] = static_cast<char>(aText[i + k]);
             }
@@ -202,7 +202,7 @@ const char* TextEncodingName(TEXTENCODING aEncoding) {
 }
 
 size_t MaxEncodedBytes(TEXTENCODING aEncoding) {
-    return aEncoding == TEXTENCODING::UTF8 ? UTF8_MAX_BYTES : 1;
+    return aEncoding == TEXTENCODING::UTF8 ? kUtf8MaxBytes : 1;
 }
 
 size_t EncodeText(TEXTENCODING aEncoding, const wchar_t* aText, size_t aLength, char* aOutput) {

@@ -40,7 +40,7 @@ public:
                 ++position;
             } else if (StartsWith("<!--")) {
                 size_t end = Find("-->", position + 4);
-                if (end == NOT_FOUND) {
+                if (end == kNotFound) {
                     break;
                 }
                 position = end + 3;
@@ -72,7 +72,7 @@ public:
             } else if (position + 1 < length &&
                        (text[position + 1] == '/' || text[position + 1] == '!' || text[position + 1] == '?')) {
                 size_t end = Find(">", position + 2);
-                if (end == NOT_FOUND) {
+                if (end == kNotFound) {
                     break;
                 }
                 position = end + 1;
@@ -84,7 +84,7 @@ public:
     }
 
 private:
-    static const size_t NOT_FOUND = static_cast<size_t>(-1);
+    static const size_t kNotFound = static_cast<size_t>(-1);
 
     enum class ATTRIBUTE { FOUND, TAGEND, CUT };
 
@@ -108,7 +108,7 @@ private:
                 return at;
             }
         }
-        return NOT_FOUND;
+        return kNotFound;
     }
 
     void SkipSpaces() {
@@ -269,7 +269,7 @@ TEXTENCODING DeclaredEncoding(const unsigned char* aBytes, size_t aLength) {
     if (aLength >= 3 && aBytes[0] == 0xEF && aBytes[1] == 0xBB && aBytes[2] == 0xBF) {
         return TEXTENCODING::UTF8;
     }
-    PRESCAN scan(aBytes, aLength < ENCODING_DECLARATION_WINDOW ? aLength : ENCODING_DECLARATION_WINDOW);
+    PRESCAN scan(aBytes, aLength < kEncodingDeclarationWindow ? aLength : kEncodingDeclarationWindow);
     return scan.Run();
 }
 

@@ -18,10 +18,10 @@
 namespace DRAVIX {
 
 // How many bytes at the start of a document are looked at for a meta element.
-const size_t ENCODING_DECLARATION_WINDOW = 1024;
+const size_t kEncodingDeclarationWindow = 1024;
 
 // The encoding that the first aLength bytes of a document declare (only the first
-// ENCODING_DECLARATION_WINDOW of them are looked at).
+// kEncodingDeclarationWindow of them are looked at).
 TEXTENCODING DeclaredEncoding(const unsigned char* aBytes, size_t aLength);
 
 } // namespace DRAVIX

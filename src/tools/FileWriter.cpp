@@ -90,7 +90,7 @@ void FILEWRITER::Append(const wchar_t* aText, size_t aLength) {
     // bytes then fill the chunks to the last byte.
     char buffer[16384];
     while (aLength > 0) {
-        size_t piece = aLength < sizeof buffer / UTF8_MAX_BYTES ? aLength : sizeof buffer / UTF8_MAX_BYTES;
+        size_t piece = aLength < sizeof buffer / kUtf8MaxBytes ? aLength : sizeof buffer / kUtf8MaxBytes;
         size_t count = EncodeText(encoding, aText, piece, buffer);
         for (size_t done = 0; done < count;) {
             size_t room = 0;
@@ -117,9 +117,9 @@ bool FILEWRITER::SpillFullChunk() {
 }
 
 void FILEWRITER::Stage(const wchar_t* aText, size_t aLength) {
-    if (aLength > STAGEDCHARACTERS - stagedCount) {
+    if (aLength > kStagedCharacters - stagedCount) {
         EncodeStaged();
-        if (aLength >= STAGEDCHARACTERS) {
+        if (aLength >= kStagedCharacters) {
             Append(aText, aLength);
             return;
         }

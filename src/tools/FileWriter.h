@@ -61,7 +61,7 @@ public:
 
 private:
     // Characters gathered before they are encoded.
-    static const size_t STAGEDCHARACTERS = 4096;
+    static const size_t kStagedCharacters = 4096;
 
     // Adds aText to the gathered characters, encoding them first when it does not fit.
     void Stage(const wchar_t* aText, size_t aLength);
@@ -96,7 +96,7 @@ private:
     // The encoded text before the chunks, once it outgrows the first chunk.
     SPOOL spool;
     bool spoolTried;
-    wchar_t staged[STAGEDCHARACTERS];
+    wchar_t staged[kStagedCharacters];
     size_t stagedCount = 0;
 };
 

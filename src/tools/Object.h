@@ -9,6 +9,14 @@
 //
 // Copyability: OBJECT has no data, so copying it copies nothing. Thread rule: framework
 // objects are created, used and destroyed on the main thread only.
+//
+// Conventions of the whole code base, stated once here at its root. Headers are guarded by
+// #pragma once. Named constants with static storage (at namespace or class scope, or static
+// inside a function) are written kCamelCase (kMaxTableNesting); mutable variables at namespace
+// scope, thread-local ones included, gCamelCase (gFootnoteCount). Locals, const or not, are
+// lowerCamelCase. Names that the framework or the platform fixes keep their own form: framework
+// classes and enumerators in upper case, window message numbers such as WM_MSM_PROBLEM, and
+// the registration objects that the fixture guide shows (registerAdder).
 #pragma once
 
 #include <cstddef>

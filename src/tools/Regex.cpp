@@ -322,21 +322,21 @@ STRING RegexReplaceAll(const STRING& aText, const DYNARRAY<STRING>& aPattern, co
 }
 
 const DYNARRAY<STRING>& BreakTagPattern() {
-  static const DYNARRAY<STRING> pattern =
+  static const DYNARRAY<STRING> kPattern =
       MakePattern({L"<", DRAVIX_WS L"*", L"br", DRAVIX_WS L"*", L"/?", DRAVIX_WS L"*", L">"});
-  return pattern;
+  return kPattern;
 }
 
 const DYNARRAY<STRING>& ParagraphBoundaryPattern() {
-  static const DYNARRAY<STRING> pattern =
+  static const DYNARRAY<STRING> kPattern =
       MakePattern({L"<", DRAVIX_WS L"*", L"/", DRAVIX_WS L"*", L"p", DRAVIX_WS L"*", L">", DRAVIX_WS L"*",
                    L"<", DRAVIX_WS L"*", L"p", DRAVIX_WS L"+??", L".*?", L">"});
-  return pattern;
+  return kPattern;
 }
 
 const DYNARRAY<STRING>& WhiteSpaceRunPattern() {
-  static const DYNARRAY<STRING> pattern = MakePattern({DRAVIX_WS L"+"});
-  return pattern;
+  static const DYNARRAY<STRING> kPattern = MakePattern({DRAVIX_WS L"+"});
+  return kPattern;
 }
 
 STRING NormaliseBreakTags(const STRING& aText) {

@@ -100,13 +100,13 @@ size_t EncodeOne(unsigned int aCode, char* aOutput, UTF8MODE aMode) {
         return 2;
     }
     if (aCode >= 0xD800 && aCode <= 0xDFFF) {
-        if (aMode == UTF8MODE::LOSSLESS && aCode >= UTF8_ESCAPE_BASE + 0x80 && aCode <= UTF8_ESCAPE_BASE + 0xFF) {
-            out[0] = static_cast<unsigned char>(aCode - UTF8_ESCAPE_BASE);
+        if (aMode == UTF8MODE::LOSSLESS && aCode >= kUtf8EscapeBase + 0x80 && aCode <= kUtf8EscapeBase + 0xFF) {
+            out[0] = static_cast<unsigned char>(aCode - kUtf8EscapeBase);
             return 1;
         }
-        aCode = UTF8_REPLACEMENT;
+        aCode = kUtf8Replacement;
     } else if (aCode > 0x10FFFF) {
-        aCode = UTF8_REPLACEMENT;
+        aCode = kUtf8Replacement;
     }
     if (aCode < 0x10000) {
         out[0] = static_cast<unsigned char>(0xE0 | (aCode >> 12));
@@ -166,22 +166,22 @@ size_t DecodeUtf8(const unsigned char* aInput, size_t aLength, wchar_t* aOutput,
 }
 
 size_t EncodeUtf8(const wchar_t* aText, size_t aLength, char* aOutput, UTF8MODE aMode) {
-    const size_t BLOCK = 8;
+    const size_t blockSize = 8;
     size_t i = 0;
     size_t o = 0;
     while (i < aLength) {
         // A block of ASCII characters is narrowed in one loop the compiler can vectorise.
-        if (i + BLOCK <= aLength) {
+        if (i + blockSize <= aLength) {
             unsigned int bits = 0;
-            for (size_t k = 0; k < BLOCK; ++k) {
+            for (size_t k = 0; k < blockSize; ++k) {
                 bits |= static_cast<unsigned int>(aText[i + k]);
             }
             if (bits < 0x80) {
-                for (size_t k = 0; k < BLOCK; ++k) {
+                for (size_t k = 0; k < blockSize; ++k) {
                     aOutput[o + k] = static_cast<char>(aText[i + k]);
                 }
-                i += BLOCK;
-                o += BLOCK;
+                i += blockSize;
+                o += blockSize;
                 continue;
             }
         }
@@ -192,7 +192,7 @@ size_t EncodeUtf8(const wchar_t* aText, size_t aLength, char* aOutput, UTF8MODE 
 }
 
 std::string EncodeUtf8(const wchar_t* aText, size_t aLength, UTF8MODE aMode) {
-    std::string bytes(UTF8_MAX_BYTES * aLength, '\0');
+    std::string bytes(kUtf8MaxBytes * aLength, '\0');
     bytes.resize(EncodeUtf8(aText, aLength, bytes.data(), aMode));
     return bytes;
 }

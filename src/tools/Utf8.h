@@ -21,24 +21,24 @@
 
 namespace DRAVIX {
 
-// The reserved code point of an invalid byte is UTF8_ESCAPE_BASE + byte (bytes 0x80-0xFF).
-const unsigned int UTF8_ESCAPE_BASE = 0xDC00;
+// The reserved code point of an invalid byte is kUtf8EscapeBase + byte (bytes 0x80-0xFF).
+const unsigned int kUtf8EscapeBase = 0xDC00;
 
 // The character that stands for text no valid UTF-8 can carry.
-const unsigned int UTF8_REPLACEMENT = 0xFFFD;
+const unsigned int kUtf8Replacement = 0xFFFD;
 
 // The largest number of bytes one wchar_t encodes to.
-const size_t UTF8_MAX_BYTES = 4;
+const size_t kUtf8MaxBytes = 4;
 
 // The code point of the invalid byte aByte. REQUIRES: aByte >= 0x80.
 inline wchar_t Utf8EscapeOf(unsigned char aByte) {
-    return static_cast<wchar_t>(UTF8_ESCAPE_BASE + aByte);
+    return static_cast<wchar_t>(kUtf8EscapeBase + aByte);
 }
 
 // True for the code points U+DC80-U+DCFF that stand for invalid bytes.
 inline bool IsUtf8Escape(wchar_t aCharacter) {
     unsigned int code = static_cast<unsigned int>(aCharacter);
-    return code >= UTF8_ESCAPE_BASE + 0x80 && code <= UTF8_ESCAPE_BASE + 0xFF;
+    return code >= kUtf8EscapeBase + 0x80 && code <= kUtf8EscapeBase + 0xFF;
 }
 
 // The length of the valid UTF-8 sequence at the start of aInput (1 to 4), or 0 when its
@@ -66,7 +66,7 @@ enum class UTF8MODE {
 };
 
 // Encodes aLength characters of aText into aOutput and returns the number of bytes written.
-// REQUIRES: aOutput has room for UTF8_MAX_BYTES * aLength bytes.
+// REQUIRES: aOutput has room for kUtf8MaxBytes * aLength bytes.
 size_t EncodeUtf8(const wchar_t* aText, size_t aLength, char* aOutput, UTF8MODE aMode);
 
 // aText encoded into a new byte string.

@@ -16,10 +16,10 @@ constexpr std::chrono::milliseconds kLookAfterLine{1};
 // blocks the session until this thread has written it, so handling lines only once per pause
 // would hold up every step of the session.
 void WaitForEnd(thrZQMSMessenger& aThread) {
-    std::chrono::milliseconds pause = MSM_WAIT_PAUSE;
+    std::chrono::milliseconds pause = kMsmWaitPause;
     while (aThread.bInProgress.load()) {
         platform::WaitForMessages(pause);
-        pause = platform::ProcessMessages() > 0 ? kLookAfterLine : MSM_WAIT_PAUSE;
+        pause = platform::ProcessMessages() > 0 ? kLookAfterLine : kMsmWaitPause;
     }
 }
 
@@ -33,8 +33,8 @@ bool SendMSMMessage(platform::WindowHandle aNotifyWnd, const std::string& aHost,
     aThread = nullptr;
     try {
         aThread = new thrZQMSMessenger(true);
-        aThread->Setup(aHost, aPort, aAccount, aPassword, aRecipients, aMessages, MSM_CONNECT_ATTEMPTS,
-                       aNotifyWnd, MSM_NOTIFY_MESSAGE);
+        aThread->Setup(aHost, aPort, aAccount, aPassword, aRecipients, aMessages, kMsmConnectAttempts,
+                       aNotifyWnd, kMsmNotifyMessage);
         try {
             aThread->Resume();
         } catch (const std::system_error& e) {

@@ -21,11 +21,11 @@ namespace ZORVANT {
 class thrZQMSMessenger;
 
 // The window message number that carries a progress line of the session to aNotifyWnd.
-constexpr int MSM_NOTIFY_MESSAGE = 3027;
+constexpr int kMsmNotifyMessage = 3027;
 // How many times the session tries to connect to the notification server.
-constexpr int MSM_CONNECT_ATTEMPTS = 4;
+constexpr int kMsmConnectAttempts = 4;
 // The longest pause between two looks at the session's in-progress flag.
-constexpr std::chrono::milliseconds MSM_WAIT_PAUSE{50};
+constexpr std::chrono::milliseconds kMsmWaitPause{50};
 
 // Creates the session suspended (stored in aThread), sets it up with the given server, account,
 // recipients (separated by ";") and messages, and starts it. With aWait the result is whether a

@@ -151,10 +151,10 @@ constexpr std::size_t kErrorTextSize = 256;
 
 // The platform keeps its last socket error per thread; so do we, so that two sessions on two
 // threads never see each other's failures.
-thread_local int tLastSocketError = 0;
+thread_local int gLastSocketError = 0;
 
 void SetErrorFromErrno(int error) noexcept {
-    tLastSocketError = MapSocketError(SocketErrorSource::System, error);
+    gLastSocketError = MapSocketError(SocketErrorSource::System, error);
 }
 
 }  // namespace
@@ -193,9 +193,9 @@ int MapSocketError(SocketErrorSource aSource, int aCode) noexcept {
     return aSource == SocketErrorSource::NameLookup ? kNameLookupUnknown : aCode;
 }
 
-int GetLastSocketError() noexcept { return tLastSocketError; }
+int GetLastSocketError() noexcept { return gLastSocketError; }
 
-void SetLastSocketError(int aCode) noexcept { tLastSocketError = aCode; }
+void SetLastSocketError(int aCode) noexcept { gLastSocketError = aCode; }
 
 int ConnectToHost(const std::string& aHost, std::uint16_t aPort) {
     addrinfo hints{};
@@ -206,7 +206,7 @@ int ConnectToHost(const std::string& aHost, std::uint16_t aPort) {
     // resolver would otherwise treat it as a missing argument rather than as a name.
     const int lookup = aHost.empty() ? EAI_NONAME : ::getaddrinfo(aHost.c_str(), nullptr, &hints, &addresses);
     if (lookup != 0 || addresses == nullptr) {
-        tLastSocketError = MapSocketError(SocketErrorSource::NameLookup, lookup != 0 ? lookup : EAI_NODATA);
+        gLastSocketError = MapSocketError(SocketErrorSource::NameLookup, lookup != 0 ? lookup : EAI_NODATA);
         return -1;
     }
     sockaddr_in address{};
@@ -241,7 +241,7 @@ int ConnectToHost(const std::string& aHost, std::uint16_t aPort) {
         SetErrorFromErrno(error);
         return -1;
     }
-    tLastSocketError = 0;
+    gLastSocketError = 0;
     return socket;
 }
 
@@ -282,7 +282,7 @@ bool CheckForSocketData(const int& aSocket, const SocketReadSet* aReadSet, const
     for (int i = 0; i < working.count; ++i) {
         if (entries[i].revents & POLLNVAL) {
             // select refuses a set that holds a closed descriptor; the platform calls it a non-socket.
-            tLastSocketError = 10038;
+            gLastSocketError = 10038;
             throw platform::Exception(GetSocketErrorText("Calling CheckForSocketData (select): ", 0));
         }
         if (entries[i].fd == socket && (entries[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
@@ -301,7 +301,7 @@ const char* FindSocketErrorText(int aCode) noexcept {
 const char* GetSocketErrorText(const char* aPrefix, int aCode) {
     // One buffer per thread: each caller gets its own text even when two sessions fail at once.
     thread_local char tErrorText[kErrorTextSize];
-    const int code = aCode == 0 ? tLastSocketError : aCode;
+    const int code = aCode == 0 ? gLastSocketError : aCode;
     const char* text = FindSocketErrorText(code);
     std::snprintf(tErrorText, sizeof tErrorText, "%s: %s (%d)", aPrefix != nullptr ? aPrefix : "",
                   text != nullptr ? text : "unknown error", code);
@@ -326,7 +326,7 @@ bool ShutdownSocket(int aSocket) {
 
 int SocketSend(int aSocket, const char* aData, int aLength) {
     if (aLength < 0 || (aData == nullptr && aLength > 0)) {
-        tLastSocketError = 10014;
+        gLastSocketError = 10014;
         return -1;
     }
     int sent = 0;
@@ -342,19 +342,19 @@ int SocketSend(int aSocket, const char* aData, int aLength) {
         }
         sent += static_cast<int>(result);
     }
-    tLastSocketError = 0;
+    gLastSocketError = 0;
     return sent;
 }
 
 int SocketReceive(int aSocket, char* aBuffer, int aLength) {
     if (aLength < 0 || (aBuffer == nullptr && aLength > 0)) {
-        tLastSocketError = 10014;
+        gLastSocketError = 10014;
         return -1;
     }
     for (;;) {
         const ssize_t result = ::recv(aSocket, aBuffer, static_cast<std::size_t>(aLength), 0);
         if (result >= 0) {
-            tLastSocketError = 0;
+            gLastSocketError = 0;
             return static_cast<int>(result);
         }
         if (errno != EINTR) {

@@ -9,7 +9,7 @@
 //                   in this folder with test-only fixtures)
 //   expected-stderr.txt  optional: the expected standard error (otherwise it is not compared)
 //   anything else   input files, copied into the working folder before the run; each is
-//                   given the same modification time (INPUT_MODIFIED), so that a document
+//                   given the same modification time (kInputModified), so that a document
 //                   that shows its input's time reads the same on every checkout
 #include <gtest/gtest.h>
 
@@ -29,11 +29,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // 2024-03-05 14:07:08 UTC.
-const time_t INPUT_MODIFIED = 1709647628;
+const time_t kInputModified = 1709647628;
 
-// Gives aPath, and every file below it, the modification time INPUT_MODIFIED.
+// Gives aPath, and every file below it, the modification time kInputModified.
 void SetInputTimes(const fs::path& aPath) {
-    const struct timespec times[2] = {{INPUT_MODIFIED, 0}, {INPUT_MODIFIED, 0}};
+    const struct timespec times[2] = {{kInputModified, 0}, {kInputModified, 0}};
     EXPECT_EQ(0, utimensat(AT_FDCWD, aPath.c_str(), times, 0)) << aPath;
     if (fs::is_directory(aPath)) {
         for (const fs::directory_entry& entry : fs::directory_iterator(aPath)) SetInputTimes(entry.path());

@@ -67,8 +67,8 @@ REGISTERFIXTURECLASS<SAMPLES::DUPLICATES> registerDuplicates("SAMPLES::DUPLICATE
 REGISTERFIXTURECLASS<SAMPLES::COUNTINGACTION> registerCounting("SAMPLES::COUNTINGACTION", "samples.CountingAction");
 REGISTERFIXTURECLASS<SAMPLES::ACCOUNT> registerAccount("SAMPLES::ACCOUNT", "samples.Account");
 
-const std::string NOACTOR = "no ACTIONFIXTURE actor class/object was found";
-const std::string NULLCELL = "Null pointer detected in PTR::operator->";
+const std::string kNoActor = "no ACTIONFIXTURE actor class/object was found";
+const std::string kNullCell = "Null pointer detected in PTR::operator->";
 
 // Forgets the actor, as the entry does after every run.
 void ResetActor() {
@@ -130,12 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Start", "samples.Counter"},
                     {"start", "nothing.here"},
                     {"press", "increment"}},
-                   {{Error("press", NOACTOR), Plain("increment")},
-                    {Error("check", NOACTOR), Plain("total"), Plain("0")},
-                    {Error("enter", NOACTOR), Plain("count"), Plain("5")},
+                   {{Error("press", kNoActor), Plain("increment")},
+                    {Error("check", kNoActor), Plain("total"), Plain("0")},
+                    {Error("enter", kNoActor), Plain("count"), Plain("5")},
                     {Error("Start", "Action method not found:  Start"), Plain("samples.Counter")},
                     {Error("start", "The fixture \"nothing.here\" was not found."), Plain("nothing.here")},
-                    {Error("press", NOACTOR), Plain("increment")}},
+                    {Error("press", kNoActor), Plain("increment")}},
                    0, 0, 6},
         ACTIONCASE{"ErrorsWithAnActor",
                    {{"start", "samples.Counter"},
@@ -152,8 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {Error("enter", "no such method count found in actor class"), Plain("count"), Plain("5")},
                     {Error("press", "no such method sendMsg found in actor class"), Plain("send msg")},
                     {Error("check", "counter failed"), Plain("fail"), Plain("error")},
-                    {Error("check", NULLCELL), Plain("total")},
-                    {Error("press", NULLCELL)},
+                    {Error("check", kNullCell), Plain("total")},
+                    {Error("press", kNullCell)},
                     {Error("press", "DYNARRAY<ANYTYPE>::operator[](int index):  Index out of bounds"), Plain(" ")},
                     {Plain("check"), Plain("total"), Right("0")},
                     {Plain("check"), Plain("increment"), Info("error")},
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {Error("press", "no such method owner found in actor class"), Plain("owner")},
                     {Error("enter", "no such method balance found in actor class"), Plain("balance"), Plain("3")},
                     {Error("enter", "account closed"), Plain("refuse"), Plain("1")},
-                    {Error("enter", NULLCELL), Plain("deposit")}},
+                    {Error("enter", kNullCell), Plain("deposit")}},
                    5, 0, 5},
         ACTIONCASE{"DuplicateTestsInTheActor",
                    {{"start", "samples.Duplicates"}, {"check", "same", "2"}},
@@ -210,7 +210,7 @@ TEST(ActionFixture, TheActorLastsForTheRunOnly) {
 
     ResetActor();
     RUNRESULT second = RunDocument(TableOf("fit.ActionFixture", Cells({{"check", "total", "1"}})));
-    EXPECT_EQ(TableOf("fit.ActionFixture", {{Error("check", NOACTOR), Plain("total"), Plain("1")}}), second.output);
+    EXPECT_EQ(TableOf("fit.ActionFixture", {{Error("check", kNoActor), Plain("total"), Plain("1")}}), second.output);
 }
 
 TEST(ActionFixture, AFailedStartForgetsTheActor) {

@@ -52,7 +52,7 @@ using TESTING::Cell;
 using TESTING::Narrow;
 using TESTING::PrintTree;
 
-const char* const MISSING_ADAPTER = "";
+const char* const kMissingAdapter = "";
 
 class CheckCellTest : public testing::Test {
 protected:
@@ -89,16 +89,16 @@ protected:
     std::string console;
 };
 
-const std::string GREY = " <font color=\"#808080\">";
-const std::string EXPECTED_LABEL = " <font size=-1 color=\"#c08080\"><i>expected</i></font>";
-const std::string ACTUAL_LABEL = " <font size=-1 color=\"#c08080\"><i>actual</i></font>";
+const std::string kGrey = " <font color=\"#808080\">";
+const std::string kExpectedLabel = " <font size=-1 color=\"#c08080\"><i>expected</i></font>";
+const std::string kActualLabel = " <font size=-1 color=\"#c08080\"><i>actual</i></font>";
 
 TEST_F(CheckCellTest, BlankCellShowsTheValueInGreyUncounted) {
-    EXPECT_EQ("<td>" + GREY + "21</font></td>", Check("", Field("number")));
-    EXPECT_EQ("<td>" + GREY + "42</font></td>", Check("", Test("twice")));
-    EXPECT_EQ("<td>" + GREY + "error</font></td>", Check("", Test("broken")));
-    EXPECT_EQ("<td>" + GREY + "error</font></td>", Check("", Test("failing")));
-    EXPECT_EQ("<td>" + GREY + "error</font></td>", Check("", Test("foreign")));
+    EXPECT_EQ("<td>" + kGrey + "21</font></td>", Check("", Field("number")));
+    EXPECT_EQ("<td>" + kGrey + "42</font></td>", Check("", Test("twice")));
+    EXPECT_EQ("<td>" + kGrey + "error</font></td>", Check("", Test("broken")));
+    EXPECT_EQ("<td>" + kGrey + "error</font></td>", Check("", Test("failing")));
+    EXPECT_EQ("<td>" + kGrey + "error</font></td>", Check("", Test("foreign")));
     EXPECT_EQ("0 right, 0 wrong, 0 ignored, 0 exceptions\n", Counts());
     EXPECT_EQ("", console);
 }
@@ -113,7 +113,7 @@ TEST_F(CheckCellTest, ErrorCellIsRightWhenTheTestFails) {
 }
 
 TEST_F(CheckCellTest, ErrorCellIsWrongWhenTheTestReturns) {
-    EXPECT_EQ("<td bgcolor=\"#ffcfcf\">error" + EXPECTED_LABEL + "<hr>true" + ACTUAL_LABEL + "</td>",
+    EXPECT_EQ("<td bgcolor=\"#ffcfcf\">error" + kExpectedLabel + "<hr>true" + kActualLabel + "</td>",
               Check("error", Test("yes")));
     EXPECT_EQ("0 right, 1 wrong, 0 ignored, 0 exceptions\n", Counts());
 }
@@ -122,7 +122,7 @@ TEST_F(CheckCellTest, ComparesTheCellWithTheActualValue) {
     EXPECT_EQ("<td bgcolor=\"#cfffcf\">42</td>", Check("42", Test("twice")));
     EXPECT_EQ("<td bgcolor=\"#cfffcf\">21</td>", Check("21", Field("number")));
     checked->text = L"a&b";
-    EXPECT_EQ("<td bgcolor=\"#ffcfcf\">4&lt;3" + EXPECTED_LABEL + "<hr>a&amp;b" + ACTUAL_LABEL + "</td>",
+    EXPECT_EQ("<td bgcolor=\"#ffcfcf\">4&lt;3" + kExpectedLabel + "<hr>a&amp;b" + kActualLabel + "</td>",
               Check("4<b>&lt;</b>3", Field("text")));
     EXPECT_EQ("2 right, 1 wrong, 0 ignored, 0 exceptions\n", Counts());
 }
@@ -160,14 +160,14 @@ TEST_F(CheckCellTest, ForeignThrowsAreReportedAsUnknownUserExceptions) {
 
 TEST_F(CheckCellTest, MissingAdapterIgnoresTheCell) {
     EXPECT_EQ("<td bgcolor=\"#efefef\">x</td>", Check("x", PTR<CELLADAPTER>()));
-    EXPECT_EQ("<td bgcolor=\"#efefef\"></td>", Check(MISSING_ADAPTER, PTR<CELLADAPTER>()));
+    EXPECT_EQ("<td bgcolor=\"#efefef\"></td>", Check(kMissingAdapter, PTR<CELLADAPTER>()));
     EXPECT_EQ("0 right, 0 wrong, 2 ignored, 0 exceptions\n", Counts());
 }
 
 TEST_F(CheckCellTest, AnotherTargetIsAskedForItsOwnField) {
     PTR<FIXTURE> second(new CHECKED());
     static_cast<CHECKED*>(second.GetPointer())->number = 5;
-    EXPECT_EQ("<td>" + GREY + "5</font></td>", Check("", Field("number"), second));
+    EXPECT_EQ("<td>" + kGrey + "5</font></td>", Check("", Field("number"), second));
     EXPECT_EQ("<td bgcolor=\"#cfffcf\">5</td>", Check("5", Field("number"), second));
     EXPECT_EQ("<td bgcolor=\"#cfffcf\">10</td>", Check("10", Test("twice"), second));
 
@@ -176,7 +176,7 @@ TEST_F(CheckCellTest, AnotherTargetIsAskedForItsOwnField) {
               "found in FIXTURE: &nbsp;number</pre></td>",
               Check("5", Field("number"), other));
     // The blank path reads through the other fixture and shows "error" when it lacks the field.
-    EXPECT_EQ("<td>" + GREY + "error</font></td>", Check("", Field("number"), other));
+    EXPECT_EQ("<td>" + kGrey + "error</font></td>", Check("", Field("number"), other));
 }
 
 }  // namespace

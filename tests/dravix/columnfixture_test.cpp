@@ -17,7 +17,7 @@ using namespace TESTING;
 
 REGISTERFIXTURECLASS<CALCULATOR> registerCalculator("SAMPLES::CALCULATOR", "samples.Calculator");
 
-const std::string BOUNDS = "DYNARRAY<ANYTYPE>::operator[](int index):  Index out of bounds";
+const std::string kBounds = "DYNARRAY<ANYTYPE>::operator[](int index):  Index out of bounds";
 
 std::string ParseFailure(const std::string& aField, const std::string& aType, const std::string& aText) {
     return "Failed to parse a field:  expected type" + (aField.empty() ? "" : " for field named \"" + aField + "\"") +
@@ -55,7 +55,7 @@ TEST_P(ColumnFixtureDocument, MarksCellsAsExpected) {
     }
 }
 
-const std::string CALCULATOR_MEMBERS =
+const std::string kCalculatorMembers =
     "Fields: Left, Right, Negate, Label.  Tests: Sum(), Positive(), Describe(), Broken().";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,10 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"", "left", "Sum ()", "sum()", "Sum", "Left", "Sum()"},
                     {"1", "2", "3", "4", "5", "5", "5"},
                     {"", "", "", "", "", "", ""}},
-                   {{Plain(""), Plain("left"), Error("Sum ()", "The header \"Sum ()\" names no test of this fixture.  " + CALCULATOR_MEMBERS),
-                     Error("sum()", "The header \"sum()\" names no test of this fixture.  " + CALCULATOR_MEMBERS),
+                   {{Plain(""), Plain("left"), Error("Sum ()", "The header \"Sum ()\" names no test of this fixture.  " + kCalculatorMembers),
+                     Error("sum()", "The header \"sum()\" names no test of this fixture.  " + kCalculatorMembers),
                      Error("Sum", "The header \"Sum\" names a test but no field: write \"Sum()\" to check the test.  " +
-                                      CALCULATOR_MEMBERS),
+                                      kCalculatorMembers),
                      Plain("Left"), Plain("Sum()")},
                     {Ignored("1"), Ignored("2"), Ignored("3"), Ignored("4"), Ignored("5"), Plain("5"), Right("5")},
                     {Ignored(""), Ignored(""), Ignored(""), Ignored(""), Ignored(""), Info("5"), Info("5")}},
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                    1, 0, 0, 0, "B;W3;W4;X;TSum;W7;B;X;W5;TSum;"},
         COLUMNCASE{"ExtraCellIsAnError", "samples.Calculator",
                    {{"Left", "Sum()"}, {"1", "1", "9"}},
-                   {{Plain("Left"), Plain("Sum()")}, {Plain("1"), Right("1"), Error("9", BOUNDS)}},
+                   {{Plain("Left"), Plain("Sum()")}, {Plain("1"), Right("1"), Error("9", kBounds)}},
                    1, 0, 0, 1, nullptr},
         COLUMNCASE{"ParseFailures", "samples.Calculator",
                    {{"Left", "Negate", "Sum()"}, {"abc", "maybe", "0"}, {"1", "no", "x"}},
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ColumnFixture, PrintsEachHandledExceptionOnce) {
     RUNRESULT run = RunDocument(TableOf("samples.Calculator", Cells({{"Left", "Sum()"}, {"1", "1", "9"}, {"x"}})));
-    EXPECT_EQ("An unhandled exception occurred:  " + BOUNDS + "\n" + "An unhandled exception occurred:  " +
+    EXPECT_EQ("An unhandled exception occurred:  " + kBounds + "\n" + "An unhandled exception occurred:  " +
                   ParseFailure("Left", "int", "x") + "\n",
               run.console);
 }

@@ -30,7 +30,7 @@ using TESTING::ReadWholeFile;
 using TESTING::RunProgram;
 using TESTING::WORKFOLDERTEST;
 
-const fs::path GOLDEN = fs::path(DRAVIX_SOURCE_DIR) / "tests/dravix/folder-run";
+const fs::path kGolden = fs::path(DRAVIX_SOURCE_DIR) / "tests/dravix/folder-run";
 
 // The times and the date of a summary page, which differ from run to run.
 std::string WithoutTimes(const std::string& aPage) {
@@ -81,7 +81,7 @@ protected:
     }
 
     // The golden suite, copied so that a run may write beside it.
-    void CopySuite() { fs::copy(GOLDEN / "suite", work / "suite", fs::copy_options::recursive); }
+    void CopySuite() { fs::copy(kGolden / "suite", work / "suite", fs::copy_options::recursive); }
 
     // A document of one arithmetic row: right when aExpected is x + y.
     static std::string Sum(int aX, int aY, const std::string& aExpected) {
@@ -93,8 +93,8 @@ protected:
 
 TEST_F(FolderRunTest, TheGoldenSuiteGivesTheSameConsoleAndFilesWithAnyNumberOfJobs) {
     CopySuite();
-    const std::string expectedConsole = ReadWholeFile((GOLDEN / "expected.txt").string());
-    const std::set<std::string> expectedFiles = FilesBelow(GOLDEN / "expected");
+    const std::string expectedConsole = ReadWholeFile((kGolden / "expected.txt").string());
+    const std::set<std::string> expectedFiles = FilesBelow(kGolden / "expected");
     for (const std::string jobs : {"--jobs=1", "--jobs=3", "-j9"}) {
         SCOPED_TRACE(jobs);
         fs::remove_all(work / "out");
@@ -108,7 +108,7 @@ TEST_F(FolderRunTest, TheGoldenSuiteGivesTheSameConsoleAndFilesWithAnyNumberOfJo
             if (file == "dravix-summary.html") {
                 actual = WithoutTimes(actual);
             }
-            EXPECT_EQ(ReadWholeFile((GOLDEN / "expected" / file).string()), actual) << file;
+            EXPECT_EQ(ReadWholeFile((kGolden / "expected" / file).string()), actual) << file;
         }
     }
 }
@@ -128,7 +128,7 @@ TEST_F(FolderRunTest, EachDocumentRunsExactlyAsASingleTripleRunsIt) {
         // The single run's lines before its counts line are the document's lines in the folder run.
         ASSERT_GE(single.output.size(), 3u);
         std::string printed = single.output.substr(0, single.output.rfind('\n', single.output.size() - 3) + 1);
-        EXPECT_NE(std::string::npos, ReadWholeFile((GOLDEN / "expected.txt").string()).find(printed + document + ": "));
+        EXPECT_NE(std::string::npos, ReadWholeFile((kGolden / "expected.txt").string()).find(printed + document + ": "));
     }
 }
 

@@ -367,7 +367,7 @@ std::wstring Nested(int aDepth) {
 }
 
 TEST(Parse, NestingWithinTheLimitParsesAndPrints) {
-    std::wstring text = Nested(PARSE::MAXTABLENESTING + 1);
+    std::wstring text = Nested(PARSE::kMaxTableNesting + 1);
     PTR<PARSE> tree = new PARSE(STRING(text.c_str()), Tags());
     EXPECT_EQ(Text(tree->Leaf()->body), L"x");
     EXPECT_EQ(Printed(*tree), text);
@@ -380,7 +380,7 @@ TEST(Parse, NestingBeyondTheLimitFailsNamingTheDepth) {
         FAIL() << "no exception";
     } catch (PARSEEXCEPTION* e) {
         EXPECT_EQ(Text(e->GetReason()), L"Can't parse tables nested more than 500 deep");
-        EXPECT_EQ(e->GetErrorOffset(), 15 * (PARSE::MAXTABLENESTING + 1));
+        EXPECT_EQ(e->GetErrorOffset(), 15 * (PARSE::kMaxTableNesting + 1));
         delete e;
     }
 }

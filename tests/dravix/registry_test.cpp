@@ -34,7 +34,7 @@ public:
     }
     OBJECT* CreateInstance() override { return nullptr; }
 };
-HELPERCLASS helperClass;
+HELPERCLASS gHelperClass;
 
 int CountEntries(const char* aClassName) {
     int count = 0;

@@ -55,7 +55,7 @@ std::string Labelled(const std::string& aText, const std::string& aLabel) {
     return "<td bgcolor=\"#ffcfcf\">" + aText + " <font size=-1 color=\"#c08080\"><i>" + aLabel + "</i></font></td>";
 }
 
-const std::string FOREIGN =
+const std::string kForeign =
     "System generated exception or unknown user exception type (exceptions thrown from a FIXTURE class should "
     "extend DRAVIX::EXCEPTION.)";
 
@@ -67,7 +67,7 @@ TEST(RowFixture, ValuesThatCannotBeReadArePairedAndMarked) {
                                            {Right("2"), Right("error")},
                                            {Right("3"), Right("error")},
                                            // The value is read again to check it, and the throw is marked.
-                                           {Right("4"), Error("40", FOREIGN + "  std::runtime_error:  sensor 4 is gone")}}),
+                                           {Right("4"), Error("40", kForeign + "  std::runtime_error:  sensor 4 is gone")}}),
               run.output);
     EXPECT_EQ(7, run.right);
     EXPECT_EQ(0, run.wrong);

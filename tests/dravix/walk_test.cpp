@@ -59,8 +59,8 @@ std::string Table(const std::string& aName, const std::string& aRows = "") {
     return "<table><tr><td>" + aName + "</td></tr>" + aRows + "</table>";
 }
 
-const std::string ERROR_TAG = "<td bgcolor=\"#ffffcf\">";
-const std::string IGNORE_TAG = "<td bgcolor=\"#efefef\">";
+const std::string kErrorTag = "<td bgcolor=\"#ffffcf\">";
+const std::string kIgnoreTag = "<td bgcolor=\"#efefef\">";
 
 class WalkTest : public testing::Test {
 protected:
@@ -88,7 +88,7 @@ TEST_F(WalkTest, BaseFixtureIgnoresEveryBodyCellButNotTheFirstRow) {
     std::string out = Run("<table><tr><td>fit.Fixture</td><td>arg</td></tr>"
                           "<tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>");
     EXPECT_EQ("<table><tr><td>fit.Fixture</td><td>arg</td></tr>"
-              "<tr>" + IGNORE_TAG + "a</td>" + IGNORE_TAG + "b</td></tr><tr>" + IGNORE_TAG +
+              "<tr>" + kIgnoreTag + "a</td>" + kIgnoreTag + "b</td></tr><tr>" + kIgnoreTag +
                   "c</td></tr></table>",
               out);
     EXPECT_EQ("0 right, 0 wrong, 3 ignored, 0 exceptions\n", Narrow(top->CountsText()));
@@ -106,7 +106,7 @@ TEST_F(WalkTest, UnknownFixtureInTheMiddleIsMarkedAndTheWalkGoesOn) {
     std::string out = Run(Table("test.Args") + Table("Foo", "<tr><td>x</td></tr>") +
                           Table("test.Args"));
     std::string message = "An unhandled exception occurred:  The fixture \"Foo\" was not found.";
-    EXPECT_EQ(Table("test.Args") + "<table><tr>" + ERROR_TAG + "Foo<hr><pre>" +
+    EXPECT_EQ(Table("test.Args") + "<table><tr>" + kErrorTag + "Foo<hr><pre>" +
                   "An unhandled exception occurred: &nbsp;The fixture \"Foo\" was not found.</pre></td>"
                   "</tr><tr><td>x</td></tr></table>" + Table("test.Args"),
               out);
@@ -120,7 +120,7 @@ TEST_F(WalkTest, UnknownFirstFixtureIsMarkedAndTheTopLevelWalksTheRest) {
     EXPECT_EQ(console,
               "An unhandled exception occurred:  The fixture \"fit.columnfixture\" was not found.\n");
     EXPECT_EQ(2, ARGSFIXTURE::tablesRun);
-    EXPECT_EQ(0u, out.find("<table><tr>" + ERROR_TAG + "fit.columnfixture<hr>"));
+    EXPECT_EQ(0u, out.find("<table><tr>" + kErrorTag + "fit.columnfixture<hr>"));
 }
 
 TEST_F(WalkTest, EmptyFixtureNameIsNotFound) {
@@ -145,7 +145,7 @@ TEST_F(WalkTest, ExceptionOutOfALaterTableOnlyMarksThatTable) {
 TEST_F(WalkTest, ExceptionLeftByTableDoneIsMarkedOnTheNameCell) {
     std::string out = Run(Table("fit.Fixture") + Table("test.Pending", "<tr><td>x</td></tr>"));
     EXPECT_EQ("An unhandled exception occurred:  left behind\n", console);
-    EXPECT_NE(std::string::npos, out.find(ERROR_TAG + "test.Pending<hr>"));
+    EXPECT_NE(std::string::npos, out.find(kErrorTag + "test.Pending<hr>"));
     // The table itself was walked before the hook ran.
     EXPECT_EQ(1, top->counts->ignores);
 }
@@ -159,7 +159,7 @@ TEST_F(WalkTest, ExceptionLeftByTheFirstTableDoneDoesNotWalkTheLaterTablesAgain)
     EXPECT_EQ(1, ARGSFIXTURE::tablesRun);
     EXPECT_EQ(2, top->counts->ignores);
     EXPECT_EQ(1, top->counts->exceptions);
-    EXPECT_NE(std::string::npos, out.find(IGNORE_TAG + "y</td>"));
+    EXPECT_NE(std::string::npos, out.find(kIgnoreTag + "y</td>"));
 }
 
 TEST_F(WalkTest, TableArgumentsAreTheFirstRowCellsAfterTheName) {

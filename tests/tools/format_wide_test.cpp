@@ -68,8 +68,8 @@ TEST(FormatWide, ProducesTheDocumentedTexts) {
       {"s with any modifier is wide", [] { return Format(L"%hs%ls%ws", L"a", L"b", L"c"); },
        L"abc"},
       {"unterminated string with precision", [] {
-         static const wchar_t letters[3] = {L'x', L'y', L'z'};
-         return Format(L"%.2s", letters);
+         static const wchar_t kLetters[3] = {L'x', L'y', L'z'};
+         return Format(L"%.2s", kLetters);
        }, L"xy"},
       {"wide character", [] { return Format(L"%c", static_cast<int>(L'\x20AC')); }, L"\x20AC"},
       {"character with width", [] { return Format(L"%3c|%-3c|", 'a', 'b'); }, L"  a|b  |"},

@@ -18,14 +18,14 @@ using DRAVIX::testing::Text;
 // This test program supplies its own allocation hooks, as a host program may: they count the
 // calls and fill new storage with a pattern, so that missing zero-filling shows.
 namespace {
-long allocations = 0;
-long releases = 0;
+long gAllocations = 0;
+long gReleases = 0;
 }  // namespace
 
 namespace DRAVIX {
 ALLOCATEFUNCTION AllocateHook() {
     return [](size_t aByteCount) -> void* {
-        ++allocations;
+        ++gAllocations;
         void* storage = std::malloc(aByteCount);
         if (storage != nullptr) std::memset(storage, 0xAB, aByteCount);
         return storage;
@@ -33,7 +33,7 @@ ALLOCATEFUNCTION AllocateHook() {
 }
 RELEASEFUNCTION ReleaseHook() {
     return [](void* aStorage) {
-        ++releases;
+        ++gReleases;
         std::free(aStorage);
     };
 }
@@ -166,17 +166,17 @@ TEST(Value, HoldsWithoutOwning) {
 }
 
 TEST(AllocationHooks, ObjectsAndArrayStorageGoThroughTheHooks) {
-    long allocated = allocations;
-    long released = releases;
+    long allocated = gAllocations;
+    long released = gReleases;
     {
         PTR<COUNTED> pointer = new COUNTED();
         DYNARRAY<int> array;
         array.Extend(5);
         for (int i = 0; i < 5; ++i) EXPECT_EQ(array[i], 0);
         STRING text(L"x");
-        EXPECT_EQ(allocations - allocated, 3);
+        EXPECT_EQ(gAllocations - allocated, 3);
     }
-    EXPECT_EQ(releases - released, 3);
+    EXPECT_EQ(gReleases - released, 3);
 }
 
 TEST(Object, ToStringShowsTheAddress) {

@@ -161,7 +161,7 @@ TEST(FixtureMsm, MissingMessageFileRaisesTheFrameworkException) {
 TEST(SendMSMMessage, WaitsForTheSessionAndDeliversItsLinesInOrder) {
     std::vector<std::string> lines;
     platform::MessageWindow window([&lines](platform::WindowMessage& aMessage) {
-        if (aMessage.number == ZORVANT::MSM_NOTIFY_MESSAGE) lines.emplace_back(reinterpret_cast<const char*>(aMessage.wParam));
+        if (aMessage.number == ZORVANT::kMsmNotifyMessage) lines.emplace_back(reinterpret_cast<const char*>(aMessage.wParam));
     });
     platform::StringList parts;
     parts.Add("Hi");
@@ -183,7 +183,7 @@ TEST(SendMSMMessage, WithoutWaitingHandsTheSessionToTheCaller) {
     EXPECT_TRUE(ZORVANT::SendMSMMessage(window.Handle(), "", 1863, parts, "a@b.test", "pw", "c@b.test", thread, false));
     ASSERT_NE(nullptr, thread);
     while (thread->bInProgress.load()) {
-        platform::WaitForMessages(ZORVANT::MSM_WAIT_PAUSE);
+        platform::WaitForMessages(ZORVANT::kMsmWaitPause);
         platform::ProcessMessages();
     }
     EXPECT_FALSE(thread->bMessageSent.load());
