@@ -10,6 +10,7 @@
 #include "tools/DynArray.h"
 #include "tools/Exception.h"
 #include "tools/Failure.h"
+#include "tools/ThrownGuard.h"
 
 namespace DRAVIX {
 
@@ -24,26 +25,28 @@ int RunDocument(const STRING& aProgram, const STRING& aInput, const STRING& aOut
     args.Add(aOutput);
     PTR<FILERUNNER> runner;
     STRING escaped;
-    try {
-        runner = new FILERUNNER();
-        result = runner->Run(args);
-        if (aResetStatics) {
-            ResetFixtureStatics();
-        }
-    } catch (EXCEPTION* e) {
-        escaped = STRING("An unhandled exception occurred:  ");
-        escaped += e != nullptr ? e->GetReason() : STRING("<unknown reason>");
-        PrintWideLine(escaped);
-        delete e;
-    } catch (FAILURE* f) {
-        escaped = STRING("A failure occurred:  ");
-        escaped += f != nullptr ? f->GetReason() : STRING("<unknown reason>");
-        PrintWideLine(escaped);
-        delete f;
-    } catch (...) {
-        escaped = STRING("An unknown exception occurred.");
-        printf("An unknown exception occurred.\n");
-    }
+    RunGuarded(
+        [&] {
+            runner = new FILERUNNER();
+            result = runner->Run(args);
+            if (aResetStatics) {
+                ResetFixtureStatics();
+            }
+        },
+        [&](std::unique_ptr<EXCEPTION> e) {
+            escaped = STRING("An unhandled exception occurred:  ");
+            escaped += e != nullptr ? e->GetReason() : STRING("<unknown reason>");
+            PrintWideLine(escaped);
+        },
+        [&](std::unique_ptr<FAILURE> f) {
+            escaped = STRING("A failure occurred:  ");
+            escaped += f != nullptr ? f->GetReason() : STRING("<unknown reason>");
+            PrintWideLine(escaped);
+        },
+        [&] {
+            escaped = STRING("An unknown exception occurred.");
+            printf("An unknown exception occurred.\n");
+        });
     if (runner != null && runner->fixture != null && runner->fixture->counts != null) {
         COUNTS* counts = runner->fixture->counts.GetPointer();
         aResults->SetRight(counts->right);

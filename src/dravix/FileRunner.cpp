@@ -16,6 +16,7 @@
 #include "tools/FileWriter.h"
 #include "tools/FindIterator.h"
 #include "tools/SplitPath.h"
+#include "tools/ThrownGuard.h"
 
 namespace DRAVIX {
 
@@ -139,29 +140,35 @@ void FILERUNNER::DropOutput() {
 }
 
 int FILERUNNER::Run(DYNARRAY<STRING>& aArgs) {
-    try {
-        int result = ParseArguments(aArgs);
-        if (result != 1) {
-            return result;
-        }
-        // Lines that show the document's text print it in the document's encoding.
-        CONSOLEENCODING console(encoding);
-        Process();
-        Finish();
-        return 1;
-    } catch (EXCEPTION* e) {
-        failureReason = e->GetReason();
-        PrintWideLine(failureReason);
-        delete e;
-    } catch (FAILURE* f) {
+    int result = 1;
+    bool completed = RunGuarded(
+        [&] {
+            result = ParseArguments(aArgs);
+            if (result != 1) {
+                return;
+            }
+            // Lines that show the document's text print it in the document's encoding.
+            CONSOLEENCODING console(encoding);
+            Process();
+            Finish();
+        },
+        [&](std::unique_ptr<EXCEPTION> e) {
+            failureReason = e->GetReason();
+            PrintWideLine(failureReason);
+        },
         // A failure is not an EXCEPTION and is reported like any foreign throw, but its object
-        // is still released here because nobody else will see it.
-        delete f;
-        failureReason = "Unknown exception caught";
-        printf("Unknown exception caught\n");
-    } catch (...) {
-        failureReason = STRING("Unknown exception caught") + DescribeForeignException();
-        PrintWideLine(failureReason);
+        // is released first because nobody else will see it.
+        [&](std::unique_ptr<FAILURE> f) {
+            f.reset();
+            failureReason = "Unknown exception caught";
+            printf("Unknown exception caught\n");
+        },
+        [&] {
+            failureReason = STRING("Unknown exception caught") + DescribeForeignException();
+            PrintWideLine(failureReason);
+        });
+    if (completed) {
+        return result;
     }
     DropOutput();
     return 2;

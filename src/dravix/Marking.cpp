@@ -9,6 +9,7 @@
 #include "dravix/Parse.h"
 #include "tools/Exception.h"
 #include "tools/Failure.h"
+#include "tools/ThrownGuard.h"
 
 namespace DRAVIX {
 
@@ -180,51 +181,39 @@ void FIXTURE::CheckCellText(PTR<PARSE>& aCell, const STRING& aText, PTR<CELLADAP
 
     // A blank cell shows the current value in grey and is never counted.
     if (aText.Length() == 0) {
-        try {
-            STRING shown;
-            if (aAdapter->IsMethod()) {
-                PTR<CELLADAPTER> result;
-                aAdapter->Invoke(result, target);
-                result->ReadFromFixtureVar(shown);
-            } else if (target.GetPointer() == this) {
-                aAdapter->ReadFromFixtureVar(shown);
-            } else {
-                aAdapter->ReadFromOtherFixture(shown, target);
-            }
-            AddInfo(aCell, shown);
-        } catch (FAILURE* f) {
-            delete f;
-            AddInfo(aCell, STRING("error"));
-        } catch (EXCEPTION* e) {
-            delete e;
-            AddInfo(aCell, STRING("error"));
-        } catch (...) {
-            AddInfo(aCell, STRING("error"));
-        }
+        RunGuarded(
+            [&] {
+                STRING shown;
+                if (aAdapter->IsMethod()) {
+                    PTR<CELLADAPTER> result;
+                    aAdapter->Invoke(result, target);
+                    result->ReadFromFixtureVar(shown);
+                } else if (target.GetPointer() == this) {
+                    aAdapter->ReadFromFixtureVar(shown);
+                } else {
+                    aAdapter->ReadFromOtherFixture(shown, target);
+                }
+                AddInfo(aCell, shown);
+            },
+            [&] { AddInfo(aCell, STRING("error")); });
         return;
     }
 
     // "error" expects the test to fail; a test that returns is wrong.
     if (aText.IsEqual("error")) {
-        try {
-            PTR<CELLADAPTER> result;
-            aAdapter->Invoke(result, target);
-            STRING actual;
-            result->ReadFromFixtureVar(actual);
-            MarkWrong(aCell, actual);
-        } catch (FAILURE* f) {
-            delete f;
-            MarkRight(aCell);
-        } catch (EXCEPTION* e) {
-            delete e;
-            MarkRight(aCell);
-        } catch (...) {
-            MarkRight(aCell);
-        }
+        RunGuarded(
+            [&] {
+                PTR<CELLADAPTER> result;
+                aAdapter->Invoke(result, target);
+                STRING actual;
+                result->ReadFromFixtureVar(actual);
+                MarkWrong(aCell, actual);
+            },
+            [&] { MarkRight(aCell); });
         return;
     }
 
-    try {
+    RunGuarded([&] {
         PTR<CELLADAPTER> actual;
         PTR<CELLADAPTER> expected;
         if (aAdapter->IsField()) {
@@ -250,16 +239,15 @@ void FIXTURE::CheckCellText(PTR<PARSE>& aCell, const STRING& aText, PTR<CELLADAP
             actual->ReadFromFixtureVar(shown);
             MarkWrong(aCell, shown);
         }
-    } catch (EXCEPTION* e) {
-        MarkException(aCell, e);
-    } catch (FAILURE* f) {
-        // A failure is not an EXCEPTION; it is reported like any foreign throw, but its
-        // object is still released here because nobody else will see it.
-        delete f;
+    },
+    [&](std::unique_ptr<EXCEPTION> e) { MarkException(aCell, e.release()); },
+    // A failure is not an EXCEPTION; it is reported like any foreign throw, and its object is
+    // released first because nobody else will see it.
+    [&](std::unique_ptr<FAILURE> f) {
+        f.reset();
         MarkException(aCell, new EXCEPTION(kUnknownUserException));
-    } catch (...) {
-        MarkException(aCell, new EXCEPTION(ForeignExceptionReason()));
-    }
+    },
+    [&] { MarkException(aCell, new EXCEPTION(ForeignExceptionReason())); });
 }
 
 }  // namespace DRAVIX

@@ -10,6 +10,7 @@
 #include "dravix/Runner.h"
 #include "tools/Exception.h"
 #include "tools/Failure.h"
+#include "tools/ThrownGuard.h"
 
 namespace DRAVIX {
 
@@ -25,17 +26,10 @@ const wchar_t* const kFailedKey = L"!";
 // Runs aBody; whatever it throws is marked on aCell, and the answer is false.
 template <class BODY>
 bool MarkedOnFailure(FIXTURE& aFixture, PTR<PARSE>& aCell, BODY aBody) {
-    try {
-        aBody();
-        return true;
-    } catch (EXCEPTION* e) {
-        aFixture.MarkException(aCell, e);
-    } catch (FAILURE* f) {
-        aFixture.MarkFailure(aCell, f);
-    } catch (...) {
-        aFixture.MarkException(aCell, new EXCEPTION(ForeignExceptionReason()));
-    }
-    return false;
+    return RunGuarded(
+        aBody, [&](std::unique_ptr<EXCEPTION> e) { aFixture.MarkException(aCell, e.release()); },
+        [&](std::unique_ptr<FAILURE> f) { aFixture.MarkFailure(aCell, f.release()); },
+        [&] { aFixture.MarkException(aCell, new EXCEPTION(ForeignExceptionReason())); });
 }
 
 // The cells of aRow, by column.
@@ -131,24 +125,22 @@ void ROWFIXTURE::RunTable(PTR<PARSE>& aTable) {
             PTR<CELLADAPTER>& adapter = columnAdapters[keyColumns[k]];
             STRING& key = actualKeys[r][k];
             key = kFailedKey;
-            try {
-                STRING text;
-                if (adapter->IsField()) {
-                    adapter->ReadFromOtherFixture(text, objects[r]);
-                } else {
-                    PTR<CELLADAPTER> result;
-                    adapter->Invoke(result, objects[r]);
-                    result->ReadFromFixtureVar(text);
-                    if (parsers[k] == null) parsers[k] = result;
-                }
-                key = STRING(kValueKey) + text;
-            } catch (EXCEPTION* e) {
-                delete e;
-            } catch (FAILURE* f) {
-                delete f;
-            } catch (...) {
-                // The value cannot be read; the cell that shows it will say so.
-            }
+            // A value that cannot be read keeps the failed key; the cell that shows it will
+            // say why.
+            RunGuarded(
+                [&] {
+                    STRING text;
+                    if (adapter->IsField()) {
+                        adapter->ReadFromOtherFixture(text, objects[r]);
+                    } else {
+                        PTR<CELLADAPTER> result;
+                        adapter->Invoke(result, objects[r]);
+                        result->ReadFromFixtureVar(text);
+                        if (parsers[k] == null) parsers[k] = result;
+                    }
+                    key = STRING(kValueKey) + text;
+                },
+                [] {});
         }
     }
 
