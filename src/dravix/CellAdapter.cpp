@@ -10,7 +10,16 @@
 
 namespace DRAVIX {
 
-CELLADAPTER::~CELLADAPTER() {}
+CELLADAPTER::~CELLADAPTER() {
+    // Without a PTR left the count reaches 0 here, and nothing deletes the adapter: its
+    // owner is destroying it.
+    for (; mListReferences > 0; --mListReferences) RemoveReference(false);
+}
+
+void CELLADAPTER::TakeListReference() {
+    AddReference();
+    ++mListReferences;
+}
 
 void CELLADAPTER::ReadFromOtherFixture(STRING& aOut, PTR<FIXTURE>& aFixture) {
     PTR<FIXTURE> owner;

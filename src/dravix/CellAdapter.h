@@ -6,13 +6,14 @@
 //
 // Ownership: adapters are reference counted. Adapters that a fixture class declares
 // are members of the fixture object; when they enter the fixture's field or test list
-// they take one reference, so no PTR<CELLADAPTER> ever deletes them. Adapters made at
-// run time (call results, parsed expected values) start at count zero and belong to
-// the PTR<CELLADAPTER> that receives them. The lists chain adapters through the
-// SLINK base and own nothing.
+// they take one reference (TakeListReference), so no PTR<CELLADAPTER> ever deletes
+// them, and they give it back when the fixture destroys them. Adapters made at run time
+// (call results, parsed expected values) start at count zero and belong to the
+// PTR<CELLADAPTER> that receives them. The lists chain adapters through the SLINK base
+// and own nothing.
 //
 // Copying: not copyable; an adapter's identity is its place in a list.
-// Threads: main thread only, like every reference-counted framework object.
+// Threads: main thread only (see Object.h).
 #pragma once
 
 #include "tools/Ptr.h"
@@ -29,7 +30,14 @@ public:
     CELLADAPTER() = default;
     CELLADAPTER(const CELLADAPTER&) = delete;
     CELLADAPTER& operator=(const CELLADAPTER&) = delete;
+    // Gives back the references taken by TakeListReference. A PTR that still holds the
+    // adapter at this point would be left dangling, and the count's check ends the program.
     virtual ~CELLADAPTER();
+
+    // Adds the reference through which a fixture's field or test list keeps a declared
+    // adapter from being deleted by a PTR: the adapter is a member of its fixture and dies
+    // with it. The destructor gives the reference back.
+    void TakeListReference();
 
     // Parses aText into the bound variable. Field adapters raise PARSEEXCEPTION when
     // the text does not convert; the variable then keeps its previous content.
@@ -71,6 +79,10 @@ public:
 
     // Whether aOther holds a value equal to this adapter's.
     virtual bool IsEqualTo(CELLADAPTER* aOther) = 0;
+
+private:
+    // References taken by TakeListReference and not yet given back.
+    int mListReferences = 0;
 };
 
 } // namespace DRAVIX

@@ -173,7 +173,7 @@ void AddToCurrentFields(CELLADAPTER* aAdapter) {
         throw new EXCEPTION(L"No Current Field List");
     }
     state.fields->AddTail(aAdapter);
-    aAdapter->AddReference();
+    aAdapter->TakeListReference();
 }
 
 void AddToCurrentTests(CELLADAPTER* aAdapter) {
@@ -182,7 +182,7 @@ void AddToCurrentTests(CELLADAPTER* aAdapter) {
         throw new EXCEPTION(L"No Current Test List");
     }
     state.tests->AddTail(aAdapter);
-    aAdapter->AddReference();
+    aAdapter->TakeListReference();
 }
 
 VALUE<CELLADAPTER> GetLastField() {

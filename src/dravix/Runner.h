@@ -11,8 +11,8 @@
 // lets the adapters that a fixture class declares as members find the lists of the fixture
 // being constructed. The FIXTURE constructor sets it; the FIXTURE destructor clears it when it
 // still points at the dying fixture, so no adapter can ever enter a list of a destroyed fixture.
-// Single-threaded: registration runs during static initialisation, everything else on the main
-// thread.
+// Threads: main thread only (see Object.h); registration runs during static initialisation,
+// before any other thread exists.
 #pragma once
 
 #include <cstring>
@@ -94,7 +94,7 @@ void SetCurrentDeclarationTarget(FIXTURE* aFixture, SLINKLIST<CELLADAPTER>* aFie
 // Forgets the target when it is aFixture; called by the dying fixture.
 void ClearCurrentDeclarationTarget(FIXTURE* aFixture);
 FIXTURE* GetCurrentFixture();
-// Appends to the current list and adds one reference to the adapter.
+// Appends to the current list and adds one reference to the adapter (TakeListReference).
 // Throws EXCEPTION "No Current Field List" / "No Current Test List" when there is none.
 void AddToCurrentFields(CELLADAPTER* aAdapter);
 void AddToCurrentTests(CELLADAPTER* aAdapter);

@@ -4,7 +4,7 @@
 // parsing) that may only fail through a programming error.
 //
 // Ownership: the thrown EXCEPTION is created with new and belongs to the handler that
-// consumes it. Thread rule: main thread only (they build STRINGs).
+// consumes it. Threads: main thread only (see Object.h); they build STRINGs.
 #pragma once
 
 namespace DRAVIX {
@@ -27,6 +27,8 @@ void AssertNotNull(const void* aPointer);
 #define DRAVIX_ASSERT(expression) \
     ::DRAVIX::AssertIsTrue(static_cast<bool>(expression), #expression, __LINE__, __FILE__)
 
-// The fatal form: ends the program when the expression is false.
+// The fatal form: ends the program when the expression is false. The expression is expected
+// to hold, so the check costs one predicted branch on hot paths (reference counts).
 #define DRAVIX_FATAL_ASSERT(expression) \
-    ((expression) ? (void)0 : ::DRAVIX::FatalAssertion(#expression, __FILE__, __LINE__))
+    (__builtin_expect(static_cast<bool>(expression), 1) ? (void)0 \
+                                                        : ::DRAVIX::FatalAssertion(#expression, __FILE__, __LINE__))

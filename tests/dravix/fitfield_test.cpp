@@ -355,5 +355,22 @@ TEST(RunTimeAdapters, NeverEnterAFieldList) {
     EXPECT_EQ(0, outside.GetReferenceCount());
 }
 
+// A declared adapter gives back its list's reference when its fixture destroys it; a PTR that
+// still holds it then would be left dangling, and the count's check ends the program instead.
+TEST(DeclaredAdaptersDeathTest, AnAdapterStillHeldWhenItIsDestroyedEndsTheProgram) {
+    EXPECT_DEATH(
+        {
+            PTR<CELLADAPTER> held;
+            PTR<FIXTURE> fixture = new FIXTURE();
+            BeginDeclarations();
+            {
+                FITFIELD<int> declared;
+                held = &declared;
+                fixture->fields.Reset();
+            }
+        },
+        "a REFCOUNTED object is destroyed while still referenced");
+}
+
 }  // namespace
 }  // namespace DRAVIX
