@@ -8,8 +8,8 @@
 //
 // Ownership: the actor is held class-wide, so it survives from one table to the next
 // within a run; ResetStatics forgets it after each run. The command adapters are kept
-// alive by the fixture's ownedAdapters. Copying: not copyable. Threads: main thread only
-// (the actor is an unsynchronised class-wide handle).
+// alive by the fixture's ownedAdapters. Copying: not copyable. Threads: main thread only (see
+// Object.h; the actor is an unsynchronised class-wide handle).
 #pragma once
 
 #include "dravix/CellAdapter.h"

@@ -3,7 +3,7 @@
 // through this interface whether both sides qualify and otherwise compares cell texts.
 //
 // Ownership: an interface without data; the adapter that implements it owns everything.
-// Copying: nothing to copy. Threads: main thread only.
+// Copying: nothing to copy. Threads: main thread only (see Object.h).
 #pragma once
 
 namespace DRAVIX {

@@ -9,7 +9,7 @@
 // surrogate, a value above U+10FFFF). Numeric references to 0x80-0x9F stand for the
 // windows-1252 characters of those bytes, as browsers read them.
 //
-// Free function without state; main thread only, like all framework text.
+// Free function without state; main thread only (see Object.h), like all framework text.
 #pragma once
 
 #include "tools/String.h"

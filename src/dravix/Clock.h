@@ -10,8 +10,8 @@
 // texts too, whatever time zone the machine is set to.
 //
 // Ownership: held through PTR<CLOCK>. SystemClock() is one object shared by every summary; it
-// lives until the program ends. Copying: not copyable. Threads: main thread only, like the walk
-// that reads it (the reference count is not atomic).
+// lives until the program ends. Copying: not copyable. Threads: main thread only (see Object.h),
+// like the walk that reads it.
 #pragma once
 
 #include <cstdint>

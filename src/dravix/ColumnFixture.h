@@ -12,7 +12,7 @@
 // handle leaves it. Declared adapters are members of the subclass and die before this
 // class's members, so code that runs a table itself must call TableDone before it
 // releases the fixture. Copying: not copyable.
-// Threads: main thread only.
+// Threads: main thread only (see Object.h).
 #pragma once
 
 #include "dravix/CellAdapter.h"

@@ -2,7 +2,7 @@
 // lines on standard output through the C library's stdio. Wide text is encoded in the encoding
 // of the document being run (see CONSOLEENCODING), so characters that came from a document
 // print as the bytes they were read from, and plain ASCII prints unchanged; outside a document
-// run the encoding is windows-1252. Main thread only.
+// run the encoding is windows-1252. Threads: main thread only (see Object.h).
 #pragma once
 
 #include <string>

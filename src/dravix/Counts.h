@@ -2,7 +2,7 @@
 // The marking operations of FIXTURE raise the counters directly; the entry reads them after
 // the run and prints ToString. One COUNTS is created with the top-level fixture and shared by
 // reference (PTR<COUNTS>) with every fixture of the document, so all counting lands in one place.
-// Not copyable through PTR sharing only; single-threaded (main thread).
+// Not copyable through PTR sharing only; Threads: main thread only (see Object.h).
 #pragma once
 
 #include "tools/RefCounted.h"

@@ -27,7 +27,7 @@
 //
 // Ownership: all declaration objects are members of the fixture and end with it; the
 // adapters enter the fixture's lists as described in FitField.h and FitTest.h. Copying:
-// a declared fixture is not copyable (FIXTURE is not). Threads: main thread only.
+// a declared fixture is not copyable (FIXTURE is not). Threads: main thread only (see Object.h).
 #pragma once
 
 #include <type_traits>

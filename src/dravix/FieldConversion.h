@@ -24,8 +24,8 @@
 // copy-assignable. The conversions of the built-in types may be reused by a specialisation
 // (for example FIELDCONVERSION<long long>::Parse for the digits of an amount).
 //
-// Ownership: the conversions are static functions without state. Threads: main thread only,
-// like every STRING.
+// Ownership: the conversions are static functions without state. Threads: main thread only
+// (see Object.h), like every STRING.
 #pragma once
 
 #include <string>

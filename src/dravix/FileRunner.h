@@ -6,7 +6,8 @@
 // run becomes printed text and a result code, so the caller can go on.
 //
 // Ownership: held through PTR<FILERUNNER>; owns its output writer until Finish, the parse tree
-// and the top-level fixture. A runner serves exactly one Run. Not copyable. Main thread only.
+// and the top-level fixture. A runner serves exactly one Run. Not copyable. Threads: main thread
+// only (see Object.h).
 #pragma once
 
 #include "dravix/Fixture.h"

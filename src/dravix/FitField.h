@@ -12,7 +12,7 @@
 // constructed inside a declaration (see Declaration.h); run-time adapters never enter a
 // list and belong to the PTR<CELLADAPTER> that receives them.
 //
-// Copying: not copyable. Threads: main thread only.
+// Copying: not copyable. Threads: main thread only (see Object.h).
 #pragma once
 
 #include <type_traits>

@@ -4,7 +4,7 @@
 // supplies GetFixtureValue, IsEqualTo and GetContainedFixture.
 //
 // Ownership: the held fixture belongs to the concrete subclass. Never enters a list by
-// itself. Copying: not copyable. Threads: main thread only.
+// itself. Copying: not copyable. Threads: main thread only (see Object.h).
 #pragma once
 
 #include "dravix/CellAdapter.h"

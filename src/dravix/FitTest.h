@@ -12,7 +12,7 @@
 // listed with FIXTURE::AdoptTest. Result adapters start at count zero and belong to the
 // PTR<CELLADAPTER> that receives them.
 //
-// Copying: not copyable. Threads: main thread only.
+// Copying: not copyable. Threads: main thread only (see Object.h).
 #pragma once
 
 #include <type_traits>

@@ -8,7 +8,7 @@
 // every fixture linked from it. The field and test lists chain the adapters that the fixture
 // class declared (members of the fixture object, kept alive by one list reference each);
 // ownedAdapters keeps alive the test adapters added at run time with AdoptTest.
-// Not copyable. Single-threaded: the whole walk runs on the main thread.
+// Not copyable. Threads: main thread only (see Object.h), like the whole walk.
 //
 // The order of the virtual operations below is part of the class's contract; subclasses append
 // their own operations after them.

@@ -3,7 +3,7 @@
 // is of another class.
 //
 // Ownership: stateless; the one shared instance per F is created on first use and lives
-// until the program ends. Copying: trivially copyable. Threads: main thread only.
+// until the program ends. Copying: trivially copyable. Threads: main thread only (see Object.h).
 #pragma once
 
 namespace DRAVIX {

@@ -1,7 +1,8 @@
 // Describing exceptions that are not the framework's own. Fixtures call product code that throws
 // std::exception (std::out_of_range from a container, std::invalid_argument from std::stoi); the
 // handlers that report such a throw with a fixed message add what the exception says, so the
-// tester sees why. Main thread only, like all reporting.
+// tester sees why. Threads: main thread only (see Object.h), like
+// all reporting.
 #pragma once
 
 #include "tools/String.h"

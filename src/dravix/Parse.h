@@ -19,7 +19,7 @@
 // parser reads the text once for all levels, holding one small entry per level open at
 // the point it has reached; nesting deeper than kMaxTableNesting is rejected.
 //
-// Copying: not copyable. Threads: main thread only; the footnote counter is an
+// Copying: not copyable. Threads: main thread only (see Object.h); the footnote counter is an
 // unsynchronised program-wide static.
 #pragma once
 

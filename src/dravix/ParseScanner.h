@@ -6,7 +6,7 @@
 //
 // Ownership: the elements are linked to aRoot as its firstChild and next chains, as PARSE holds
 // them. On failure a PARSEEXCEPTION is thrown and what was linked to aRoot stays for aRoot's
-// owner to release. Threads: main thread only.
+// owner to release. Threads: main thread only (see Object.h).
 #pragma once
 
 #include "tools/DynArray.h"

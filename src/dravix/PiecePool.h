@@ -8,7 +8,7 @@
 //
 // Ownership: the pool owns its texts, made permanent (see STRING::MakePermanent), and is never
 // released, because the strings that refer to them may live until the program ends. Copying:
-// not copyable. Threads: main thread only, like all text handling.
+// not copyable. Threads: main thread only (see Object.h), like all text handling.
 #pragma once
 
 #include "tools/String.h"

@@ -24,7 +24,7 @@
 // Overriding RunCell keeps the walk's handler around each cell, so a parse failure (or anything
 // else the code throws as an EXCEPTION) is marked on the cell being run and the row goes on.
 // Not registered: a table names the subclass. Ownership: nothing of its own. Copying: not
-// copyable. Threads: main thread only.
+// copyable. Threads: main thread only (see Object.h).
 #pragma once
 
 #include "dravix/FitField.h"

@@ -1,6 +1,6 @@
 // RESULTS: the tallies of the last document run, copied out of the top-level fixture's COUNTS
 // after each run, and the counts line the program prints at the end. A plain record owned by
-// main on its stack and passed by pointer; copyable; main thread only.
+// main on its stack and passed by pointer; copyable. Threads: main thread only (see Object.h).
 #pragma once
 
 #include <cwchar>

@@ -33,7 +33,7 @@
 //
 // Ownership: the row objects live while the table runs; the column bindings (which refer to
 // adapters inside the first row object) are dropped before the objects are released. Copying:
-// not copyable. Threads: main thread only.
+// not copyable. Threads: main thread only (see Object.h).
 #pragma once
 
 #include "dravix/ColumnFixture.h"

@@ -19,7 +19,7 @@
 // rows left over after it.
 //
 // Ownership: the result holds indices into the two given lists. Threads: main thread only
-// (keys are STRINGs).
+// (see Object.h); keys are STRINGs.
 #pragma once
 
 #include <utility>

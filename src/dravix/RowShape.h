@@ -7,7 +7,7 @@
 // markup (a tbody start tag before the first row), which must not be repeated.
 //
 // Ownership: a ROWSHAPE keeps copies of the texts; the elements it builds are new and belong
-// to the PTR<PARSE> that receives them. Copyable. Threads: main thread only.
+// to the PTR<PARSE> that receives them. Copyable. Threads: main thread only (see Object.h).
 #pragma once
 
 #include "dravix/Parse.h"

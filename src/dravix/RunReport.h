@@ -3,7 +3,7 @@
 // a folder), RUNREPORT all runs of the command line in the order they ran.
 //
 // Texts are bytes: names as the file system and the command line give them, reasons as the
-// console prints them. Plain copyable values; single-threaded.
+// console prints them. Plain copyable values; main thread only (see Object.h).
 #pragma once
 
 #include <cstdint>

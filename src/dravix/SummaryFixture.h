@@ -15,7 +15,7 @@
 // tests pin with a MANUALCLOCK.
 //
 // Registered as "DRAVIX::SUMMARYFIXTURE" and "fit.Summary". Ownership: nothing of its own.
-// Copying: not copyable. Threads: main thread only.
+// Copying: not copyable. Threads: main thread only (see Object.h).
 #pragma once
 
 #include "dravix/Fixture.h"

@@ -7,7 +7,7 @@
 // and not counted.
 //
 // Registered as "DRAVIX::TIMEDACTIONFIXTURE" and "fit.TimedActionFixture". Ownership: as
-// ACTIONFIXTURE. Copying: not copyable. Threads: main thread only.
+// ACTIONFIXTURE. Copying: not copyable. Threads: main thread only (see Object.h).
 #pragma once
 
 #include "dravix/ActionFixture.h"

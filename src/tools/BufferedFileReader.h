@@ -10,7 +10,8 @@
 // characters before the first NUL, and GetNulOffset says where it was.
 //
 // Ownership: the file handle is closed before the constructor returns; the reader
-// owns only the decoded characters. Copying: not copyable. Threads: main thread only.
+// owns only the decoded characters. Copying: not copyable. Threads: main thread only (see
+// Object.h).
 #pragma once
 
 #include "tools/Charset.h"

@@ -14,8 +14,8 @@
 // document are printed as they were read.
 //
 // Copying: descriptors are shared constant tables; copy the reference, not the record.
-// Threads: the converters are re-entrant. The registry is filled on first use without
-// locking; it is touched by the main thread only.
+// Threads: main thread only (see Object.h): the converters are re-entrant, but the
+// registry is filled on first use without locking.
 #pragma once
 
 #include <cstddef>

@@ -9,7 +9,7 @@
 // growth adds twice the current capacity (see ComputeGrowth).
 //
 // Copyability: copying copies the elements; no two arrays share storage.
-// Thread rule: single-threaded use only.
+// Threads: main thread only (see Object.h).
 #pragma once
 
 #include <cstring>

@@ -6,7 +6,8 @@
 // (EXCEPTION* catches the whole family); intermediate handlers clean up and rethrow the same
 // pointer; the handler that finally consumes an exception deletes it.
 //
-// Copyability: copies copy the reason (and offset or index). Thread rule: main thread only.
+// Copyability: copies copy the reason (and offset or index). Threads: main thread only (see
+// Object.h).
 #pragma once
 
 #include "tools/Object.h"

@@ -2,7 +2,7 @@
 // (not derived from it); handlers that must see both catch FAILURE* and EXCEPTION* apart.
 //
 // Ownership: thrown as pointers created with new, deleted by the consuming handler, like
-// EXCEPTION. Copyability: copies copy the reason. Thread rule: main thread only.
+// EXCEPTION. Copyability: copies copy the reason. Threads: main thread only (see Object.h).
 #pragma once
 
 #include "tools/Object.h"

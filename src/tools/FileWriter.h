@@ -19,7 +19,7 @@
 // disk fills, the rest is kept in memory as before.
 //
 // Ownership: owns the file (closed by Close() or the destructor), the spool and the collected
-// bytes. Copying: not copyable. Threads: main thread only.
+// bytes. Copying: not copyable. Threads: main thread only (see Object.h).
 #pragma once
 
 #include <memory>

@@ -11,7 +11,7 @@
 // Ownership: iterators are held through PTR<FINDITERATOR>; the open directory stream
 // belongs to the iterator and is closed when the last PTR lets go. FINDFILEINFO is a
 // plain copyable value.
-// Threads: main thread only.
+// Threads: main thread only (see Object.h).
 #pragma once
 
 #include <cstdint>

@@ -15,7 +15,7 @@
 //
 // Ownership: the caller owns the buffer; nothing is allocated except for numbers whose text
 // is longer than the formatter's work area (very wide fields).
-// Thread rule: re-entrant, all state lives in the call.
+// Threads: any thread; re-entrant, all state lives in the call.
 #pragma once
 
 #include <cstdarg>

@@ -3,7 +3,8 @@
 // built from and assigned null. Included by Ptr.h; stands alone so that low-level headers can
 // use it without the pointer templates.
 //
-// Copyability: a stateless marker; copies are interchangeable. Thread rule: immutable.
+// Copyability: a stateless marker; copies are interchangeable. Threads: immutable, safe from any
+// thread.
 #pragma once
 
 namespace DRAVIX {

@@ -7,8 +7,22 @@
 // ReleaseHook itself; the library carries replaceable (weak) definitions that hand out the
 // C library's malloc and free.
 //
-// Copyability: OBJECT has no data, so copying it copies nothing. Thread rule: framework
-// objects are created, used and destroyed on the main thread only.
+// Copyability: OBJECT has no data, so copying it copies nothing.
+//
+// Thread rule of the whole framework, stated here once; other headers refer to it. Every
+// framework object (everything derived from OBJECT, STRING and DYNARRAY included, and every
+// PTR) is created, used and destroyed on the main thread, the one thread that runs the
+// documents; a folder run's documents run in child processes, each on its own main thread.
+// Nothing in the framework is synchronised: reference counts are plain integers, and
+// program-wide state (the fixture registry and the declaration in progress, the footnote
+// counter, the console encoding, the formatting scratch buffer, the character-set registry)
+// is read and written without locks, so not even objects that are never shared may be used
+// elsewhere. Other threads (the messenger session's worker, signal handlers) touch no
+// framework object: the worker hands its text to the main thread through the message window.
+// Only code that keeps no state and takes no framework object may be called from any thread,
+// and its header says so (Utf8.h, EncodingDeclaration.h, CaseTable.h, FormatWide.h,
+// SplitPath.h), as do the small owners of a descriptor (FileDescriptor.h, Spool.h,
+// ReplacementFile.h), which one thread at a time may use.
 //
 // Conventions of the whole code base, stated once here at its root. Headers are guarded by
 // #pragma once. Named constants with static storage (at namespace or class scope, or static

@@ -7,8 +7,8 @@
 // already holds, or an object reachable only through the old one, never frees it early.
 //
 // Copyability: PTRs are values; copying shares the object and raises its count by 1. They live
-// as members or locals and are never shared by pointer. Thread rule: main thread only (counts
-// are not atomic).
+// as members or locals and are never shared by pointer. Threads: main thread only (see
+// Object.h); counts are not atomic.
 #pragma once
 
 #include <type_traits>

@@ -26,8 +26,8 @@
 // expression text "*aPattern", that is a thrown EXCEPTION.
 //
 // Ownership: results are new STRINGs; the pattern accessors return arrays that live until the
-// program ends. Thread rule: the functions are re-entrant, but STRING and the shared pattern
-// arrays belong to the main thread.
+// program ends. Threads: main thread only (see Object.h), like the STRINGs and the shared
+// pattern arrays they use.
 #pragma once
 
 #include "tools/DynArray.h"

@@ -6,7 +6,7 @@
 // holder calls DeleteAll. An element can be in at most one list at a time.
 //
 // Copyability: copying an SLINK copies its next pointer; copying an SLINKLIST copies its head
-// pointer, so both copies see the same elements. Thread rule: single-threaded use only.
+// pointer, so both copies see the same elements. Threads: main thread only (see Object.h).
 #pragma once
 
 #include "tools/Assert.h"

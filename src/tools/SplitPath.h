@@ -5,7 +5,7 @@
 // includes the dot. Either separator is accepted, so paths written for Windows and
 // for POSIX split alike.
 //
-// Ownership: the caller owns every buffer. Threads: re-entrant, no shared state.
+// Ownership: the caller owns every buffer. Threads: any thread; re-entrant, no shared state.
 #pragma once
 
 #include "tools/String.h"

@@ -8,8 +8,8 @@
 // first time it is changed (or its modifiable buffer is asked for).
 // Copyability: copying a STRING copies its characters; only permanent text is shared, and
 // it is never changed, so the sharing cannot be seen.
-// Thread rule: not thread-safe; all text handling runs on the main thread. Format shares one
-// unsynchronised scratch buffer with the writers' formatted output.
+// Threads: main thread only (see Object.h). Format shares one unsynchronised scratch buffer
+// with the writers' formatted output.
 //
 // The length is cached, so appending and searching never rescan the whole text. Characters
 // may be changed in place through the modifiable GetBuffer, but the length stays as it was:
@@ -158,7 +158,7 @@ private:
     // Owned and permanent text is preceded by this header in the same block, so that a STRING
     // is one pointer besides its vtable pointer: a parse tree holds five strings per cell.
     struct HEADER {
-        int length;    // -1 when unknown
+        int length;    // -1 when unknown (see CachedLength)
         int capacity;  // slots for characters, including the one for the NUL; 0 for permanent
                        // text, which no string owns
     };
@@ -170,7 +170,9 @@ private:
     // Slots this string owns; 0 when it is empty or refers to permanent text.
     int Capacity() const { return mData == nullptr ? 0 : Header()->capacity; }
 
-    // The cached length; recomputed when the modifiable buffer was handed out.
+    // The cached length. It is unknown (-1) only after Replace turned a character into a NUL,
+    // which ends the text there, and is then counted once; handing out the modifiable buffer
+    // keeps it, which is why writing a NUL through that buffer is not allowed.
     int CachedLength() const {
         if (mData == nullptr) return 0;
         HEADER* header = Header();

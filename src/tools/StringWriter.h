@@ -2,7 +2,7 @@
 //
 // Ownership: owns the collected text; GetString() hands out a copy. Closing only sets
 // a flag: text written after Close() is still appended.
-// Copying: not copyable. Threads: main thread only.
+// Copying: not copyable. Threads: main thread only (see Object.h).
 #pragma once
 
 #include "tools/Writer.h"

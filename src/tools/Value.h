@@ -3,7 +3,7 @@
 //
 // Ownership: a VALUE never changes a reference count and never deletes; it must not outlive
 // the object's owner. Copyability: a value; copies hold the same pointer.
-// Thread rule: as the pointee's.
+// Threads: main thread only (see Object.h), like the pointee.
 #pragma once
 
 #include <type_traits>

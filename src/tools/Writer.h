@@ -3,7 +3,7 @@
 // it, encoded as windows-1252, to its file when closed.
 //
 // Ownership: a writer owns the text it collected. Copying: not copyable.
-// Threads: main thread only. Printf of every writer formats through one shared,
+// Threads: main thread only (see Object.h). Printf of every writer formats through one shared,
 // unsynchronised scratch buffer.
 #pragma once
 
