@@ -11,7 +11,8 @@
 // the bindings are dropped when the table is done, or when something the walk does not
 // handle leaves it. Declared adapters are members of the subclass and die before this
 // class's members, so code that runs a table itself must call TableDone before it
-// releases the fixture. Copying: not copyable.
+// releases the fixture; a binding left behind would still reference a destroyed adapter,
+// and the reference count's check ends the program there. Copying: not copyable.
 // Threads: main thread only (see Object.h).
 #pragma once
 
