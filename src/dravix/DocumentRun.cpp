@@ -71,8 +71,8 @@ int RunDocument(const STRING& aProgram, const STRING& aInput, const STRING& aOut
         // A large document's tree is millions of elements; releasing them one by one takes about
         // a tenth of the whole run and frees nothing anyone still needs. The holder stays
         // reachable until the end, so leak checkers do not count the tree as lost.
-        static PTR<FILERUNNER>* const keptUntilExit = new PTR<FILERUNNER>();
-        *keptUntilExit = runner;
+        static PTR<FILERUNNER>* const kKeptUntilExit = new PTR<FILERUNNER>();
+        *kKeptUntilExit = runner;
     }
     return result;
 }
