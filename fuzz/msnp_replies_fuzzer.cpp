@@ -94,11 +94,7 @@ void Read(const std::string& aReply) {
     ZORVANT::LookupMSMError(aReply, &number);
     if (number < -99 || number > 999) Fail("the error number is not read from three characters");
     try {
-        CheckAddress(ZORVANT::RedirectAddress(aReply));
-    } catch (const platform::Exception&) {
-    }
-    try {
-        CheckAddress(ZORVANT::SwitchboardAddress(aReply));
+        CheckAddress(ZORVANT::XfrAddress(aReply));
     } catch (const platform::Exception&) {
     }
     try {

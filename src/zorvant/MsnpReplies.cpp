@@ -8,7 +8,9 @@
 
 namespace ZORVANT {
 
-MSNPADDRESS RedirectAddress(const std::string& aReply) {
+MSNPADDRESS XfrAddress(std::string aReply) {
+    const std::size_t xfr = aReply.find("XFR");
+    if (xfr != std::string::npos && xfr > 0) aReply.erase(0, xfr);
     MSNPADDRESS address;
     const std::size_t colon = aReply.find(':');
     if (colon == std::string::npos) return address;
@@ -18,12 +20,6 @@ MSNPADDRESS RedirectAddress(const std::string& aReply) {
     const std::size_t space = aReply.find(' ', colon + 1);
     address.port = StrToInt(space == std::string::npos ? std::string() : aReply.substr(colon + 1, space - colon - 1));
     return address;
-}
-
-MSNPADDRESS SwitchboardAddress(std::string aReply) {
-    const std::size_t xfr = aReply.find("XFR");
-    if (xfr != std::string::npos && xfr > 0) aReply.erase(0, xfr);
-    return RedirectAddress(aReply);
 }
 
 std::string ChallengeOf(const std::string& aReply) {

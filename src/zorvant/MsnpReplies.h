@@ -17,16 +17,14 @@ struct MSNPADDRESS {
     int port = 1863;
 };
 
-// The server a reply names: the host is the text between the nearest blank before the first ":"
-// (or the start of the reply) and that ":", the port the text between the ":" and the next
-// blank, as an integer. A reply without ":" names an empty host on port 1863. Throws
+// The server an XFR reply names, a redirect of the notification server as well as a
+// switchboard: the reply is read from its "XFR" on when "XFR" stands after its first character,
+// so that a ":" before it does not count. The host is then the text between the nearest blank
+// before the first ":" (or the start) and that ":", the port the text between the ":" and the
+// next blank, as an integer. A reply without ":" names an empty host on port 1863. Throws
 // platform::Exception "'<text>' is not a valid integer value" when the port is not a number,
 // which includes a port that no blank follows (its text is then empty).
-MSNPADDRESS RedirectAddress(const std::string& aReply);
-
-// The same for a switchboard reply, after dropping what stands before "XFR" when "XFR" occurs
-// after the reply's first character.
-MSNPADDRESS SwitchboardAddress(std::string aReply);
+MSNPADDRESS XfrAddress(std::string aReply);
 
 // The challenge of a login reply: its fifth blank-separated field, cut before its first CR.
 // Throws platform::Exception "Error paring Challenge Auth Key!" when it has fewer than five.

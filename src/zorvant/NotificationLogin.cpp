@@ -174,7 +174,7 @@ bool thrZQMSMessenger::Handshake() {
 
 void thrZQMSMessenger::HandleXfer(std::string aReply, int& aSocket) {
     try {
-        const MSNPADDRESS address = RedirectAddress(aReply);
+        const MSNPADDRESS address = XfrAddress(aReply);
         if (aSocket > 0) {
             ShutdownSocket(aSocket);
             aSocket = -1;

@@ -203,7 +203,7 @@ void thrZQMSMessenger::LogOut() {
 
 void thrZQMSMessenger::HandleSBXfer(std::string aReply, int& aSocket) {
     try {
-        const MSNPADDRESS address = SwitchboardAddress(aReply);
+        const MSNPADDRESS address = XfrAddress(aReply);
         aSocket = ConnectToHost(address.host, static_cast<std::uint16_t>(address.port));
     } catch (const platform::Exception& e) {
         ReportProblem("HandleSBXfer", e.Message());

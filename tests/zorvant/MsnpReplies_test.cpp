@@ -30,6 +30,12 @@ TEST(MsnpReplies, AddressOfARedirectOrASwitchboardReply) {
         std::string failure;
     } kRows[] = {
         {"XFR 2 NS 192.0.2.10:1864 0 192.0.2.11:1863\r\n", "192.0.2.10", 1864, ""},
+        {"XFR 5 SB 127.0.0.1:4000 CKI 1.2.3\r\n", "127.0.0.1", 4000, ""},
+        // The reply is read from its "XFR" on, so a ":" before it does not count: a redirect of
+        // the notification server was once read from the reply's first ":" (here host "a" and
+        // port "b", which failed), unlike a switchboard reply.
+        {"a:b XFR 2 NS 192.0.2.10:1864 0 192.0.2.11:1863\r\n", "192.0.2.10", 1864, ""},
+        {"a:b XFR 5 SB 127.0.0.1:4000 CKI 1.2.3\r\n", "127.0.0.1", 4000, ""},
         // Without ":" an empty host on the default port.
         {"XFR 2 NS nowhere\r\n", "", 1863, ""},
         // A port that no blank follows is empty, and no number.
@@ -38,15 +44,11 @@ TEST(MsnpReplies, AddressOfARedirectOrASwitchboardReply) {
     };
     for (const auto& row : kRows) {
         MSNPADDRESS address;
-        EXPECT_EQ(row.failure, Failure([&] { address = RedirectAddress(row.reply); })) << row.reply;
+        EXPECT_EQ(row.failure, Failure([&] { address = XfrAddress(row.reply); })) << row.reply;
         if (!row.failure.empty()) continue;
         EXPECT_EQ(row.host, address.host) << row.reply;
         EXPECT_EQ(row.port, address.port) << row.reply;
     }
-    // A switchboard reply is read from its "XFR" on, so a ":" before it does not count.
-    const MSNPADDRESS switchboard = SwitchboardAddress("a:b XFR 5 SB 127.0.0.1:4000 CKI 1.2.3\r\n");
-    EXPECT_EQ("127.0.0.1", switchboard.host);
-    EXPECT_EQ(4000, switchboard.port);
 }
 
 TEST(MsnpReplies, ChallengeIsTheFifthFieldBeforeItsCr) {
