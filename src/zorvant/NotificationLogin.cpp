@@ -56,12 +56,10 @@ bool thrZQMSMessenger::Login(bool& aRetry) {
     ++iTrId;
     const std::string secureLogin = FormatText("USR %d TWN S %s\r\n", iTrId, ticket.c_str());
     Log("Sending secure login command [" + secureLogin + "]");
-    if (SendText(iNSSocket, secureLogin) < 1) Abort("Error sending Challenge string: " + SocketError("Calling send()"));
-    Log("SUCCESS sending Challenge string.");
-    std::string loginResult;
-    if (ReceiveReply(nsReader, iNSSocket, loginResult) < 1)
-        Abort("Error receiving TWN response: " + SocketError("Calling recv()"));
-    Log("SUCCESS receiving TWN response: " + loginResult);
+    const std::string loginResult =
+        Exchange(nsReader, iNSSocket, secureLogin,
+                 {"Error sending Challenge string: ", "SUCCESS sending Challenge string.",
+                  "Error receiving TWN response: ", "SUCCESS receiving TWN response: "});
     if (!Contains(loginResult, "OK")) {
         int iError = 0;
         const std::string name = GetMSMError(loginResult, &iError);
@@ -77,13 +75,9 @@ bool thrZQMSMessenger::Login(bool& aRetry) {
 
     Log("SUCCESS during Login.");
     ++iTrId;
-    if (SendText(iNSSocket, FormatText("CHG %d NLN\r\n", iTrId)) < 1)
-        Abort("Error sending CHG cmd: " + SocketError("Calling send()"));
-    Log("SUCCESS sending CHG cmd.");
-    std::string online;
-    if (ReceiveReply(nsReader, iNSSocket, online) < 1)
-        Abort("Error receiving CHG cmd response: " + SocketError("Calling recv()"));
-    Log("SUCCESS receiving CHG cmd response: " + online);
+    Exchange(nsReader, iNSSocket, FormatText("CHG %d NLN\r\n", iTrId),
+             {"Error sending CHG cmd: ", "SUCCESS sending CHG cmd.", "Error receiving CHG cmd response: ",
+              "SUCCESS receiving CHG cmd response: "});
     return true;
 }
 
@@ -111,21 +105,15 @@ bool thrZQMSMessenger::Handshake() {
     int iRedirects = 0;
     std::string reply;
     while (!Terminated()) {
-        if (SendText(iNSSocket, FormatText("VER %d MSNP10 CVRO\r\n", iTrId)) < 1)
-            Abort("Error sending VER cmd: " + SocketError("Calling send()"));
-        Log("SUCCESS sending VER cmd.");
-        if (ReceiveReply(nsReader, iNSSocket, reply) < 1)
-            Abort("Error reading VER cmd response: " + SocketError("Calling recv()"));
-        Log("SUCCESS receiving VER cmd response: " + reply);
+        Exchange(nsReader, iNSSocket, FormatText("VER %d MSNP10 CVRO\r\n", iTrId),
+                 {"Error sending VER cmd: ", "SUCCESS sending VER cmd.", "Error reading VER cmd response: ",
+                  "SUCCESS receiving VER cmd response: "});
 
         ++iTrId;
-        if (SendText(iNSSocket, FormatText("CVR %d 0x0413 winnt 5.1 i386 MSNMSGR 6.2.0137 MSMSGS %s\r\n", iTrId,
-                                           asAccount.c_str())) < 1)
-            Abort("Error sending CVR cmd: " + SocketError("Calling send()"));
-        Log("SUCCESS sending CVR cmd.");
-        if (ReceiveReply(nsReader, iNSSocket, reply) < 1)
-            Abort("Error receiving CVR cmd response: " + SocketError("Calling recv()"));
-        Log("SUCCESS receiving CVR cmd response: " + reply);
+        Exchange(nsReader, iNSSocket,
+                 FormatText("CVR %d 0x0413 winnt 5.1 i386 MSNMSGR 6.2.0137 MSMSGS %s\r\n", iTrId, asAccount.c_str()),
+                 {"Error sending CVR cmd: ", "SUCCESS sending CVR cmd.", "Error receiving CVR cmd response: ",
+                  "SUCCESS receiving CVR cmd response: "});
 
         ++iTrId;
         const std::string initialLogin = FormatText("USR %d %s I %s\r\n", iTrId, "TWN", asAccount.c_str());

@@ -9,6 +9,15 @@
 
 namespace ZORVANT {
 
+struct FAREWELLLINES {
+    const char* sending;
+    const char* sendFailed;
+    const char* sent;
+    const char* receiveFailed;
+    const char* disconnected;
+    const char* replied;
+};
+
 namespace {
 
 // Empty waits after which a switchboard request or an invitation is given up.
@@ -28,6 +37,24 @@ const char* PayloadHeaderFor(const std::string& aMessage) {
     return kPayloadHeader;
 }
 
+const FAREWELLLINES kLeaveSwitchboard = {
+    "Sending Session OUT command ...",
+    "Error sending Session OUT to Switchboard: ",
+    "Session OUT command sent OK, bytes sent: ",
+    "Error receiving Session OUT response: ",
+    "Switchboard has disconnected us with NO OUT response.",
+    "Received Session OUT response from Switchboard: ",
+};
+
+const FAREWELLLINES kLogOut = {
+    "Sending Logout command ...",
+    "Error sending OUT (Logoff) to server: ",
+    "Logout command sent OK, bytes sent: ",
+    "Error receiving Logoff response: ",
+    "Server has disconnected us with NO logoff response.",
+    "Received Logoff response from Server: ",
+};
+
 }  // namespace
 
 void thrZQMSMessenger::SwitchboardPhase() {
@@ -41,14 +68,8 @@ void thrZQMSMessenger::SwitchboardPhase() {
     int iEmptyWaits = 0;
     while (!bArrived && !Terminated()) {
         std::string reply;
-        const REPLYREADER::STATUS status = WaitForReply(nsReader, iNSSocket, nsReadSet, reply);
-        if (status == REPLYREADER::STATUS::Waiting) {
-            Log(kNoData);
-            if (++iEmptyWaits == kMaxEmptyWaits) Abort("Error attempting to receive XFR response, MAX attempts exceeded!");
+        if (!AwaitReply(nsReader, iNSSocket, nsReadSet, iEmptyWaits, "Error attempting to receive XFR response: ", reply))
             continue;
-        }
-        if (status != REPLYREADER::STATUS::Reply)
-            Abort("Error attempting to receive XFR response: " + SocketError("Calling recv()"));
         asSwitchboardReply = reply;
         bArrived = Contains(asSwitchboardReply, "XFR");
         // The cookie is hidden before the line that carries it is written.
@@ -73,13 +94,10 @@ void thrZQMSMessenger::SwitchboardPhase() {
     const std::string cookie = CookieOf(asSwitchboardReply);
 
     ++iTrId;
-    if (SendText(iSBSocket, FormatText("USR %d %s %s\r\n", iTrId, asAccount.c_str(), cookie.c_str())) < 1)
-        Abort("Error sending authentication cookie to Switchboard: " + SocketError("Calling send()"));
-    Log("SUCCESS sending authentication cookie to Switchboard.");
-    std::string joined;
-    if (ReceiveReply(sbReader, iSBSocket, joined) < 1)
-        Abort("Error receiving cookie response: " + SocketError("Calling recv()"));
-    Log("SUCCESS receiving authentication cookie response from switchboard: " + joined);
+    Exchange(sbReader, iSBSocket, FormatText("USR %d %s %s\r\n", iTrId, asAccount.c_str(), cookie.c_str()),
+             {"Error sending authentication cookie to Switchboard: ",
+              "SUCCESS sending authentication cookie to Switchboard.", "Error receiving cookie response: ",
+              "SUCCESS receiving authentication cookie response from switchboard: "});
 
     Log("About to send: " + std::to_string(vecMessages.size()) + " MSM messages.");
     for (const std::string& message : vecMessages) {
@@ -92,8 +110,8 @@ void thrZQMSMessenger::SwitchboardPhase() {
         }
     }
 
-    LeaveSwitchboard();
-    LogOut();
+    SayFarewell(sbReader, iSBSocket, kLeaveSwitchboard);
+    SayFarewell(nsReader, iNSSocket, kLogOut);
 }
 
 bool thrZQMSMessenger::Invite(const std::string& aRecipient) {
@@ -109,14 +127,7 @@ bool thrZQMSMessenger::Invite(const std::string& aRecipient) {
     int iEmptyWaits = 0;
     while (!bDone && !Terminated()) {
         std::string text;
-        const REPLYREADER::STATUS status = WaitForReply(sbReader, iSBSocket, sbReadSet, text);
-        if (status == REPLYREADER::STATUS::Waiting) {
-            Log(kNoData);
-            if (++iEmptyWaits == kMaxEmptyWaits) Abort("Error attempting to receive XFR response, MAX attempts exceeded!");
-            continue;
-        }
-        if (status != REPLYREADER::STATUS::Reply)
-            Abort("Error receiving JOIN response: " + SocketError("Calling recv()"));
+        if (!AwaitReply(sbReader, iSBSocket, sbReadSet, iEmptyWaits, "Error receiving JOIN response: ", text)) continue;
         Log("Received Data from Switchboard: " + text);
         int iError = 0;
         const std::string name = GetMSMError(text, &iError);
@@ -131,6 +142,19 @@ bool thrZQMSMessenger::Invite(const std::string& aRecipient) {
         if (Contains(text, "JOI") || iError == 215) bDone = true;
     }
     return bJoined;
+}
+
+bool thrZQMSMessenger::AwaitReply(REPLYREADER& aReader, int aSocket, const SocketReadSet& aReadSet, int& aEmptyWaits,
+                                  const char* aFailure, std::string& aReply) {
+    const REPLYREADER::STATUS status = WaitForReply(aReader, aSocket, aReadSet, aReply);
+    if (status == REPLYREADER::STATUS::Waiting) {
+        Log(kNoData);
+        // The same words for every wait that counts, the invitations' included.
+        if (++aEmptyWaits == kMaxEmptyWaits) Abort("Error attempting to receive XFR response, MAX attempts exceeded!");
+        return false;
+    }
+    if (status != REPLYREADER::STATUS::Reply) Abort(aFailure + SocketError("Calling recv()"));
+    return true;
 }
 
 void thrZQMSMessenger::Deliver(const std::string& aRecipient, const std::string& aMessage) {
@@ -165,40 +189,22 @@ void thrZQMSMessenger::Deliver(const std::string& aRecipient, const std::string&
     bMessageSent = true;
 }
 
-void thrZQMSMessenger::LeaveSwitchboard() {
-    Log("Sending Session OUT command ...");
-    const int sent = SendText(iSBSocket, "OUT\r\n");
+void thrZQMSMessenger::SayFarewell(REPLYREADER& aReader, int aSocket, const FAREWELLLINES& aLines) {
+    Log(aLines.sending);
+    const int sent = SendText(aSocket, "OUT\r\n");
     if (sent < 1)
-        Log("Error sending Session OUT to Switchboard: " + SocketError("Calling send()"));
+        Log(aLines.sendFailed + SocketError("Calling send()"));
     else
-        Log("Session OUT command sent OK, bytes sent: " + std::to_string(sent));
+        Log(aLines.sent + std::to_string(sent));
     Log("Waiting to see if there is a response from the Server.");
     std::string reply;
-    const int count = ReceiveReply(sbReader, iSBSocket, reply);
+    const int count = ReceiveReply(aReader, aSocket, reply);
     if (count < 0)
-        Log("Error receiving Session OUT response: " + SocketError("Calling recv()"));
+        Log(aLines.receiveFailed + SocketError("Calling recv()"));
     else if (count == 0)
-        Log("Switchboard has disconnected us with NO OUT response.");
+        Log(aLines.disconnected);
     else
-        Log("Received Session OUT response from Switchboard: " + reply);
-}
-
-void thrZQMSMessenger::LogOut() {
-    Log("Sending Logout command ...");
-    const int sent = SendText(iNSSocket, "OUT\r\n");
-    if (sent < 1)
-        Log("Error sending OUT (Logoff) to server: " + SocketError("Calling send()"));
-    else
-        Log("Logout command sent OK, bytes sent: " + std::to_string(sent));
-    Log("Waiting to see if there is a response from the Server.");
-    std::string reply;
-    const int count = ReceiveReply(nsReader, iNSSocket, reply);
-    if (count < 0)
-        Log("Error receiving Logoff response: " + SocketError("Calling recv()"));
-    else if (count == 0)
-        Log("Server has disconnected us with NO logoff response.");
-    else
-        Log("Received Logoff response from Server: " + reply);
+        Log(aLines.replied + reply);
 }
 
 void thrZQMSMessenger::HandleSBXfer(std::string aReply, int& aSocket) {

@@ -243,6 +243,16 @@ int thrZQMSMessenger::SendText(int aSocket, const std::string& aText) {
     return count;
 }
 
+std::string thrZQMSMessenger::Exchange(REPLYREADER& aReader, int aSocket, const std::string& aCommand,
+                                       const EXCHANGELINES& aLines) {
+    if (SendText(aSocket, aCommand) < 1) Abort(aLines.sendFailed + SocketError("Calling send()"));
+    Log(aLines.sent);
+    std::string reply;
+    if (ReceiveReply(aReader, aSocket, reply) < 1) Abort(aLines.receiveFailed + SocketError("Calling recv()"));
+    Log(aLines.received + reply);
+    return reply;
+}
+
 int thrZQMSMessenger::ReceiveReply(REPLYREADER& aReader, int aSocket, std::string& aReply) {
     const REPLYREADER::STATUS status =
         aReader.Read(aSocket, nullptr, std::chrono::steady_clock::now() + timing.tReceiveTimeout, aReply);

@@ -103,6 +103,9 @@ struct MSMPASSPORTSETTINGS {
     static MSMPASSPORTSETTINGS FromEnvironment();
 };
 
+// The log lines of one farewell: leaving the switchboard, or logging out of the server.
+struct FAREWELLLINES;
+
 class thrZQMSMessenger : public platform::Thread {
 public:
     // Window message numbers: progress lines of the fixture, and problem reports to the main window.
@@ -173,8 +176,13 @@ private:
     // Invites one recipient; true when the recipient joined.
     bool Invite(const std::string& aRecipient);
     void Deliver(const std::string& aRecipient, const std::string& aMessage);
-    void LeaveSwitchboard();
-    void LogOut();
+    // One wait for a reply among waits that count: true with aReply when one came; false after an
+    // empty wait, which is logged and counted in aEmptyWaits (the last one allowed aborts). A failed
+    // receive aborts with aFailure followed by the error text.
+    bool AwaitReply(REPLYREADER& aReader, int aSocket, const SocketReadSet& aReadSet, int& aEmptyWaits,
+                    const char* aFailure, std::string& aReply);
+    // Sends "OUT" on the connection and reads what comes back; failures are only logged.
+    void SayFarewell(REPLYREADER& aReader, int aSocket, const FAREWELLLINES& aLines);
     void CloseConnections();
     void CloseLogged(int& aSocket, const char* aLinePrefix);
 
@@ -184,6 +192,19 @@ private:
     bool GetPassportURLs();
     std::string GetClientTicket(const std::string& aPassword, const std::string& aAccount,
                                 const std::string& aChallenge);
+
+    // The log lines of one command and its reply: the failures of the send and of the receive
+    // (each followed by the error text), the success of the send, and the success of the receive
+    // (followed by the reply).
+    struct EXCHANGELINES {
+        const char* sendFailed;
+        const char* sent;
+        const char* receiveFailed;
+        const char* received;
+    };
+    // Sends aCommand and returns the whole reply that follows, logging each step; a failed send
+    // or receive (no reply within tReceiveTimeout, or a closed connection) aborts the attempt.
+    std::string Exchange(REPLYREADER& aReader, int aSocket, const std::string& aCommand, const EXCHANGELINES& aLines);
 
     // Socket calls of the session. Results as the platform's: below 1 is a failure, whose error
     // number is then in iLastSocketError.
