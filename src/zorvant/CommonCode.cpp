@@ -34,7 +34,7 @@ bool SendMSMMessage(platform::WindowHandle aNotifyWnd, const std::string& aHost,
     try {
         aThread = new thrZQMSMessenger(true);
         aThread->Setup(aHost, aPort, aAccount, aPassword, aRecipients, aMessages, kMsmConnectAttempts,
-                       aNotifyWnd, kMsmNotifyMessage);
+                       aNotifyWnd, thrZQMSMessenger::WM_MSM_NOTIFY);
         try {
             aThread->Resume();
         } catch (const std::system_error& e) {

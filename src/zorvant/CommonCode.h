@@ -20,8 +20,6 @@ namespace ZORVANT {
 
 class thrZQMSMessenger;
 
-// The window message number that carries a progress line of the session to aNotifyWnd.
-constexpr int kMsmNotifyMessage = 3027;
 // How many times the session tries to connect to the notification server.
 constexpr int kMsmConnectAttempts = 4;
 // The longest pause between two looks at the session's in-progress flag.

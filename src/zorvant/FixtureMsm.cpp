@@ -109,7 +109,7 @@ std::string FIXTURE_MSM::WireText(const std::wstring& aPart) {
 }
 
 void FIXTURE_MSM::NotifyWndProc(platform::WindowMessage& aMessage) {
-    if (aMessage.number != static_cast<unsigned int>(kMsmNotifyMessage) || aMessage.wParam == 0) {
+    if (aMessage.number != static_cast<unsigned int>(thrZQMSMessenger::WM_MSM_NOTIFY) || aMessage.wParam == 0) {
         return;
     }
     Log(SessionLineForConsole(reinterpret_cast<const char*>(aMessage.wParam)));

@@ -161,7 +161,7 @@ TEST(FixtureMsm, MissingMessageFileRaisesTheFrameworkException) {
 TEST(SendMSMMessage, WaitsForTheSessionAndDeliversItsLinesInOrder) {
     std::vector<std::string> lines;
     platform::MessageWindow window([&lines](platform::WindowMessage& aMessage) {
-        if (aMessage.number == ZORVANT::kMsmNotifyMessage) lines.emplace_back(reinterpret_cast<const char*>(aMessage.wParam));
+        if (aMessage.number == ZORVANT::thrZQMSMessenger::WM_MSM_NOTIFY) lines.emplace_back(reinterpret_cast<const char*>(aMessage.wParam));
     });
     platform::StringList parts;
     parts.Add("Hi");
