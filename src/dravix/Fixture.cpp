@@ -172,17 +172,9 @@ VALUE<FIXTURE> FIXTURE::GetTargetFixture() {
 }
 
 VALUE<CELLADAPTER> FIXTURE::FindTest(PTR<FIXTURE>& aFixture, STRING aName) {
-    aFixture = GetTargetFixture().GetPointer();
-    CELLADAPTER* kept = nullptr;
-    for (CELLADAPTER* adapter = aFixture->tests.GetHead(); adapter != nullptr;
-         adapter = adapter->GetNext()) {
-        FITTESTBASE* test = dynamic_cast<FITTESTBASE*>(adapter);
-        if (test != nullptr && test->IsMethod() && test->GetName().IsEqual(aName) &&
-            !test->TakesParameter()) {
-            kept = adapter;
-        }
-    }
-    return VALUE<CELLADAPTER>(kept);
+    // Called without virtual dispatch, so that a fixture that overrides the longer form does
+    // not change what this one finds.
+    return FIXTURE::FindTest(aFixture, aName, false, false);
 }
 
 VALUE<CELLADAPTER> FIXTURE::FindTest(PTR<FIXTURE>& aFixture, STRING aName, bool aTakesParameter,
