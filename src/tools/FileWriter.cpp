@@ -20,27 +20,18 @@ namespace {
 const size_t kFirstChunkSize = size_t(1) << 20;
 const size_t kChunkSize = (size_t(8) << 20) - 64;
 
-std::vector<char> NarrowFileName(const STRING& aName) {
-    std::vector<char> narrow;
-    for (const wchar_t* p = aName.GetBuffer(); *p != L'\0'; ++p) {
-        unsigned int c = static_cast<unsigned int>(*p);
-        narrow.push_back(c <= 255 ? static_cast<char>(c) : '_');
-    }
-    narrow.push_back('\0');
-    return narrow;
-}
-
 } // namespace
 
 FILEWRITER::FILEWRITER(const STRING& aFileName, bool aOverwrite, TEXTENCODING aEncoding)
     : encoding(aEncoding), isOpen(false), fileName(aFileName), lastChunkSize(0), lastChunkUsed(0), spoolTried(false) {
-    std::vector<char> narrow = NarrowFileName(aFileName);
+    DYNARRAY<char> narrow;
+    aFileName.ToNarrow(narrow);
     if (aOverwrite) {
-        isOpen = replacement.Open(narrow.data());
+        isOpen = replacement.Open(narrow.GetData());
     } else {
         int opened;
         do {
-            opened = open(narrow.data(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+            opened = open(narrow.GetData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
         } while (opened < 0 && errno == EINTR);
         appended.Reset(opened);
         isOpen = opened >= 0;
@@ -111,7 +102,9 @@ bool FILEWRITER::SpillFullChunk() {
     }
     if (!spoolTried) {
         spoolTried = true;
-        spool.Open(NarrowFileName(fileName).data());
+        DYNARRAY<char> narrow;
+        fileName.ToNarrow(narrow);
+        spool.Open(narrow.GetData());
     }
     return spool.Append(chunks.front().get(), lastChunkUsed);
 }

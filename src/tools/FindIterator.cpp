@@ -12,17 +12,6 @@ namespace DRAVIX {
 
 namespace {
 
-// File names go to the C library as 8-bit text; characters above 255 become "_",
-// as everywhere else file names are narrowed.
-std::string NarrowPath(const STRING& aPath) {
-    std::string result;
-    for (const wchar_t* p = aPath.GetBuffer(); *p != L'\0'; ++p) {
-        unsigned int c = static_cast<unsigned int>(*p);
-        result.push_back(c <= 255 ? static_cast<char>(c) : '_');
-    }
-    return result;
-}
-
 // Built by appending, because GCC 12 at -O3 reports a false overlap (-Wrestrict) on
 // the operator+ chain of std::string.
 std::string JoinPath(const std::string& aFolder, const char* aName) {
@@ -112,7 +101,10 @@ FINDITERATORIMPL::FAILURECLASS FINDITERATORIMPL::ClassifyStartError(int aErrno) 
 
 FINDITERATORIMPL::FINDITERATORIMPL(const STRING& aPattern)
     : directory(nullptr), waiting(false), single(false) {
-    std::string pattern = NarrowPath(aPattern);
+    // File names go to the C library as 8-bit text, narrowed as everywhere else.
+    DYNARRAY<char> narrow;
+    aPattern.ToNarrow(narrow);
+    const std::string pattern(narrow.GetData());
     size_t separator = pattern.find_last_of("/\\");
     if (separator == std::string::npos) {
         folder.assign(1, '.');
