@@ -50,56 +50,50 @@ void* OpenWindows1252(const CHARSET&) {
     return const_cast<unsigned int*>(kHighHalf);
 }
 
-int DecodeWindows1252Block(void* aState, const unsigned char** aInput, size_t* aInputLeft,
-                           unsigned int** aOutput, size_t* aOutputLeft) {
-    const unsigned int* table = aState != nullptr ? static_cast<const unsigned int*>(aState) : kHighHalf;
+// The loop every converter runs: one code unit in, one out, for as long as both sides have
+// room. Returns 0 when all input was converted, 1 when the output ran out first.
+template <class INPUT, class OUTPUT, class CONVERT>
+int ConvertEach(const INPUT** aInput, size_t* aInputLeft, OUTPUT** aOutput, size_t* aOutputLeft,
+                CONVERT aConvert) {
     while (*aInputLeft > 0 && *aOutputLeft > 0) {
-        unsigned char byte = **aInput;
-        **aOutput = byte < 0x80 ? byte : table[byte - 0x80];
+        **aOutput = aConvert(**aInput);
         ++*aInput;
         --*aInputLeft;
         ++*aOutput;
         --*aOutputLeft;
     }
     return *aInputLeft == 0 ? 0 : 1;
+}
+
+const unsigned int* TableOf(void* aState) {
+    return aState != nullptr ? static_cast<const unsigned int*>(aState) : kHighHalf;
+}
+
+int DecodeWindows1252Block(void* aState, const unsigned char** aInput, size_t* aInputLeft,
+                           unsigned int** aOutput, size_t* aOutputLeft) {
+    const unsigned int* table = TableOf(aState);
+    return ConvertEach(aInput, aInputLeft, aOutput, aOutputLeft,
+                       [table](unsigned char aByte) { return aByte < 0x80 ? aByte : table[aByte - 0x80]; });
 }
 
 int EncodeWindows1252Block(void* aState, const unsigned int** aInput, size_t* aInputLeft,
                            unsigned char** aOutput, size_t* aOutputLeft) {
-    const unsigned int* table = aState != nullptr ? static_cast<const unsigned int*>(aState) : kHighHalf;
-    while (*aInputLeft > 0 && *aOutputLeft > 0) {
-        **aOutput = EncodeWithTable(**aInput, table);
-        ++*aInput;
-        --*aInputLeft;
-        ++*aOutput;
-        --*aOutputLeft;
-    }
-    return *aInputLeft == 0 ? 0 : 1;
+    const unsigned int* table = TableOf(aState);
+    return ConvertEach(aInput, aInputLeft, aOutput, aOutputLeft,
+                       [table](unsigned int aCodePoint) { return EncodeWithTable(aCodePoint, table); });
 }
 
 int DecodeIdentityBlock(void*, const unsigned char** aInput, size_t* aInputLeft,
                         unsigned int** aOutput, size_t* aOutputLeft) {
-    while (*aInputLeft > 0 && *aOutputLeft > 0) {
-        **aOutput = **aInput;
-        ++*aInput;
-        --*aInputLeft;
-        ++*aOutput;
-        --*aOutputLeft;
-    }
-    return *aInputLeft == 0 ? 0 : 1;
+    return ConvertEach(aInput, aInputLeft, aOutput, aOutputLeft,
+                       [](unsigned char aByte) { return static_cast<unsigned int>(aByte); });
 }
 
 int EncodeIdentityBlock(void*, const unsigned int** aInput, size_t* aInputLeft,
                         unsigned char** aOutput, size_t* aOutputLeft) {
-    while (*aInputLeft > 0 && *aOutputLeft > 0) {
-        unsigned int codePoint = **aInput;
-        **aOutput = codePoint <= 127 ? static_cast<unsigned char>(codePoint) : '?';
-        ++*aInput;
-        --*aInputLeft;
-        ++*aOutput;
-        --*aOutputLeft;
-    }
-    return *aInputLeft == 0 ? 0 : 1;
+    return ConvertEach(aInput, aInputLeft, aOutput, aOutputLeft, [](unsigned int aCodePoint) {
+        return aCodePoint <= 127 ? static_cast<unsigned char>(aCodePoint) : static_cast<unsigned char>('?');
+    });
 }
 
 const char* const kWindows1252Names[] = {"cp1252", "WINDOWS-1252", nullptr};
@@ -192,8 +186,7 @@ bool EncodeWindows1252Exactly(const wchar_t* aText, size_t aLength, char* aOutpu
 
 void DecodeWindows1252(const char* aInput, size_t aLength, wchar_t* aOutput) {
     for (size_t i = 0; i < aLength; ++i) {
-        unsigned char byte = static_cast<unsigned char>(aInput[i]);
-        aOutput[i] = static_cast<wchar_t>(byte < 0x80 ? byte : kHighHalf[byte - 0x80]);
+        aOutput[i] = static_cast<wchar_t>(Windows1252ToCodePoint(static_cast<unsigned char>(aInput[i])));
     }
 }
 
