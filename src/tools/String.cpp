@@ -82,6 +82,19 @@ int Find(const wchar_t* aHaystack, int aLength, const wchar_t* aNeedle, int aNee
     return -1;
 }
 
+// A copy of aText with every character replaced by its image under MAPPING.
+template <wchar_t (*MAPPING)(wchar_t)>
+STRING MappedCopy(const STRING& aText) {
+    int length = aText.Length();
+    STRING result;
+    result.Reserve(length);
+    const wchar_t* source = aText.GetBuffer();
+    wchar_t* target = result.GetBuffer();
+    for (int i = 0; i < length; ++i) target[i] = MAPPING(source[i]);
+    result.SetLength(length);
+    return result;
+}
+
 inline bool IsSeparator(wchar_t aCharacter) {
     return aCharacter == 0x0020 || aCharacter == 0x00A0 || (aCharacter >= 0x2000 && aCharacter <= 0x200B) ||
            aCharacter == 0x2028 || aCharacter == 0x2029 || aCharacter == 0x3000;
@@ -448,29 +461,9 @@ STRING STRING::Substring(int aStartChar) const {
     return result;
 }
 
-STRING STRING::ToLowerCase() const {
-    int length = CachedLength();
-    STRING result;
-    result.Reserve(length);
-    const wchar_t* source = GetBuffer();
-    wchar_t* target = result.mData;
-    for (int i = 0; i < length; ++i) target[i] = ToLowerChar(source[i]);
-    target[length] = 0;
-    result.Header()->length = length;
-    return result;
-}
+STRING STRING::ToLowerCase() const { return MappedCopy<ToLowerChar>(*this); }
 
-STRING STRING::ToUpperCase() const {
-    int length = CachedLength();
-    STRING result;
-    result.Reserve(length);
-    const wchar_t* source = GetBuffer();
-    wchar_t* target = result.mData;
-    for (int i = 0; i < length; ++i) target[i] = ToUpperChar(source[i]);
-    target[length] = 0;
-    result.Header()->length = length;
-    return result;
-}
+STRING STRING::ToUpperCase() const { return MappedCopy<ToUpperChar>(*this); }
 
 STRING STRING::Trim() const {
     const wchar_t* text = GetBuffer();
