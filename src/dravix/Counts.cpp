@@ -43,30 +43,22 @@ STRING FIXTURE::RUNTIME::ToString() const {
 }
 
 STRING FIXTURE::RUNTIME::FormatElapsed(int64_t aElapsed) {
-    int64_t rest = aElapsed;
-    // Takes the whole units of aUnit off the rest and returns their number.
-    auto digits = [&rest](int64_t aUnit) {
-        int64_t quotient = rest / aUnit;
-        rest -= quotient * aUnit;
-        return Decimal(quotient);
+    // Up to ten minutes "m:ss.hh", beyond them "h:mm:ss": each place is the number of whole units
+    // of its size left after the places before it, written after its separator.
+    struct PLACE {
+        int64_t unit;
+        const wchar_t* separator;
     };
-    if (rest <= 600000) {
-        STRING text = digits(60000);
-        text += STRING(":");
-        text += digits(10000);
-        text += digits(1000);
-        text += STRING(".");
-        text += digits(100);
-        text += digits(10);
-        return text;
+    static const PLACE kMinutes[] = {{60000, L""}, {10000, L":"}, {1000, L""}, {100, L"."}, {10, L""}};
+    static const PLACE kHours[] = {{3600000, L""}, {600000, L":"}, {60000, L""}, {10000, L":"}, {1000, L""}};
+    int64_t rest = aElapsed;
+    STRING text;
+    for (const PLACE& place : aElapsed <= 600000 ? kMinutes : kHours) {
+        int64_t quotient = rest / place.unit;
+        rest -= quotient * place.unit;
+        text += place.separator;
+        text += Decimal(quotient);
     }
-    STRING text = digits(3600000);
-    text += STRING(":");
-    text += digits(600000);
-    text += digits(60000);
-    text += STRING(":");
-    text += digits(10000);
-    text += digits(1000);
     return text;
 }
 
