@@ -157,6 +157,14 @@ public:                                                                      \
     };                                                                       \
     ::DRAVIX::SETFIELDINFO<PROVIDEFIELDINFO_##NAME> fitFieldInfo_##NAME;
 
+// Names the test adapter declared just before it NAME, through the member MEMBER and its name
+// provider PROVIDER (both names unique in the class).
+#define FIT_NAME_LAST_TEST(PROVIDER, MEMBER, NAME)                           \
+    struct PROVIDER {                                                        \
+        static const char* TestName() { return #NAME; }                      \
+    };                                                                       \
+    ::DRAVIX::SETTESTNAME<PROVIDER> MEMBER;
+
 // Makes the member function `RESULT NAME()` (declared by the class itself) the test NAME.
 #define FIT_TEST(RESULT, NAME)                                               \
     struct PROVIDETESTCALLER_##NAME {                                        \
@@ -165,10 +173,7 @@ public:                                                                      \
         }                                                                    \
     };                                                                       \
     ::DRAVIX::FITTEST_AUTO<RESULT, PROVIDETESTCALLER_##NAME> fitTest_##NAME; \
-    struct PROVIDETESTNAME_##NAME {                                          \
-        static const char* TestName() { return #NAME; }                      \
-    };                                                                       \
-    ::DRAVIX::SETTESTNAME<PROVIDETESTNAME_##NAME> fitTestName_##NAME;
+    FIT_NAME_LAST_TEST(PROVIDETESTNAME_##NAME, fitTestName_##NAME, NAME)
 
 // Makes the member function `void NAME(TYPE)` (declared by the class itself) the test NAME
 // that takes one parameter, reached by the action fixture's "enter".
@@ -179,10 +184,7 @@ public:                                                                      \
         }                                                                    \
     };                                                                       \
     ::DRAVIX::FITTEST_ENTER<TYPE, PROVIDEENTERCALLER_##NAME> fitEnter_##NAME; \
-    struct PROVIDEENTERNAME_##NAME {                                         \
-        static const char* TestName() { return #NAME; }                      \
-    };                                                                       \
-    ::DRAVIX::SETTESTNAME<PROVIDEENTERNAME_##NAME> fitEnterName_##NAME;
+    FIT_NAME_LAST_TEST(PROVIDEENTERNAME_##NAME, fitEnterName_##NAME, NAME)
 
 // Closes the declarations.
 #define END_FIT_DECLARATION() ::DRAVIX::EndDeclaration fitEndDeclaration{fitBeginDeclaration};
