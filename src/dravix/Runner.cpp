@@ -92,22 +92,23 @@ SLINKLIST<NONFIXTUREFACTORY>& GetNonFixtureClassList() {
     return list;
 }
 
-FIXTUREFACTORY::FIXTUREFACTORY(const char* aClassName, const char* aAlias)
-    : className(aClassName), alias(aAlias) {}
+CLASSNAMES::CLASSNAMES(const char* aClassName, const char* aAlias) : className(aClassName), alias(aAlias) {}
 
-const char* FIXTUREFACTORY::GetClassName() {
+const char* CLASSNAMES::GetClassName() {
     return className;
 }
 
-const char* FIXTUREFACTORY::GetAlias() {
+const char* CLASSNAMES::GetAlias() {
     return alias;
 }
+
+FIXTUREFACTORY::FIXTUREFACTORY(const char* aClassName, const char* aAlias) : CLASSNAMES(aClassName, aAlias) {}
 
 void FIXTUREFACTORY::Register() {
     SLINKLIST<FIXTUREFACTORY>& list = GetFixtureClassList();
     bool listed = true;
     for (FIXTUREFACTORY* entry = list.GetHead(); entry != nullptr; entry = entry->GetNext()) {
-        if (SameName(entry->GetClassName(), className)) listed = false;
+        if (SameName(entry->GetClassName(), CLASSNAMES::GetClassName())) listed = false;
     }
     if (listed) list.AddTail(this);
     for (FIXTUREFACTORY* entry = list.GetHead(); entry != nullptr && entry != this; entry = entry->GetNext()) {
@@ -115,16 +116,7 @@ void FIXTUREFACTORY::Register() {
     }
 }
 
-NONFIXTUREFACTORY::NONFIXTUREFACTORY(const char* aClassName, const char* aAlias)
-    : className(aClassName), alias(aAlias) {}
-
-const char* NONFIXTUREFACTORY::GetClassName() {
-    return className;
-}
-
-const char* NONFIXTUREFACTORY::GetAlias() {
-    return alias;
-}
+NONFIXTUREFACTORY::NONFIXTUREFACTORY(const char* aClassName, const char* aAlias) : CLASSNAMES(aClassName, aAlias) {}
 
 void LoadFixture(PTR<FIXTURE>& aFixture, const STRING& aName) {
     FIXTUREFACTORY* factory = FindFactory([&aName](const char* aText) { return SameText(aText, aName); });
@@ -167,38 +159,38 @@ FIXTURE* GetCurrentFixture() {
     return DeclarationState().fixture;
 }
 
-void AddToCurrentFields(CELLADAPTER* aAdapter) {
-    DECLARATIONSTATE& state = DeclarationState();
-    if (state.fields == nullptr) {
-        throw new EXCEPTION(L"No Current Field List");
+namespace {
+
+// The current declaration's field or test list; throws EXCEPTION aMissing when no declaration
+// has set one.
+SLINKLIST<CELLADAPTER>& CurrentList(SLINKLIST<CELLADAPTER>* aList, const wchar_t* aMissing) {
+    if (aList == nullptr) {
+        throw new EXCEPTION(aMissing);
     }
-    state.fields->AddTail(aAdapter);
+    return *aList;
+}
+
+const wchar_t* const kNoFieldList = L"No Current Field List";
+const wchar_t* const kNoTestList = L"No Current Test List";
+
+}  // namespace
+
+void AddToCurrentFields(CELLADAPTER* aAdapter) {
+    CurrentList(DeclarationState().fields, kNoFieldList).AddTail(aAdapter);
     aAdapter->TakeListReference();
 }
 
 void AddToCurrentTests(CELLADAPTER* aAdapter) {
-    DECLARATIONSTATE& state = DeclarationState();
-    if (state.tests == nullptr) {
-        throw new EXCEPTION(L"No Current Test List");
-    }
-    state.tests->AddTail(aAdapter);
+    CurrentList(DeclarationState().tests, kNoTestList).AddTail(aAdapter);
     aAdapter->TakeListReference();
 }
 
 VALUE<CELLADAPTER> GetLastField() {
-    DECLARATIONSTATE& state = DeclarationState();
-    if (state.fields == nullptr) {
-        throw new EXCEPTION(L"No Current Field List");
-    }
-    return VALUE<CELLADAPTER>(state.fields->GetTail());
+    return VALUE<CELLADAPTER>(CurrentList(DeclarationState().fields, kNoFieldList).GetTail());
 }
 
 VALUE<CELLADAPTER> GetLastTest() {
-    DECLARATIONSTATE& state = DeclarationState();
-    if (state.tests == nullptr) {
-        throw new EXCEPTION(L"No Current Test List");
-    }
-    return VALUE<CELLADAPTER>(state.tests->GetTail());
+    return VALUE<CELLADAPTER>(CurrentList(DeclarationState().tests, kNoTestList).GetTail());
 }
 
 void BeginDeclarations() {

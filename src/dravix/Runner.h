@@ -27,26 +27,33 @@ namespace DRAVIX {
 class FIXTURE;
 class CELLADAPTER;
 
-// An entry of the fixture-class list: the class name, the alias and the way to create one.
-// Not copyable; the strings are not owned (normally literals).
-class FIXTUREFACTORY : public SLINK<FIXTUREFACTORY>, public virtual OBJECT {
+// The two names a registered class answers to: its class name and its alias. Not copyable;
+// the strings are not owned (normally literals).
+class CLASSNAMES : public virtual OBJECT {
 public:
-    FIXTUREFACTORY(const char* aClassName, const char* aAlias);
-    FIXTUREFACTORY(const FIXTUREFACTORY&) = delete;
-    FIXTUREFACTORY& operator=(const FIXTUREFACTORY&) = delete;
+    CLASSNAMES(const char* aClassName, const char* aAlias);
+    CLASSNAMES(const CLASSNAMES&) = delete;
+    CLASSNAMES& operator=(const CLASSNAMES&) = delete;
 
     virtual const char* GetClassName();
     virtual const char* GetAlias();
+
+private:
+    const char* className;
+    const char* alias;
+};
+
+// An entry of the fixture-class list: the class name, the alias and the way to create one.
+class FIXTUREFACTORY : public SLINK<FIXTUREFACTORY>, public CLASSNAMES {
+public:
+    FIXTUREFACTORY(const char* aClassName, const char* aAlias);
+
     virtual void CreateInstance(PTR<FIXTURE>& aFixture) = 0;
 
 protected:
     // Lists this object unless a class of the same name is already listed, and reports every
     // name it shares with an earlier registration on standard error.
     void Register();
-
-private:
-    const char* className;
-    const char* alias;
 };
 
 // The static registration object of fixture class T: `static REGISTERFIXTURECLASS<T> r("NS::T",
@@ -65,20 +72,12 @@ public:
 
 // A class known by name that is not a fixture. Nothing in this system creates one; the list
 // lets LoadFixture tell such a class from a name that nothing registered.
-class NONFIXTUREFACTORY : public SLINK<NONFIXTUREFACTORY>, public virtual OBJECT {
+class NONFIXTUREFACTORY : public SLINK<NONFIXTUREFACTORY>, public CLASSNAMES {
 public:
     NONFIXTUREFACTORY(const char* aClassName, const char* aAlias);
-    NONFIXTUREFACTORY(const NONFIXTUREFACTORY&) = delete;
-    NONFIXTUREFACTORY& operator=(const NONFIXTUREFACTORY&) = delete;
 
-    virtual const char* GetClassName();
-    virtual const char* GetAlias();
     // Creates an object of the class; it is not a fixture.
     virtual OBJECT* CreateInstance() = 0;
-
-private:
-    const char* className;
-    const char* alias;
 };
 
 SLINKLIST<FIXTUREFACTORY>& GetFixtureClassList();
