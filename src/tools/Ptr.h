@@ -18,6 +18,7 @@
 #include "tools/Exception.h"
 #include "tools/Null.h"
 #include "tools/Object.h"
+#include "tools/Value.h"
 
 namespace DRAVIX {
 
@@ -36,7 +37,7 @@ public:
     PTR(const PTR& aOther) : OBJECT(), mPointer(nullptr) { SetPointer(aOther.mPointer); }
     // Converts from a related type; a held object must convert to a non-null T*.
     template <class U>
-    PTR(const PTR<U>& aOther) : mPointer(nullptr) { SetPointer(Convert(aOther.GetPointer())); }
+    PTR(const PTR<U>& aOther) : mPointer(nullptr) { SetPointer(ConvertRelated<T>(aOther.GetPointer())); }
 
     virtual ~PTR() {
         if (mPointer != nullptr) {
@@ -60,7 +61,7 @@ public:
     }
     template <class U>
     PTR& operator=(const PTR<U>& aOther) {
-        SetPointer(Convert(aOther.GetPointer()));
+        SetPointer(ConvertRelated<T>(aOther.GetPointer()));
         return *this;
     }
 
@@ -86,19 +87,6 @@ public:
 private:
     static void CheckZero(unsigned int aValue) {
         if (aValue != 0) throw new EXCEPTION(L"Expected a null pointer for PTR<T>(unsigned int)");
-    }
-
-    template <class U>
-    static T* Convert(U* aPointer) {
-        if (aPointer == nullptr) return nullptr;
-        T* castedPointer;
-        if constexpr (std::is_convertible_v<U*, T*>) {
-            castedPointer = aPointer;
-        } else {
-            castedPointer = dynamic_cast<T*>(aPointer);
-        }
-        DRAVIX_ASSERT(castedPointer != null);
-        return castedPointer;
     }
 
     static MANAGED* AsManaged(T* aPointer) {

@@ -13,6 +13,22 @@
 
 namespace DRAVIX {
 
+// aPointer as a T*: converted as the language converts where U* becomes T* implicitly, otherwise
+// with dynamic_cast. Null gives null; a non-null pointer that gives null fails the assertion
+// "castedPointer != null" (an EXCEPTION, see Assert.h).
+template <class T, class U>
+T* ConvertRelated(U* aPointer) {
+    if (aPointer == nullptr) return nullptr;
+    T* castedPointer;
+    if constexpr (std::is_convertible_v<U*, T*>) {
+        castedPointer = aPointer;
+    } else {
+        castedPointer = dynamic_cast<T*>(aPointer);
+    }
+    DRAVIX_ASSERT(castedPointer != null);
+    return castedPointer;
+}
+
 template <class T>
 class VALUE {
 public:
@@ -21,18 +37,7 @@ public:
     VALUE(T* aPointer) : mPointer(aPointer) {}
     // Converts from a related type; a non-null source must convert to a non-null pointer.
     template <class U>
-    VALUE(const VALUE<U>& aOther) : mPointer(nullptr) {
-        U* source = aOther.GetPointer();
-        if (source == nullptr) return;
-        T* castedPointer;
-        if constexpr (std::is_convertible_v<U*, T*>) {
-            castedPointer = source;
-        } else {
-            castedPointer = dynamic_cast<T*>(source);
-        }
-        DRAVIX_ASSERT(castedPointer != null);
-        mPointer = castedPointer;
-    }
+    VALUE(const VALUE<U>& aOther) : mPointer(ConvertRelated<T>(aOther.GetPointer())) {}
 
     T* operator->() const { return mPointer; }
     T& operator*() const { return *mPointer; }
