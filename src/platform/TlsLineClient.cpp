@@ -180,6 +180,25 @@ void TlsLineClient::WaitFor(int sslError, Clock::time_point deadline, const char
     }
 }
 
+int TlsLineClient::CallUntilDone(const std::function<int()>& aCall, Clock::time_point aDeadline, const char* aOperation,
+                                 int& aError, int& aSavedErrno) {
+    for (;;) {
+        ERR_clear_error();
+        int result;
+        {
+            // Reading too may write, to answer a renegotiation or key update.
+            SigpipeGuard guard;
+            result = aCall();
+            aSavedErrno = errno;
+            aError = result > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl_, result);
+        }
+        if (aError != SSL_ERROR_WANT_READ && aError != SSL_ERROR_WANT_WRITE) {
+            return result;
+        }
+        WaitFor(aError, aDeadline, aOperation);
+    }
+}
+
 Clock::time_point TlsLineClient::OperationEnd() const noexcept {
     const Clock::time_point now = Clock::now();
     // A deadline that is already near comes first; comparing the time left avoids adding the
@@ -216,19 +235,11 @@ void TlsLineClient::Connect(const std::string& host, std::uint16_t port) {
     }
 
     try {
-        for (;;) {
-            ERR_clear_error();
-            SigpipeGuard guard;
-            const int result = SSL_connect(ssl_);
-            if (result == 1) {
-                break;
-            }
-            const int savedErrno = errno;
-            const int error = SSL_get_error(ssl_, result);
-            if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-                WaitFor(error, deadline, "TLS handshake");
-                continue;
-            }
+        int error;
+        int savedErrno;
+        const int result = CallUntilDone([this] { return SSL_connect(ssl_); }, deadline, "TLS handshake", error,
+                                         savedErrno);
+        if (result <= 0) {
             throw Exception("TLS handshake with " + where + " failed: " +
                             OpenSslErrorText(ssl_, result, error, savedErrno));
         }
@@ -249,22 +260,17 @@ void TlsLineClient::WriteLine(const std::string& text) {
     const std::string data = text + "\r\n";
     const Clock::time_point deadline = OperationEnd();
     std::size_t written = 0;
-    SigpipeGuard guard;
     while (written < data.size()) {
-        ERR_clear_error();
-        const int result = SSL_write(ssl_, data.data() + written, static_cast<int>(data.size() - written));
-        if (result > 0) {
-            written += static_cast<std::size_t>(result);
-            continue;
+        int error;
+        int savedErrno;
+        const int result = CallUntilDone(
+            [&] { return SSL_write(ssl_, data.data() + written, static_cast<int>(data.size() - written)); },
+            deadline, "Write", error, savedErrno);
+        if (result <= 0) {
+            throw Exception("Write to " + host_ + ":" + std::to_string(port_) + " failed: " +
+                            OpenSslErrorText(nullptr, result, error, savedErrno));
         }
-        const int savedErrno = errno;
-        const int error = SSL_get_error(ssl_, result);
-        if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-            WaitFor(error, deadline, "Write");
-            continue;
-        }
-        throw Exception("Write to " + host_ + ":" + std::to_string(port_) + " failed: " +
-                        OpenSslErrorText(nullptr, result, error, savedErrno));
+        written += static_cast<std::size_t>(result);
     }
 }
 
@@ -299,23 +305,12 @@ std::string TlsLineClient::ReadLine() {
         }
 
         char chunk[16384];
-        ERR_clear_error();
-        int result;
         int error;
         int savedErrno;
-        {
-            // Reading may answer a renegotiation or key update, which writes.
-            SigpipeGuard guard;
-            result = SSL_read(ssl_, chunk, sizeof chunk);
-            savedErrno = errno;
-            error = result > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl_, result);
-        }
+        const int result =
+            CallUntilDone([&] { return SSL_read(ssl_, chunk, sizeof chunk); }, deadline, "Read", error, savedErrno);
         if (result > 0) {
             buffer_.append(chunk, static_cast<std::size_t>(result));
-            continue;
-        }
-        if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-            WaitFor(error, deadline, "Read");
             continue;
         }
         if (error == SSL_ERROR_ZERO_RETURN) {

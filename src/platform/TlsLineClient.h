@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 typedef struct ssl_ctx_st SSL_CTX;
@@ -116,6 +117,11 @@ private:
     // "<operation> timed out." when the deadline passes first.
     void WaitFor(int sslError, std::chrono::steady_clock::time_point deadline,
                  const char* operation);
+    // Runs aCall (SSL_connect, SSL_read or SSL_write on ssl_) until it no longer waits for the
+    // socket, waiting with WaitFor in between, and returns its last result: above 0 on success,
+    // otherwise with OpenSSL's verdict in aError and errno as the call left it in aSavedErrno.
+    int CallUntilDone(const std::function<int()>& aCall, std::chrono::steady_clock::time_point aDeadline,
+                      const char* aOperation, int& aError, int& aSavedErrno);
     [[noreturn]] void RefuseLongLine();
     // The end of an operation that starts now: the time-out from now, or the deadline when earlier.
     std::chrono::steady_clock::time_point OperationEnd() const noexcept;
