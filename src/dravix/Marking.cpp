@@ -109,28 +109,32 @@ void FIXTURE::MarkError(PTR<PARSE>& aCell, STRING aMessage) {
     counts->exceptions++;
 }
 
-void FIXTURE::MarkException(PTR<PARSE>& aCell, EXCEPTION* aException) {
-    DELETEONEXIT<EXCEPTION> consumed(aException);
-    STRING message("An unhandled exception occurred:  ");
-    if (aException != nullptr) {
-        message += aException->GetReason();
+namespace {
+
+// aLead followed by the reason of what was thrown (an EXCEPTION or a FAILURE), printed as a
+// console line: the message a cell is marked with when something was thrown at it.
+template <class THROWN>
+STRING ReportThrown(const char* aLead, THROWN* aThrown) {
+    STRING message(aLead);
+    if (aThrown != nullptr) {
+        message += aThrown->GetReason();
     } else {
         message += L"<unknown reason>";
     }
     PrintWideLine(message);
-    MarkError(aCell, message);
+    return message;
+}
+
+}  // namespace
+
+void FIXTURE::MarkException(PTR<PARSE>& aCell, EXCEPTION* aException) {
+    DELETEONEXIT<EXCEPTION> consumed(aException);
+    MarkError(aCell, ReportThrown("An unhandled exception occurred:  ", aException));
 }
 
 void FIXTURE::MarkFailure(PTR<PARSE>& aCell, FAILURE* aFailure) {
     DELETEONEXIT<FAILURE> consumed(aFailure);
-    STRING message("A failure occurred:  ");
-    if (aFailure != nullptr) {
-        message += aFailure->GetReason();
-    } else {
-        message += L"<unknown reason>";
-    }
-    PrintWideLine(message);
-    MarkError(aCell, message);
+    MarkError(aCell, ReportThrown("A failure occurred:  ", aFailure));
 }
 
 STRING FIXTURE::LabelText(STRING aText) {
