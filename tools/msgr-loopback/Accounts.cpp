@@ -63,10 +63,7 @@ std::string Accounts::IssueTicket(const std::string& aEmail) {
 }
 
 std::optional<std::string> Accounts::TicketOwner(const std::string& aTicket) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto ticket = tickets_.find(aTicket);
-    if (ticket == tickets_.end()) return std::nullopt;
-    return ticket->second;
+    return OwnerIn(tickets_, aTicket);
 }
 
 std::string Accounts::IssueCookie(const std::string& aEmail) {
@@ -79,10 +76,15 @@ std::string Accounts::IssueCookie(const std::string& aEmail) {
 }
 
 std::optional<std::string> Accounts::CookieOwner(const std::string& aCookie) const {
+    return OwnerIn(cookies_, aCookie);
+}
+
+std::optional<std::string> Accounts::OwnerIn(const std::map<std::string, std::string>& aIssued,
+                                             const std::string& aCredential) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto cookie = cookies_.find(aCookie);
-    if (cookie == cookies_.end()) return std::nullopt;
-    return cookie->second;
+    auto issued = aIssued.find(aCredential);
+    if (issued == aIssued.end()) return std::nullopt;
+    return issued->second;
 }
 
 }  // namespace loopback

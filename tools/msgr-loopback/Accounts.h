@@ -36,6 +36,10 @@ public:
     std::optional<std::string> CookieOwner(const std::string& aCookie) const;
 
 private:
+    // The account aCredential was issued to in aIssued (tickets_ or cookies_), if it was.
+    std::optional<std::string> OwnerIn(const std::map<std::string, std::string>& aIssued,
+                                       const std::string& aCredential) const;
+
     struct Account {
         std::string password;
         bool online = true;

@@ -107,6 +107,16 @@ void Connection::Pause(int aMs) {
     ::poll(&stop, 1, aMs);
 }
 
+std::optional<Trigger> TriggerOf(std::span<const CommandTrigger> aCommands, const std::vector<std::string>& aTokens) {
+    auto matches = [&aTokens](std::size_t aIndex, const char* aText) {
+        return *aText == '\0' || (aIndex < aTokens.size() && aTokens[aIndex] == aText);
+    };
+    for (const CommandTrigger& entry : aCommands) {
+        if (aTokens[0] == entry.command && matches(2, entry.third) && matches(3, entry.fourth)) return entry.trigger;
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> SplitCommand(std::string_view aLine) {
     while (!aLine.empty() && (aLine.back() == '\n' || aLine.back() == '\r')) aLine.remove_suffix(1);
     std::vector<std::string> tokens;

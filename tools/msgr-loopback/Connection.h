@@ -13,6 +13,8 @@
 #include "Script.h"
 #include "Stream.h"
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +95,19 @@ enum class Outcome { Handled, Close, NotCommon };
 // sets the pacing of the answer and, like anything else, is NotCommon and left to the handler.
 Outcome ApplyCommonAction(Connection& aConnection, const Action& aAction, const std::string& aTrid,
                           const std::string& aEmail);
+
+// A command a server understands and the trigger whose rules answer it: the command's name and,
+// where not empty, the fields that must follow its transaction id.
+struct CommandTrigger {
+    const char* command;
+    const char* third;   // the third field ("" for any)
+    const char* fourth;  // the fourth field ("" for any)
+    Trigger trigger;
+};
+
+// The trigger of the first entry of aCommands that the command aTokens matches; none for a
+// command the server does not understand.
+std::optional<Trigger> TriggerOf(std::span<const CommandTrigger> aCommands, const std::vector<std::string>& aTokens);
 
 // Splits a command line (its CR LF removed) at single spaces.
 std::vector<std::string> SplitCommand(std::string_view aLine);

@@ -120,89 +120,84 @@ void ParseCredentials(const std::string& aValue, std::string& aSignIn, std::stri
 
 }  // namespace
 
-void ServeNexus(Connection& aConnection) {
-    ServerContext& context = aConnection.Context();
+namespace {
+
+// Answers the requests of one connection: each takes the script's next action for aTrigger, and
+// what the common actions leave is answered with aRespond's response. With aOneAnswer the
+// connection ends after the first response, as its "Connection: close" says.
+template <typename RESPOND>
+void ServeRequests(Connection& aConnection, Trigger aTrigger, bool aOneAnswer, RESPOND aRespond) {
     Request request;
     while (ReadRequest(aConnection, request)) {
-        Action action = context.script.Next(Trigger::NexusGet);
-        switch (ApplyHttpCommon(aConnection, action)) {
-            case Outcome::Handled: continue;
-            case Outcome::Close: return;
-            case Outcome::NotCommon: break;
-        }
-        std::string response;
-        if (action.name == "error") {
-            response = PlainResponse(action.number);
-        } else if (request.path != "/rdr/pprdr.asp") {
-            response = PlainResponse(404);
-        } else if (action.name == "none") {
-            response = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        } else if (action.name == "one") {
-            response = "HTTP/1.1 200 OK\r\nPassportURLs: DALogin=" + context.daLogin +
-                       "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        } else {
-            response = "HTTP/1.1 200 OK\r\nPassportURLs: DARealm=Passport.Net,DALogin=" + context.daLogin +
-                       ",DAReg=http://register.passport.net/uixpwiz.srf,"
-                       "Properties=https://register.passport.net/editprof.srf,"
-                       "Privacy=http://www.passport.com/consumer/privacypolicy.asp,"
-                       "GeneralRedir=http://nexusrdr.passport.com/redir.asp,"
-                       "Help=http://memberservices.passport.net/memberservice.srf,ConfigVersion=11\r\n"
-                       "Content-Length: 0\r\nConnection: close\r\n\r\n";
-        }
-        aConnection.Send(response);
+        const Action action = aConnection.Context().script.Next(aTrigger);
+        const Outcome outcome = ApplyHttpCommon(aConnection, action);
+        if (outcome == Outcome::Close) return;
+        if (outcome == Outcome::Handled) continue;
+        if (!aConnection.Send(aRespond(request, action))) return;
         aConnection.EndPacing();
-        // One answer per connection, as "Connection: close" says.
-        return;
+        if (aOneAnswer) return;
+        request = Request{};
     }
 }
 
-void ServeLogin(Connection& aConnection) {
-    ServerContext& context = aConnection.Context();
-    Request request;
-    while (ReadRequest(aConnection, request)) {
-        Action action = context.script.Next(Trigger::LoginGet);
-        switch (ApplyHttpCommon(aConnection, action)) {
-            case Outcome::Handled: continue;
-            case Outcome::Close: return;
-            case Outcome::NotCommon: break;
-        }
-        std::string response;
-        std::string signIn;
-        std::string password;
-        ParseCredentials(request.authorization, signIn, password);
-        bool valid = !signIn.empty() && context.accounts.PasswordMatches(signIn, password);
-        const std::string refused =
-            " 401 Unauthorized\r\nWWW-Authenticate: Passport1.4 da-status=failed,srealm=Passport.NET,ts=-3,prompt,"
-            "cburl=http://messenger.msn.com/images/logo102x88.gif,cbtxt=.NET%20Messenger%20Service\r\n"
-            "Content-Length: 0\r\n\r\n";
-        if (action.name == "error" && action.number == 302) {
-            std::string host = action.argument.empty() ? NextEndpoint(context.login, aConnection.Local()).host
-                                                       : action.argument;
-            response = "HTTP/1.1 302 Found\r\nLocation: https://" + host + "/login2.srf\r\nContent-Length: 0\r\n\r\n";
-        } else if (action.name == "error" && action.number == 400) {
-            response = "HTTP/1.1 400 Bad Request\r\nContent-Type: text/html\r\nContent-Length: 0\r\n\r\n";
-        } else if (action.name == "error" && action.number == 401) {
-            response = "HTTP/1.1" + refused;
-        } else if (action.name == "error") {
-            response = PlainResponse(action.number);
-        } else if (action.name == "noinfo") {
-            response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 0\r\n\r\n";
-        } else {
-            std::string version = action.name == "http10" ? "HTTP/1.0" : "HTTP/1.1";
-            if (!valid) {
-                response = version + refused;
-            } else {
-                response = version +
-                           " 200 OK\r\nContent-Type: text/html\r\nAuthentication-Info: Passport1.4 da-status=success,"
-                           "tname=MSPAuth,tname=MSPProf,tname=MSPSec,from-PP='" +
-                           context.accounts.IssueTicket(signIn) +
-                           "',ru=http://messenger.msn.com\r\nContent-Length: 0\r\n\r\n";
-            }
-        }
-        if (!aConnection.Send(response)) return;
-        aConnection.EndPacing();
-        request = Request{};
+std::string NexusResponse(const ServerContext& aContext, const Request& aRequest, const Action& aAction) {
+    if (aAction.name == "error") return PlainResponse(aAction.number);
+    if (aRequest.path != "/rdr/pprdr.asp") return PlainResponse(404);
+    if (aAction.name == "none") return "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    if (aAction.name == "one") {
+        return "HTTP/1.1 200 OK\r\nPassportURLs: DALogin=" + aContext.daLogin +
+               "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     }
+    return "HTTP/1.1 200 OK\r\nPassportURLs: DARealm=Passport.Net,DALogin=" + aContext.daLogin +
+           ",DAReg=http://register.passport.net/uixpwiz.srf,"
+           "Properties=https://register.passport.net/editprof.srf,"
+           "Privacy=http://www.passport.com/consumer/privacypolicy.asp,"
+           "GeneralRedir=http://nexusrdr.passport.com/redir.asp,"
+           "Help=http://memberservices.passport.net/memberservice.srf,ConfigVersion=11\r\n"
+           "Content-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+std::string LoginResponse(Connection& aConnection, const Request& aRequest, const Action& aAction) {
+    ServerContext& context = aConnection.Context();
+    std::string signIn;
+    std::string password;
+    ParseCredentials(aRequest.authorization, signIn, password);
+    bool valid = !signIn.empty() && context.accounts.PasswordMatches(signIn, password);
+    const std::string refused =
+        " 401 Unauthorized\r\nWWW-Authenticate: Passport1.4 da-status=failed,srealm=Passport.NET,ts=-3,prompt,"
+        "cburl=http://messenger.msn.com/images/logo102x88.gif,cbtxt=.NET%20Messenger%20Service\r\n"
+        "Content-Length: 0\r\n\r\n";
+    if (aAction.name == "error" && aAction.number == 302) {
+        std::string host =
+            aAction.argument.empty() ? NextEndpoint(context.login, aConnection.Local()).host : aAction.argument;
+        return "HTTP/1.1 302 Found\r\nLocation: https://" + host + "/login2.srf\r\nContent-Length: 0\r\n\r\n";
+    }
+    if (aAction.name == "error" && aAction.number == 400) {
+        return "HTTP/1.1 400 Bad Request\r\nContent-Type: text/html\r\nContent-Length: 0\r\n\r\n";
+    }
+    if (aAction.name == "error" && aAction.number == 401) return "HTTP/1.1" + refused;
+    if (aAction.name == "error") return PlainResponse(aAction.number);
+    if (aAction.name == "noinfo") return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 0\r\n\r\n";
+    std::string version = aAction.name == "http10" ? "HTTP/1.0" : "HTTP/1.1";
+    if (!valid) return version + refused;
+    return version +
+           " 200 OK\r\nContent-Type: text/html\r\nAuthentication-Info: Passport1.4 da-status=success,"
+           "tname=MSPAuth,tname=MSPProf,tname=MSPSec,from-PP='" +
+           context.accounts.IssueTicket(signIn) + "',ru=http://messenger.msn.com\r\nContent-Length: 0\r\n\r\n";
+}
+
+}  // namespace
+
+void ServeNexus(Connection& aConnection) {
+    ServeRequests(aConnection, Trigger::NexusGet, true, [&aConnection](const Request& aRequest, const Action& aAction) {
+        return NexusResponse(aConnection.Context(), aRequest, aAction);
+    });
+}
+
+void ServeLogin(Connection& aConnection) {
+    ServeRequests(aConnection, Trigger::LoginGet, false, [&aConnection](const Request& aRequest, const Action& aAction) {
+        return LoginResponse(aConnection, aRequest, aAction);
+    });
 }
 
 }  // namespace loopback

@@ -31,37 +31,24 @@ bool HasToken(const std::vector<std::string>& aTokens, const char* aToken) {
 // Returns false when the connection is to be closed.
 bool Answer(Connection& aConnection, Session& aSession, const std::vector<std::string>& aTokens) {
     ServerContext& context = aConnection.Context();
-    const std::string& command = aTokens[0];
     std::string trid = aTokens.size() > 1 ? aTokens[1] : "0";
     auto field = [&](std::size_t aIndex) { return aIndex < aTokens.size() ? aTokens[aIndex] : std::string(); };
 
-    Trigger trigger;
-    if (command == "VER") {
-        trigger = Trigger::NsVer;
-    } else if (command == "CVR") {
-        trigger = Trigger::NsCvr;
-    } else if (command == "USR" && field(2) == "TWN" && field(3) == "I") {
-        trigger = Trigger::NsUsrI;
-        aSession.email = field(4);
-    } else if (command == "USR" && field(2) == "TWN" && field(3) == "S") {
-        trigger = Trigger::NsUsrS;
-    } else if (command == "CHG") {
-        trigger = Trigger::NsChg;
-    } else if (command == "XFR" && field(2) == "SB") {
-        trigger = Trigger::NsXfrSb;
-    } else if (command == "OUT") {
-        trigger = Trigger::NsOut;
-    } else {
-        // The service answered commands it did not understand with a syntax error.
-        return aConnection.Send("200 " + trid + "\r\n");
-    }
+    static const CommandTrigger kCommands[] = {
+        {"VER", "", "", Trigger::NsVer},        {"CVR", "", "", Trigger::NsCvr},
+        {"USR", "TWN", "I", Trigger::NsUsrI},   {"USR", "TWN", "S", Trigger::NsUsrS},
+        {"CHG", "", "", Trigger::NsChg},        {"XFR", "SB", "", Trigger::NsXfrSb},
+        {"OUT", "", "", Trigger::NsOut},
+    };
+    const std::optional<Trigger> known = TriggerOf(kCommands, aTokens);
+    // The service answered commands it did not understand with a syntax error.
+    if (!known) return aConnection.Send("200 " + trid + "\r\n");
+    const Trigger trigger = *known;
+    if (trigger == Trigger::NsUsrI) aSession.email = field(4);
 
     Action action = context.script.Next(trigger);
-    switch (ApplyCommonAction(aConnection, action, trid, aSession.email)) {
-        case Outcome::Handled: return true;
-        case Outcome::Close: return false;
-        case Outcome::NotCommon: break;
-    }
+    const Outcome outcome = ApplyCommonAction(aConnection, action, trid, aSession.email);
+    if (outcome != Outcome::NotCommon) return outcome == Outcome::Handled;
 
     switch (trigger) {
         case Trigger::NsVer:

@@ -114,33 +114,22 @@ bool Answer(Connection& aConnection, Session& aSession, const std::vector<std::s
         // service; its rules are left for the next message.
         if (!Deliver(aConnection, aSession, payload)) return true;
         Action action = context.script.Next(Trigger::SbMsg);
-        switch (ApplyCommonAction(aConnection, action, trid, aSession.email)) {
-            case Outcome::Handled: return true;
-            case Outcome::Close: return false;
-            case Outcome::NotCommon: break;
-        }
+        const Outcome outcome = ApplyCommonAction(aConnection, action, trid, aSession.email);
+        if (outcome != Outcome::NotCommon) return outcome == Outcome::Handled;
         if (action.name == "nak") return aConnection.Send("NAK " + trid + "\r\n");
         // "N" asks for an answer only when delivery fails; "A" and "D" always want one.
         if (action.name == "ack" || field(2) == "A" || field(2) == "D") return aConnection.Send("ACK " + trid + "\r\n");
         return true;
     }
 
-    Trigger trigger;
-    if (command == "USR") {
-        trigger = Trigger::SbUsr;
-    } else if (command == "CAL") {
-        trigger = Trigger::SbCal;
-    } else if (command == "OUT") {
-        trigger = Trigger::SbOut;
-    } else {
-        return aConnection.Send("200 " + trid + "\r\n");
-    }
+    static const CommandTrigger kCommands[] = {
+        {"USR", "", "", Trigger::SbUsr}, {"CAL", "", "", Trigger::SbCal}, {"OUT", "", "", Trigger::SbOut}};
+    const std::optional<Trigger> known = TriggerOf(kCommands, aTokens);
+    if (!known) return aConnection.Send("200 " + trid + "\r\n");
+    const Trigger trigger = *known;
     Action action = context.script.Next(trigger);
-    switch (ApplyCommonAction(aConnection, action, trid, aSession.email)) {
-        case Outcome::Handled: return true;
-        case Outcome::Close: return false;
-        case Outcome::NotCommon: break;
-    }
+    const Outcome outcome = ApplyCommonAction(aConnection, action, trid, aSession.email);
+    if (outcome != Outcome::NotCommon) return outcome == Outcome::Handled;
     switch (trigger) {
         case Trigger::SbUsr: {
             std::optional<std::string> owner = context.accounts.CookieOwner(field(3));
