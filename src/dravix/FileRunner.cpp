@@ -16,6 +16,7 @@
 #include "tools/FileWriter.h"
 #include "tools/FindIterator.h"
 #include "tools/SplitPath.h"
+#include "tools/TextSearch.h"
 #include "tools/ThrownGuard.h"
 
 namespace DRAVIX {
@@ -24,23 +25,14 @@ namespace {
 
 const size_t kNotFound = static_cast<size_t>(-1);
 
-// The first position at or after aFrom where aPattern occurs in aText[0, aLength).
-size_t FindText(const wchar_t* aText, size_t aLength, size_t aFrom, const wchar_t* aPattern) {
-    size_t patternLength = wcslen(aPattern);
-    size_t position = aFrom;
-    while (position + patternLength <= aLength) {
-        const wchar_t* candidate =
-            wmemchr(aText + position, aPattern[0], aLength - position - patternLength + 1);
-        if (candidate == nullptr) {
-            return kNotFound;
-        }
-        position = static_cast<size_t>(candidate - aText);
-        if (wmemcmp(candidate, aPattern, patternLength) == 0) {
-            return position;
-        }
-        ++position;
+// The first position at or after aFrom where aPattern occurs in aText[0, aLength). Documents
+// hold fewer than 2^31 characters, as STRING does.
+size_t FindFrom(const wchar_t* aText, size_t aLength, size_t aFrom, const wchar_t* aPattern) {
+    if (aFrom > aLength) {
+        return kNotFound;
     }
-    return kNotFound;
+    int found = FindText(aText + aFrom, static_cast<int>(aLength - aFrom), aPattern, static_cast<int>(wcslen(aPattern)));
+    return found < 0 ? kNotFound : aFrom + static_cast<size_t>(found);
 }
 
 // The position of "<body" in any letter case. Only the four ASCII letters map to b, o, d and y
@@ -100,7 +92,7 @@ bool HasCommentAfterBody(const STRING& aText) {
     const wchar_t* text = aText.GetBuffer();
     size_t length = static_cast<size_t>(aText.Length());
     size_t bodyStart = FindBodyTag(text, length);
-    return FindText(text, length, bodyStart == kNotFound ? 0 : bodyStart, L"<!--") != kNotFound;
+    return FindFrom(text, length, bodyStart == kNotFound ? 0 : bodyStart, L"<!--") != kNotFound;
 }
 
 }  // namespace
@@ -260,32 +252,24 @@ STRING FILERUNNER::StripComments(const STRING& aText) {
     kept.Reserve(static_cast<int>(length));
     size_t keptLength = 0;
     size_t rest = 0;
-    auto charAt = [&](size_t aPosition) -> wchar_t {
-        if (aPosition < keptLength) {
-            return kept.GetBuffer()[aPosition];
-        }
-        size_t index = rest + (aPosition - keptLength);
-        return index < length ? source[index] : L'\0';
-    };
     auto find = [&](const wchar_t* aPattern, size_t aFrom) -> size_t {
         size_t patternLength = wcslen(aPattern);
-        size_t total = keptLength + (length - rest);
-        size_t position = aFrom;
-        // Positions that start inside the finished part (at most a few) are compared one by one.
-        for (; position < keptLength; ++position) {
-            size_t i = 0;
-            while (i < patternLength && charAt(position + i) == aPattern[i]) {
-                ++i;
+        if (aFrom < keptLength) {
+            // A match that starts inside the finished part (at most a few characters of it are
+            // searched) may run on into the rest: it is looked for in those characters joined to
+            // the start of the rest.
+            size_t joinedRest = length - rest < patternLength - 1 ? length - rest : patternLength - 1;
+            STRING joined;
+            joined.Append(kept.GetBuffer() + aFrom, static_cast<int>(keptLength - aFrom));
+            joined.Append(source + rest, static_cast<int>(joinedRest));
+            size_t found = FindFrom(joined.GetBuffer(), static_cast<size_t>(joined.Length()), 0, aPattern);
+            if (found != kNotFound && found < keptLength - aFrom) {
+                return aFrom + found;
             }
-            if (i == patternLength) {
-                return position;
-            }
+            aFrom = keptLength;
         }
-        size_t found = FindText(source + rest, length - rest, position - keptLength, aPattern);
-        if (found == kNotFound || keptLength + found >= total) {
-            return kNotFound;
-        }
-        return keptLength + found;
+        size_t found = FindFrom(source + rest, length - rest, aFrom - keptLength, aPattern);
+        return found == kNotFound ? kNotFound : keptLength + found;
     };
     size_t from = bodyStart;
     for (;;) {
