@@ -128,16 +128,7 @@ BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName)
     // growth. No byte gives more than one character, so the text never needs more room than
     // the bytes read. The first NUL byte ends the text. The encoding is decided from the first
     // block, which holds every byte a declaration may stand in.
-    //
-    // windows-1252: each byte becomes the character of the same code, except that the bytes
-    // 0x80-0x9F map through its index.
     RegisterCharsets();
-    wchar_t decoded[256];
-    for (int b = 0; b < 256; ++b) {
-        decoded[b] = b >= 0x80 && b < 0xA0
-                         ? static_cast<wchar_t>(Windows1252ToCodePoint(static_cast<unsigned char>(b)) & 0xFFFF)
-                         : static_cast<wchar_t>(b);
-    }
     {
         FILECLOSER closer(file);
         size_t expected = haveInfo && S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
@@ -184,27 +175,21 @@ BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName)
                 // The file offset of block[0]: the bytes read before this block, less those
                 // carried over from the last one.
                 const long long blockStart = static_cast<long long>(used - got - carried);
+                const void* nul = memchr(block.get(), 0, available);
+                size_t stop = nul == nullptr ? available : static_cast<size_t>(static_cast<const unsigned char*>(nul) - block.get());
+                ended = nul != nullptr;
+                if (ended) {
+                    nulOffset = blockStart + static_cast<long long>(stop);
+                }
                 if (encoding == TEXTENCODING::UTF8) {
-                    const void* nul = memchr(block.get(), 0, available);
-                    size_t stop = nul == nullptr ? available : static_cast<size_t>(static_cast<const unsigned char*>(nul) - block.get());
-                    ended = nul != nullptr;
-                    if (ended) {
-                        nulOffset = blockStart + static_cast<long long>(stop);
-                    }
                     size_t consumed = 0;
                     kept += DecodeUtf8(block.get(), stop, characters + kept, ended || atEnd, &consumed);
                     carried = stop - consumed;
                     memmove(block.get(), block.get() + consumed, carried);
                 } else {
-                    for (size_t i = 0; i < got; ++i) {
-                        unsigned char byte = block[i];
-                        if (byte == 0) {
-                            ended = true;
-                            nulOffset = blockStart + static_cast<long long>(i);
-                            break;
-                        }
-                        characters[kept++] = decoded[byte];
-                    }
+                    // Nothing is carried over: every byte is a character of its own.
+                    DecodeWindows1252(reinterpret_cast<const char*>(block.get()), stop, characters + kept);
+                    kept += stop;
                 }
             }
             if (atEnd) {
