@@ -46,6 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         StripCase{"<body>a<!-->b", "<body>ab"},
         // A comment start formed across a removed comment is removed as well.
         StripCase{"<body>1<!<!-- x -->-- y -->2", "<body>12"},
+        // ... and its end too: here both markers of "<!-->" run across the cut.
+        StripCase{"<body><!-<!--x-->->y", "<body>y"},
         // The end marker must follow the start marker.
         StripCase{"<body>-->a<!--b-->c", "<body>-->ac"},
         // A comment straddling the body tag is not removed, because the search starts at it.
