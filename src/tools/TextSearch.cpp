@@ -30,32 +30,39 @@ int FindLinear(const wchar_t* aHaystack, int aLength, const wchar_t* aNeedle, in
 
 }  // namespace
 
-// The common case jumps between occurrences of the first character with wmemchr; once the
-// comparisons have cost more than a few passes over the text, the rest is searched with the
-// linear algorithm, so repetitive texts cannot make the search quadratic.
+// Horspool's search: the window is moved along by how far its last character stands from the end
+// of the needle (the needle's length when it holds no such character), so most characters of the
+// text are never looked at; in markup that matters, because the first character of what is
+// searched for ("<") recurs every few characters. Characters are told apart by their low byte
+// only, which at worst shortens a move. Once the comparisons have cost more than a few passes over
+// the text, the rest is searched with the linear algorithm, so repetitive texts cannot make the
+// search quadratic.
 int FindText(const wchar_t* aHaystack, int aLength, const wchar_t* aNeedle, int aNeedleLength) {
     if (aNeedleLength <= 0 || aNeedleLength > aLength) return -1;
+    if (aNeedleLength == 1) {
+        const wchar_t* hit = std::wmemchr(aHaystack, aNeedle[0], static_cast<size_t>(aLength));
+        return hit == nullptr ? -1 : static_cast<int>(hit - aHaystack);
+    }
+    const int lastIndex = aNeedleLength - 1;
+    int shift[256];
+    for (int& distance : shift) distance = aNeedleLength;
+    for (int k = 0; k < lastIndex; ++k) shift[aNeedle[k] & 0xFF] = lastIndex - k;
+    const wchar_t last = aNeedle[lastIndex];
     const wchar_t first = aNeedle[0];
-    const wchar_t* end = aHaystack + (aLength - aNeedleLength + 1);
-    const wchar_t* position = aHaystack;
     long long budget = 4LL * aLength + 256;
-    while (position < end) {
-        const wchar_t* hit = std::wmemchr(position, first, static_cast<size_t>(end - position));
-        if (hit == nullptr) return -1;
-        // The second character is compared first: in markup the first one ("<") recurs every
-        // few characters, and a call per occurrence would cost more than the scan.
-        if (aNeedleLength == 1 ||
-            (hit[1] == aNeedle[1] &&
-             std::wmemcmp(hit + 2, aNeedle + 2, static_cast<size_t>(aNeedleLength - 2)) == 0)) {
-            return static_cast<int>(hit - aHaystack);
+    for (int position = 0; position <= aLength - aNeedleLength;) {
+        wchar_t c = aHaystack[position + lastIndex];
+        if (c == last && aHaystack[position] == first) {
+            if (std::wmemcmp(aHaystack + position + 1, aNeedle + 1, static_cast<size_t>(lastIndex - 1)) == 0) {
+                return position;
+            }
+            budget -= aNeedleLength;
+            if (budget < 0) {
+                int found = FindLinear(aHaystack + position + 1, aLength - position - 1, aNeedle, aNeedleLength);
+                return found < 0 ? -1 : position + 1 + found;
+            }
         }
-        position = hit + 1;
-        budget -= aNeedleLength;
-        if (budget < 0) {
-            int offset = static_cast<int>(position - aHaystack);
-            int found = FindLinear(position, aLength - offset, aNeedle, aNeedleLength);
-            return found < 0 ? -1 : offset + found;
-        }
+        position += shift[c & 0xFF];
     }
     return -1;
 }

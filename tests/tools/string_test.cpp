@@ -3,6 +3,7 @@
 #include "throw_check.h"
 #include "tools/CaseTable.h"
 #include "tools/String.h"
+#include "tools/TextSearch.h"
 
 using namespace DRAVIX;
 using DRAVIX::testing::CatchException;
@@ -169,6 +170,33 @@ TEST(String, IndexOfFindsPatternsInRepetitiveText) {
     EXPECT_EQ(text.IndexOf(tail), 20000 - 500);
     EXPECT_EQ(text.IndexOf(needle + L"c"), -1);
     EXPECT_EQ(text.IndexOf(needle, 100), 100);
+}
+
+// The search skips ahead by the low byte of a character, so texts that mix characters sharing a
+// low byte ("a" and U+0161, "<" and U+013C) with NULs and markup are checked against the
+// standard library's search, for needles taken from the text and made up.
+TEST(String, FindTextAgreesWithAPlainSearch) {
+    const wchar_t alphabet[] = {L'a', L'b', L'<', L'>', L'\u0161', L'\u013c', L'\0'};
+    unsigned int seed = 12345;
+    auto next = [&seed](unsigned int aBound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % aBound;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        std::wstring text(next(60), L'a');
+        for (wchar_t& c : text) c = alphabet[next(7)];
+        std::wstring needle;
+        if (!text.empty() && next(2) == 0) {
+            size_t from = next(static_cast<unsigned int>(text.size()));
+            needle = text.substr(from, 1 + next(8));
+        } else {
+            needle.assign(1 + next(6), L'a');
+            for (wchar_t& c : needle) c = alphabet[next(7)];
+        }
+        size_t expected = text.find(needle);
+        int found = FindText(text.data(), static_cast<int>(text.size()), needle.data(), static_cast<int>(needle.size()));
+        ASSERT_EQ(found, expected == std::wstring::npos ? -1 : static_cast<int>(expected)) << "round " << round;
+    }
 }
 
 TEST(String, IndexOfStartOutOfRangeThrows) {
