@@ -185,7 +185,26 @@ bool EncodeWindows1252Exactly(const wchar_t* aText, size_t aLength, char* aOutpu
 }
 
 void DecodeWindows1252(const char* aInput, size_t aLength, wchar_t* aOutput) {
-    for (size_t i = 0; i < aLength; ++i) {
+    // Documents are mostly ASCII: a block of bytes below 0x80 is widened by a loop of fixed length
+    // that the compiler can vectorise; only a block that holds another byte goes through the table.
+    const size_t blockSize = 32;
+    size_t whole = aLength - aLength % blockSize;
+    for (size_t i = 0; i < whole; i += blockSize) {
+        unsigned char bits = 0;
+        for (size_t k = 0; k < blockSize; ++k) {
+            bits |= static_cast<unsigned char>(aInput[i + k]);
+        }
+        if (bits < 0x80) {
+            for (size_t k = 0; k < blockSize; ++k) {
+                aOutput[i + k] = static_cast<wchar_t>(static_cast<unsigned char>(aInput[i + k]));
+            }
+            continue;
+        }
+        for (size_t k = 0; k < blockSize; ++k) {
+            aOutput[i + k] = static_cast<wchar_t>(Windows1252ToCodePoint(static_cast<unsigned char>(aInput[i + k])));
+        }
+    }
+    for (size_t i = whole; i < aLength; ++i) {
         aOutput[i] = static_cast<wchar_t>(Windows1252ToCodePoint(static_cast<unsigned char>(aInput[i])));
     }
 }
