@@ -297,7 +297,7 @@ private:
     const wchar_t* Characters(int aBegin, int aLength, wchar_t* aBuffer) const;
 
     // The pool's copy of [aBegin, aEnd) (see PIECEPOOL::Find), or null.
-    const STRING* Pooled(int aBegin, int aEnd) const;
+    const STRING* Pooled(int aBegin, int aEnd, int aLimit = PIECEPOOL::kEntries, bool aRepeatedOnly = false) const;
 
     // The same for a piece that is likely to recur (a tag, the text between tags).
     const STRING* Recurring(int aBegin, int aEnd);
@@ -674,14 +674,7 @@ void PARSESCANNER<UNIT>::Assign(STRING& aPiece, int aBegin, int aEnd) {
 
 template <typename UNIT>
 void PARSESCANNER<UNIT>::AssignBody(STRING& aBody, int aBegin, int aEnd) {
-    int pieceLength = aEnd - aBegin;
-    if (pieceLength <= 0 || pieceLength > PIECEPOOL::kMaxLength) {
-        Assign(aBody, aBegin, aEnd);
-        return;
-    }
-    wchar_t buffer[PIECEPOOL::kMaxLength];
-    const STRING* shared =
-        PiecePool().Find(Characters(aBegin, pieceLength, buffer), pieceLength, PIECEPOOL::kBodyEntries, true);
+    const STRING* shared = Pooled(aBegin, aEnd, PIECEPOOL::kBodyEntries, true);
     if (shared != nullptr) {
         aBody = *shared;
     } else {
@@ -700,22 +693,19 @@ const wchar_t* PARSESCANNER<UNIT>::Characters(int aBegin, int aLength, wchar_t* 
 }
 
 template <typename UNIT>
-const STRING* PARSESCANNER<UNIT>::Pooled(int aBegin, int aEnd) const {
+const STRING* PARSESCANNER<UNIT>::Pooled(int aBegin, int aEnd, int aLimit, bool aRepeatedOnly) const {
     int pieceLength = aEnd - aBegin;
     if (pieceLength <= 0 || pieceLength > PIECEPOOL::kMaxLength) {
         return nullptr;
     }
     wchar_t buffer[PIECEPOOL::kMaxLength];
-    return PiecePool().Find(Characters(aBegin, pieceLength, buffer), pieceLength);
+    return PiecePool().Find(Characters(aBegin, pieceLength, buffer), pieceLength, aLimit, aRepeatedOnly);
 }
 
 template <typename UNIT>
 const STRING* PARSESCANNER<UNIT>::Recurring(int aBegin, int aEnd) {
     int pieceLength = aEnd - aBegin;
-    if (pieceLength <= 0 || pieceLength > PIECEPOOL::kMaxLength) {
-        return nullptr;
-    }
-    if (pieceLength > kRecentUnits) {
+    if (pieceLength <= 0 || pieceLength > kRecentUnits) {
         return Pooled(aBegin, aEnd);
     }
     // A pooled text is there for good and the pool gives it for every equal piece, so a piece
