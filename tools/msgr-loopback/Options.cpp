@@ -30,25 +30,27 @@ const char* UsageText() {
 }
 
 bool ParseCommandLine(int aArgc, char** aArgv, Options& aOptions, std::string& aError) {
-    struct ListFlag {
-        const char* name;
-        std::vector<std::string>* values;
-    };
-    const ListFlag lists[] = {
-        {"--ns", &aOptions.notification}, {"--sb", &aOptions.switchboard},   {"--nexus", &aOptions.nexus},
-        {"--login", &aOptions.login},     {"--account", &aOptions.accounts}, {"--offline", &aOptions.offline},
-        {"--rule", &aOptions.rules},      {"--script", &aOptions.scripts},   {"--closed", &aOptions.closed},
-    };
+    // A flag followed by a text: a list flag adds one more text, any other replaces its value.
     struct TextFlag {
         const char* name;
-        std::string* value;
+        std::vector<std::string>* list;
+        std::string* single;
     };
     const TextFlag texts[] = {
-        {"--dir", &aOptions.certificateDir},
-        {"--log", &aOptions.logPath},
-        {"--ready", &aOptions.readyPath},
-        {"--dalogin", &aOptions.daLogin},
-        {"--faults", &aOptions.faults},
+        {"--ns", &aOptions.notification, nullptr},
+        {"--sb", &aOptions.switchboard, nullptr},
+        {"--nexus", &aOptions.nexus, nullptr},
+        {"--login", &aOptions.login, nullptr},
+        {"--account", &aOptions.accounts, nullptr},
+        {"--offline", &aOptions.offline, nullptr},
+        {"--rule", &aOptions.rules, nullptr},
+        {"--script", &aOptions.scripts, nullptr},
+        {"--closed", &aOptions.closed, nullptr},
+        {"--dir", nullptr, &aOptions.certificateDir},
+        {"--log", nullptr, &aOptions.logPath},
+        {"--ready", nullptr, &aOptions.readyPath},
+        {"--dalogin", nullptr, &aOptions.daLogin},
+        {"--faults", nullptr, &aOptions.faults},
     };
     struct NumberFlag {
         const char* name;
@@ -77,16 +79,6 @@ bool ParseCommandLine(int aArgc, char** aArgv, Options& aOptions, std::string& a
             if (i + 1 >= aArgc) return nullptr;
             return aArgv[++i];
         };
-        for (const ListFlag& list : lists) {
-            if (flag != list.name) continue;
-            known = true;
-            const char* text = value();
-            if (text == nullptr) {
-                aError = flag + " needs a value";
-                return false;
-            }
-            list.values->push_back(text);
-        }
         for (const TextFlag& entry : texts) {
             if (flag != entry.name) continue;
             known = true;
@@ -95,7 +87,11 @@ bool ParseCommandLine(int aArgc, char** aArgv, Options& aOptions, std::string& a
                 aError = flag + " needs a value";
                 return false;
             }
-            *entry.value = text;
+            if (entry.list != nullptr) {
+                entry.list->push_back(text);
+            } else {
+                *entry.single = text;
+            }
         }
         for (const NumberFlag& entry : numbers) {
             if (flag != entry.name) continue;
