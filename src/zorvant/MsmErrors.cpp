@@ -1,18 +1,13 @@
 #include "zorvant/MsmErrors.h"
 
-#include <algorithm>
 #include <iterator>
+
+#include "zorvant/NumberedText.h"
 
 namespace ZORVANT {
 namespace {
 
-struct MSMErrorRow {
-    int number;
-    const char* name;
-};
-
-// Sorted by number; looked up by binary search.
-constexpr MSMErrorRow kMSMErrorTable[] = {
+constexpr NumberedText kMSMErrorTable[] = {
     {200, "ERR_SYNTAX_ERROR"},
     {201, "ERR_INVALID_PARAMETER"},
     {205, "ERR_INVALID_USER"},
@@ -51,6 +46,7 @@ constexpr MSMErrorRow kMSMErrorTable[] = {
     {920, "ERR_NOT_ACCEPTING_NEW_USERS"},
 };
 static_assert(std::size(kMSMErrorTable) == 36);
+static_assert(IsSortedByNumber(kMSMErrorTable));
 
 // The three characters as a decimal integer with an optional sign, or 0 when they are not one.
 int ParseErrorNumber(const std::string& aReply) {
@@ -77,9 +73,8 @@ int ParseErrorNumber(const std::string& aReply) {
 }  // namespace
 
 const char* MSMErrorName(int aNumber) noexcept {
-    const auto row = std::lower_bound(std::begin(kMSMErrorTable), std::end(kMSMErrorTable), aNumber,
-                                      [](const MSMErrorRow& entry, int number) { return entry.number < number; });
-    return row != std::end(kMSMErrorTable) && row->number == aNumber ? row->name : "";
+    const char* name = FindNumberedText(kMSMErrorTable, aNumber);
+    return name != nullptr ? name : "";
 }
 
 std::string LookupMSMError(const std::string& aReply, int* aNumber) {

@@ -14,17 +14,12 @@
 #include <iterator>
 
 #include "platform/PlatformException.h"
+#include "zorvant/NumberedText.h"
 
 namespace ZORVANT {
 namespace {
 
-struct SocketErrorRow {
-    int number;
-    const char* text;
-};
-
-// Sorted by number; looked up by binary search.
-constexpr SocketErrorRow kSocketErrorTable[] = {
+constexpr NumberedText kSocketErrorTable[] = {
     {0, "No error"},
     {10004, "Interrupted system call"},
     {10009, "Bad file number"},
@@ -77,6 +72,7 @@ constexpr SocketErrorRow kSocketErrorTable[] = {
     {11004, "No host data of that type was found"},
 };
 static_assert(std::size(kSocketErrorTable) == 50);
+static_assert(IsSortedByNumber(kSocketErrorTable));
 
 struct ErrorMapping {
     SocketErrorSource source;
@@ -293,9 +289,7 @@ bool CheckForSocketData(const int& aSocket, const SocketReadSet* aReadSet, const
 }
 
 const char* FindSocketErrorText(int aCode) noexcept {
-    const auto row = std::lower_bound(std::begin(kSocketErrorTable), std::end(kSocketErrorTable), aCode,
-                                      [](const SocketErrorRow& entry, int number) { return entry.number < number; });
-    return row != std::end(kSocketErrorTable) && row->number == aCode ? row->text : nullptr;
+    return FindNumberedText(kSocketErrorTable, aCode);
 }
 
 const char* GetSocketErrorText(const char* aPrefix, int aCode) {
