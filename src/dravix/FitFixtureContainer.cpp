@@ -5,40 +5,53 @@
 
 namespace DRAVIX {
 
+namespace {
+
+// A container only carries a fixture; every operation on it but the hash code and the parameter
+// question is refused, naming the operation.
+[[noreturn]] void Refuse(const wchar_t* aOperation) {
+    STRING reason(L"Cannot ");
+    reason += aOperation;
+    reason += L" on FITFIXTURECONTAINER CELLADAPTER";
+    throw new EXCEPTION(reason);
+}
+
+} // namespace
+
 void FITFIXTURECONTAINER::WriteToFixtureVar(const STRING&) {
-    ThrowAdapterException(L"Cannot WriteToFixtureVar on FITFIXTURECONTAINER CELLADAPTER");
+    Refuse(L"WriteToFixtureVar");
 }
 
 void FITFIXTURECONTAINER::ReadFromFixtureVar(STRING&) {
-    ThrowAdapterException(L"Cannot ReadFromFixtureVar on FITFIXTURECONTAINER CELLADAPTER");
+    Refuse(L"ReadFromFixtureVar");
 }
 
 void FITFIXTURECONTAINER::SetName(const STRING&) {
-    ThrowAdapterException(L"Cannot SetName on FITFIXTURECONTAINER CELLADAPTER");
+    Refuse(L"SetName");
 }
 
 const STRING& FITFIXTURECONTAINER::GetName() {
-    ThrowAdapterException(L"Cannot GetName on FITFIXTURECONTAINER CELLADAPTER");
+    Refuse(L"GetName");
 }
 
 const char* FITFIXTURECONTAINER::GetType() {
-    ThrowAdapterException(L"Cannot GetType on FITFIXTURECONTAINER CELLADAPTER");
+    Refuse(L"GetType");
 }
 
 bool FITFIXTURECONTAINER::IsMethod() {
-    ThrowAdapterException(L"Cannot IsMethod on FITFIXTURECONTAINER CELLADAPTER");
+    Refuse(L"IsMethod");
 }
 
 bool FITFIXTURECONTAINER::IsField() {
-    ThrowAdapterException(L"Cannot IsField on FITFIXTURECONTAINER CELLADAPTER");
+    Refuse(L"IsField");
 }
 
 void FITFIXTURECONTAINER::NewInstanceParse(FIXTURE*, PTR<CELLADAPTER>&, const STRING&) {
-    ThrowAdapterException(L"Cannot NewInstanceParse on FITFIXTURECONTAINER CELLADAPTER");
+    Refuse(L"NewInstanceParse");
 }
 
 void FITFIXTURECONTAINER::Invoke(PTR<CELLADAPTER>&, PTR<FIXTURE>&) {
-    ThrowAdapterException(L"Cannot Invoke on FITFIXTURECONTAINER CELLADAPTER");
+    Refuse(L"Invoke");
 }
 
 int FITFIXTURECONTAINER::ComputeHashCode() {
