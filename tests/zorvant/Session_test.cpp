@@ -380,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(Loopback, SessionTest, ::testing::ValuesIn(AllTranscrip
 TEST(Session, DestructorEndsARunningSession) {
     loopback::Launcher server;
     StartServer(server, "DestructorEndsARunningSession",
-                {"--account", kFrom + ":" + kPassword, "--account", "bob@example.com:bobpw", "--rule", "sb.cal=ring"});
+                {"--account", kFrom + ":" + kPassword, "--account", "bob@example.com:bobpw", "--rule", "sb.cal=silent"});
     if (HasFatalFailure()) return;
 
     Lines log;
@@ -399,10 +399,11 @@ TEST(Session, DestructorEndsARunningSession) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    // Whether the ringing reply is read before the stop request depends on timing.
+    // The invitation gets no answer, so nothing is left unread when the stop request comes: a
+    // ringing reply read or not read by then would change the switchboard's farewell line.
     Lines tail;
     for (const std::string& line : log)
-        if (line != kNoData && line.rfind("Received Data from Switchboard: ", 0) != 0) tail.push_back(WithoutHandles(line));
+        if (line != kNoData) tail.push_back(WithoutHandles(line));
     ASSERT_GE(tail.size(), 12u);
     tail.erase(tail.begin(), tail.end() - 12);
     const Lines expected = {"Sending Session OUT command ...",
