@@ -1,5 +1,7 @@
 #include "tools/TextSearch.h"
 
+#include <cstdint>
+#include <cstring>
 #include <cwchar>
 
 #include "tools/DynArray.h"
@@ -28,15 +30,33 @@ int FindLinear(const wchar_t* aHaystack, int aLength, const wchar_t* aNeedle, in
     return -1;
 }
 
+// Four characters side by side; comparing two gives all ones in each lane that is equal.
+typedef std::int32_t LANES __attribute__((vector_size(16)));
+static_assert(sizeof(wchar_t) == sizeof(std::int32_t), "a character fills one lane");
+const int kLanes = 4;
+const int kBlock = 16;
+
+inline LANES Load(const wchar_t* aAt) {
+    LANES lanes;
+    std::memcpy(&lanes, aAt, sizeof lanes);
+    return lanes;
+}
+
+inline bool AnySet(LANES aLanes) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &aLanes, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
 }  // namespace
 
-// Horspool's search: the window is moved along by how far its last character stands from the end
-// of the needle (the needle's length when it holds no such character), so most characters of the
-// text are never looked at; in markup that matters, because the first character of what is
-// searched for ("<") recurs every few characters. Characters are told apart by their low byte
-// only, which at worst shortens a move. Once the comparisons have cost more than a few passes over
-// the text, the rest is searched with the linear algorithm, so repetitive texts cannot make the
-// search quadratic.
+// The first and the last character of the needle are compared at sixteen places of the text at
+// once (four lanes of four characters each), and only a place where both match is compared in
+// full. That reads the text once, in order, without a branch or a table lookup per character: in
+// markup, where the first character of what is searched for ("<") recurs every few characters,
+// this is several times faster than moving a window by a table of distances. Once the full
+// comparisons have cost more than a few passes over the text, the rest is searched with the
+// linear algorithm, so repetitive texts cannot make the search quadratic.
 int FindText(const wchar_t* aHaystack, int aLength, const wchar_t* aNeedle, int aNeedleLength) {
     if (aNeedleLength <= 0 || aNeedleLength > aLength) return -1;
     if (aNeedleLength == 1) {
@@ -44,25 +64,43 @@ int FindText(const wchar_t* aHaystack, int aLength, const wchar_t* aNeedle, int 
         return hit == nullptr ? -1 : static_cast<int>(hit - aHaystack);
     }
     const int lastIndex = aNeedleLength - 1;
-    int shift[256];
-    for (int& distance : shift) distance = aNeedleLength;
-    for (int k = 0; k < lastIndex; ++k) shift[aNeedle[k] & 0xFF] = lastIndex - k;
-    const wchar_t last = aNeedle[lastIndex];
     const wchar_t first = aNeedle[0];
+    const wchar_t last = aNeedle[lastIndex];
+    // Places 0 to places - 1 can hold the whole needle.
+    const int places = aLength - lastIndex;
     long long budget = 4LL * aLength + 256;
-    for (int position = 0; position <= aLength - aNeedleLength;) {
-        wchar_t c = aHaystack[position + lastIndex];
-        if (c == last && aHaystack[position] == first) {
-            if (std::wmemcmp(aHaystack + position + 1, aNeedle + 1, static_cast<size_t>(lastIndex - 1)) == 0) {
-                return position;
-            }
-            budget -= aNeedleLength;
-            if (budget < 0) {
-                int found = FindLinear(aHaystack + position + 1, aLength - position - 1, aNeedle, aNeedleLength);
-                return found < 0 ? -1 : position + 1 + found;
-            }
+    int found = -1;
+    // Whether the needle stands at aPlace; false also once the budget is spent, with found set
+    // by the linear search of the rest.
+    auto matchesAt = [&](int aPlace) {
+        if (aHaystack[aPlace] != first || aHaystack[aPlace + lastIndex] != last) return false;
+        if (std::wmemcmp(aHaystack + aPlace + 1, aNeedle + 1, static_cast<size_t>(lastIndex - 1)) == 0) {
+            found = aPlace;
+            return true;
         }
-        position += shift[c & 0xFF];
+        budget -= aNeedleLength;
+        if (budget >= 0) return false;
+        int rest = FindLinear(aHaystack + aPlace + 1, aLength - aPlace - 1, aNeedle, aNeedleLength);
+        found = rest < 0 ? -1 : aPlace + 1 + rest;
+        return true;
+    };
+    const LANES firsts = {first, first, first, first};
+    const LANES lasts = {last, last, last, last};
+    int place = 0;
+    for (; place + kBlock <= places; place += kBlock) {
+        const wchar_t* starts = aHaystack + place;
+        const wchar_t* ends = starts + lastIndex;
+        LANES candidates = (Load(starts) == firsts) & (Load(ends) == lasts);
+        for (int lane = kLanes; lane < kBlock; lane += kLanes) {
+            candidates |= (Load(starts + lane) == firsts) & (Load(ends + lane) == lasts);
+        }
+        if (!AnySet(candidates)) continue;
+        for (int k = 0; k < kBlock; ++k) {
+            if (matchesAt(place + k)) return found;
+        }
+    }
+    for (; place < places; ++place) {
+        if (matchesAt(place)) return found;
     }
     return -1;
 }

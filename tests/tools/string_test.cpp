@@ -172,9 +172,11 @@ TEST(String, IndexOfFindsPatternsInRepetitiveText) {
     EXPECT_EQ(text.IndexOf(needle, 100), 100);
 }
 
-// The search skips ahead by the low byte of a character, so texts that mix characters sharing a
-// low byte ("a" and U+0161, "<" and U+013C) with NULs and markup are checked against the
-// standard library's search, for needles taken from the text and made up.
+// The search compares the first and last characters of the needle at sixteen places at once and
+// then the places that match in full, so texts of every length around those blocks, of a few
+// characters (some sharing a low byte, NULs, markup), are checked against the standard library's
+// search, for needles taken from the text and made up; then texts where every place matches
+// at both ends, which the search finishes with its linear fallback.
 TEST(String, FindTextAgreesWithAPlainSearch) {
     const wchar_t alphabet[] = {L'a', L'b', L'<', L'>', L'\u0161', L'\u013c', L'\0'};
     unsigned int seed = 12345;
@@ -183,7 +185,7 @@ TEST(String, FindTextAgreesWithAPlainSearch) {
         return (seed >> 16) % aBound;
     };
     for (int round = 0; round < 4000; ++round) {
-        std::wstring text(next(60), L'a');
+        std::wstring text(next(100), L'a');
         for (wchar_t& c : text) c = alphabet[next(7)];
         std::wstring needle;
         if (!text.empty() && next(2) == 0) {
@@ -196,6 +198,13 @@ TEST(String, FindTextAgreesWithAPlainSearch) {
         size_t expected = text.find(needle);
         int found = FindText(text.data(), static_cast<int>(text.size()), needle.data(), static_cast<int>(needle.size()));
         ASSERT_EQ(found, expected == std::wstring::npos ? -1 : static_cast<int>(expected)) << "round " << round;
+    }
+    const std::wstring needle = L"abaaaaaaaaaa";
+    for (const std::wstring& text : {std::wstring(3000, L'a'), std::wstring(3000, L'a') + needle,
+                                     std::wstring(1500, L'a') + needle + std::wstring(1500, L'a')}) {
+        size_t expected = text.find(needle);
+        int found = FindText(text.data(), static_cast<int>(text.size()), needle.data(), static_cast<int>(needle.size()));
+        EXPECT_EQ(found, expected == std::wstring::npos ? -1 : static_cast<int>(expected)) << text.size();
     }
 }
 
