@@ -9,8 +9,9 @@
 //       side by side: every document goes through the baseline program and this build's,
 //       alternately (baseline, new, baseline, new, after one unmeasured run of each), and the
 //       ratios new / baseline are printed for the best time of two and the highest peak of two,
-//       with the least processor time of two beside them. More rounds (the best of them counts)
-//       steady the figures when other work loads the machine.
+//       with the least processor time and the median time of the rounds beside them. More rounds
+//       (the best of them counts) steady the figures when other work loads the machine; the
+//       medians show whether the best times stand for the runs or for one lucky run.
 //       The console texts and output documents of both programs must be identical; a difference
 //       is reported. A one-table document is run many times, alternately, for the start-up time.
 //   engine_bench --startup <zedozov>
@@ -328,6 +329,13 @@ int Figures(const std::string& aProgram, double aScale, const fs::path& aFolder)
     return 0;
 }
 
+// The middle value of aValues (the mean of the two middle ones for an even count).
+double Median(std::vector<double> aValues) {
+    std::sort(aValues.begin(), aValues.end());
+    size_t middle = aValues.size() / 2;
+    return aValues.size() % 2 == 1 ? aValues[middle] : (aValues[middle - 1] + aValues[middle]) / 2;
+}
+
 // Start-up: a one-table document, many short runs alternately; the least and the middle time.
 void CompareStartup(const std::string& aBaseline, const std::string& aProgram, const fs::path& aFolder) {
     fs::path input = aFolder / "in.html";
@@ -340,13 +348,11 @@ void CompareStartup(const std::string& aBaseline, const std::string& aProgram, c
             times[p].push_back(run.seconds * 1000.0);
         }
     }
-    for (std::vector<double>& t : times) {
-        std::sort(t.begin(), t.end());
-    }
+    const double medians[2] = {Median(times[0]), Median(times[1])};
     printf("one-table document, %d runs each: baseline least %.2f ms, median %.2f ms; new least %.2f ms, "
            "median %.2f ms (ratio of medians %.2f)\n",
-           rounds, times[0][0], times[0][rounds / 2], times[1][0], times[1][rounds / 2],
-           times[1][rounds / 2] / times[0][rounds / 2]);
+           rounds, *std::min_element(times[0].begin(), times[0].end()), medians[0],
+           *std::min_element(times[1].begin(), times[1].end()), medians[1], medians[1] / medians[0]);
 }
 
 // Side by side with a baseline program; see the head of the file.
@@ -363,6 +369,7 @@ int Compare(const std::string& aBaseline, const std::string& aProgram, double aS
         const std::string programs[2] = {aBaseline, aProgram};
         RUN best[2];
         double leastCpu[2] = {0, 0};
+        std::vector<double> seconds[2];
         std::string runs[2];
         bool exited[2] = {true, true};
         for (int round = 0; round <= aRounds; ++round) {
@@ -378,6 +385,7 @@ int Compare(const std::string& aBaseline, const std::string& aProgram, double aS
                 snprintf(figures, sizeof figures, " %.2fs(%.2fs cpu)/%.0fMB", run.seconds, run.cpuSeconds,
                          Megabytes(run.peakKilobytes));
                 runs[p] += figures;
+                seconds[p].push_back(run.seconds);
                 leastCpu[p] = round == 1 ? run.cpuSeconds : std::min(leastCpu[p], run.cpuSeconds);
                 if (round == 1 || run.seconds < best[p].seconds) {
                     long peak = std::max(best[p].peakKilobytes, run.peakKilobytes);
@@ -397,8 +405,8 @@ int Compare(const std::string& aBaseline, const std::string& aProgram, double aS
                static_cast<double>(best[1].peakKilobytes) / static_cast<double>(best[0].peakKilobytes),
                same ? "identical" : "DIFFERENT", exited[0] && exited[1] ? "" : " (a run FAILED)");
         // Other work on a shared machine stretches the wall time more than the processor time.
-        printf("    runs: baseline%s; new%s; least processor time ratio %.2f\n", runs[0].c_str(), runs[1].c_str(),
-               leastCpu[1] / leastCpu[0]);
+        printf("    runs: baseline%s; new%s; least processor time ratio %.2f, median time ratio %.2f\n",
+               runs[0].c_str(), runs[1].c_str(), leastCpu[1] / leastCpu[0], Median(seconds[1]) / Median(seconds[0]));
         fflush(stdout);
     }
 
