@@ -10,10 +10,8 @@ namespace {
 // A container only carries a fixture; every operation on it but the hash code and the parameter
 // question is refused, naming the operation.
 [[noreturn]] void Refuse(const wchar_t* aOperation) {
-    STRING reason(L"Cannot ");
-    reason += aOperation;
-    reason += L" on FITFIXTURECONTAINER CELLADAPTER";
-    throw new EXCEPTION(reason);
+    const STRING reason = STRING(L"Cannot ") + aOperation + L" on FITFIXTURECONTAINER CELLADAPTER";
+    ThrowAdapterException(reason.GetBuffer());
 }
 
 } // namespace
