@@ -70,9 +70,9 @@ int FindText(const wchar_t* aHaystack, int aLength, const wchar_t* aNeedle, int 
     const int places = aLength - lastIndex;
     long long budget = 4LL * aLength + 256;
     int found = -1;
-    // Whether the needle stands at aPlace; false also once the budget is spent, with found set
-    // by the linear search of the rest.
-    auto matchesAt = [&](int aPlace) {
+    // Whether the search ends at aPlace: the needle stands there (found is aPlace), or the full
+    // comparisons have spent the budget (found is what the linear search of the rest gives).
+    auto endsAt = [&](int aPlace) {
         if (aHaystack[aPlace] != first || aHaystack[aPlace + lastIndex] != last) return false;
         if (std::wmemcmp(aHaystack + aPlace + 1, aNeedle + 1, static_cast<size_t>(lastIndex - 1)) == 0) {
             found = aPlace;
@@ -96,11 +96,11 @@ int FindText(const wchar_t* aHaystack, int aLength, const wchar_t* aNeedle, int 
         }
         if (!AnySet(candidates)) continue;
         for (int k = 0; k < kBlock; ++k) {
-            if (matchesAt(place + k)) return found;
+            if (endsAt(place + k)) return found;
         }
     }
     for (; place < places; ++place) {
-        if (matchesAt(place)) return found;
+        if (endsAt(place)) return found;
     }
     return -1;
 }
