@@ -23,9 +23,14 @@ namespace {
 // its own, as before.
 const long kArenaKibibytes = 1024 * 1024;
 
+// mimalloc commits the first segment of every thread but the main one page by page, on ordinary
+// pages, to spare short threads memory. The parser's helper thread builds half of a large
+// document's tree: on ordinary pages that took 15 times the page faults of the whole run and a
+// quarter more memory. The other threads (the message session's worker) are few and live long.
 void EnableLargePages(int, char**, char**) {
     mi_option_enable(mi_option_large_os_pages);
     mi_option_set(mi_option_reserve_os_memory, kArenaKibibytes);
+    mi_option_set(mi_option_eager_commit_delay, 0);
 }
 
 // The functions of an executable's pre-initialisation array run before the initialisers of every

@@ -1,9 +1,14 @@
 #include "dravix/ParseScanner.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <exception>
+#include <limits>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -67,6 +72,25 @@ struct STORAGERELEASER {
 template <typename UNIT>
 using STORAGE = std::unique_ptr<UNIT[], STORAGERELEASER>;
 
+// A failure of the parse, raised once nothing before it in the level-by-level walk can fail.
+// The scanner throws it as it is, and the thread that asked for the parse makes the
+// PARSEEXCEPTION of it (ThrowParseException): a scanner on the helper thread must build no
+// text through the formatter, whose scratch buffer the main thread uses.
+struct SCANFAILURE {
+    int level = -1;        // the level whose tag was not found
+    bool nesting = false;  // a table nested too deep, rather than a missing tag
+    int position = 0;      // where in the text (the bias is added when raised)
+    bool Failed() const { return level >= 0 || nesting; }
+};
+
+[[noreturn]] void ThrowParseException(const SCANFAILURE& aFailure, const DYNARRAY<STRING>& aTags) {
+    if (aFailure.nesting) {
+        throw new PARSEEXCEPTION(STRING(L"Can't parse tables nested more than ") + PARSE::kMaxTableNesting + L" deep",
+                                 aFailure.position);
+    }
+    throw new PARSEEXCEPTION(STRING(L"Can't find tag: ") + aTags[aFailure.level], aFailure.position);
+}
+
 } // namespace
 
 // Builds the tree of a document in one pass over its text. Each nesting level is walked by a
@@ -102,8 +126,9 @@ using STORAGE = std::unique_ptr<UNIT[], STORAGERELEASER>;
 template <typename UNIT>
 class PARSESCANNER {
 public:
-    PARSESCANNER(const DYNARRAY<STRING>& aTags, int aBias)
-        : tags(aTags), levels(aTags.GetSize()), bias(aBias), kinds(static_cast<size_t>(levels), NOTAG) {
+    // aPool is the piece pool of the thread the scanner runs on.
+    PARSESCANNER(const DYNARRAY<STRING>& aTags, int aBias, PIECEPOOL& aPool)
+        : levels(aTags.GetSize()), bias(aBias), pool(aPool), kinds(static_cast<size_t>(levels), NOTAG) {
         for (int level = 0; level < levels; ++level) {
             names.push_back(NAME{aTags[level].GetBuffer(), aTags[level].Length()});
         }
@@ -124,6 +149,9 @@ public:
         Run(aRoot, aLevel);
     }
 
+    // A new element with every piece empty, for a part of a text parsed into a root of its own.
+    static PARSE* NewElement() { return new PARSE(); }
+
     // The same at level 0 for a text whose characters the scanner takes over as they are.
     void Parse(PARSE* aRoot, STRING&& aText) {
         heldText = std::move(aText);
@@ -135,6 +163,15 @@ public:
         Run(aRoot, 0);
     }
 
+    // Where the level-0 elements of aText (aLength units followed by a NUL) may be parsed in two
+    // parts: the first position at or after aTarget where an element of level 0 has ended and
+    // a start tag of that level follows, or -1 when there is none. Level 0 is walked on its own
+    // as its chain walks it in Run, so the first part ends where that chain would be looking for
+    // the next element; the rest, parsed with that position as its bias, gives the elements
+    // and the failure that the parse of the whole text gives after it.
+    // REQUIRES: more than one level.
+    int SplitPosition(const UNIT* aText, int aLength, int aTarget);
+
 private:
     enum STATE {
         SEEKSTART,     // looking for the start tag of the next element
@@ -144,13 +181,7 @@ private:
         SEEKENDCLOSE   // looking for the ">" of the element's end tag
     };
 
-    // A failure of the parse, raised once nothing before it in the level-by-level walk can fail.
-    struct FAILURE {
-        int level = -1;        // the level whose tag was not found
-        bool nesting = false;  // a table nested too deep, rather than a missing tag
-        int position = 0;      // where in the text (the bias is added when raised)
-        bool Failed() const { return level >= 0 || nesting; }
-    };
+    using FAILURE = SCANFAILURE;
 
     struct CHAIN {
         int level = 0;
@@ -305,9 +336,9 @@ private:
     // As Assign, for pieces that are likely to recur: they refer to the pool's copy.
     void AssignRecurring(STRING& aPiece, int aBegin, int aEnd);
 
-    const DYNARRAY<STRING>& tags;
     const int levels;
     const int bias;
+    PIECEPOOL& pool;
     std::vector<NAME> names;
     // Whether folding leaves the first tag name as it is.
     bool firstNameFolded = true;
@@ -604,11 +635,9 @@ void PARSESCANNER<UNIT>::Report(int aIndex, const FAILURE& aFailure) {
 
 template <typename UNIT>
 void PARSESCANNER<UNIT>::Raise(const FAILURE& aFailure) const {
-    if (aFailure.nesting) {
-        throw new PARSEEXCEPTION(STRING(L"Can't parse tables nested more than ") + PARSE::kMaxTableNesting + L" deep",
-                                 bias + aFailure.position);
-    }
-    throw new PARSEEXCEPTION(STRING(L"Can't find tag: ") + tags[aFailure.level], bias + aFailure.position);
+    FAILURE raised = aFailure;
+    raised.position += bias;
+    throw raised;
 }
 
 template <typename UNIT>
@@ -699,7 +728,7 @@ const STRING* PARSESCANNER<UNIT>::Pooled(int aBegin, int aEnd, int aLimit, bool 
         return nullptr;
     }
     wchar_t buffer[PIECEPOOL::kMaxLength];
-    return PiecePool().Find(Characters(aBegin, pieceLength, buffer), pieceLength, aLimit, aRepeatedOnly);
+    return pool.Find(Characters(aBegin, pieceLength, buffer), pieceLength, aLimit, aRepeatedOnly);
 }
 
 template <typename UNIT>
@@ -741,29 +770,170 @@ void PARSESCANNER<UNIT>::AssignRecurring(STRING& aPiece, int aBegin, int aEnd) {
     }
 }
 
+template <typename UNIT>
+int PARSESCANNER<UNIT>::SplitPosition(const UNIT* aText, int aLength, int aTarget) {
+    units = aText;
+    base = 0;
+    length = aLength;
+    auto startTagAt = [this](int aPosition) { return NameAt<false>(aPosition + 1, 0); };
+    int begin = 0;
+    for (int elements = 0;; ++elements) {
+        int start = Find('<', begin);
+        while (start < length && !startTagAt(start)) {
+            start = Find('<', start + 1);
+        }
+        if (start >= length) {
+            return -1;
+        }
+        if (elements > 0 && begin >= aTarget) {
+            return begin;
+        }
+        // The start tag's ">", then the level's tags up to the matching end tag, each passed up
+        // to its ">", then the end tag's ">".
+        int close = Find('>', start + 1);
+        int from = close + 1;
+        int depth = 1;
+        while (depth > 0) {
+            if (close >= length) {
+                return -1;
+            }
+            int open = Find('<', from);
+            if (open >= length) {
+                return -1;
+            }
+            bool startTag = startTagAt(open);
+            if (!startTag && !(At(open)[1] == '/' && NameAt<false>(open + 2, 0))) {
+                from = open + 1;
+                continue;
+            }
+            depth += startTag ? 1 : -1;
+            if (depth > PARSE::kMaxTableNesting + 1) {
+                return -1;
+            }
+            close = Find('>', open + 1);
+            from = close + 1;
+        }
+        if (close >= length) {
+            return -1;
+        }
+        begin = close + 1;
+    }
+}
+
+namespace {
+
+// Texts shorter than this are parsed on one thread: starting a thread and walking level 0 first
+// would cost more than the second thread saves.
+const int kTwoThreadsFrom = 1 << 20;
+
+// Whether the allocation hooks are the C library's, which may be called from any thread. A
+// program's own hooks are only ever called from the main thread, as the thread rule promises.
+bool HooksServeAnyThread() {
+    return AllocateHook() == &std::malloc && ReleaseHook() == &std::free;
+}
+
+// Parses the windows-1252 bytes of a document, aLength of them followed by a NUL, at level 0
+// into aRoot: on two threads when aLength is at least aTwoThreadsFrom and the document has a
+// place where its level-0 elements divide, else on this one.
+//
+// The helper thread parses the elements after the place into a root of their own, with that
+// place as its bias, while this thread parses those before it; then the two chains are joined.
+// The helper builds elements that nothing else can reach until it is joined, takes its pieces
+// from a pool of its own and throws its failure rather than an exception (see SCANFAILURE).
+// The failure that counts is the first part's, since its elements come first in the
+// level-by-level walk, and only without one the second part's.
+void ParseBytes(PARSE* aRoot, STORAGE<unsigned char> aBytes, int aLength, const DYNARRAY<STRING>& aTags,
+                int aTwoThreadsFrom) {
+    PARSESCANNER<unsigned char> scanner(aTags, 0, PiecePool());
+    // Read before the storage is handed on: the order of a call's arguments is unspecified.
+    const unsigned char* units = aBytes.get();
+    int split = -1;
+    if (aLength >= aTwoThreadsFrom && aTags.GetSize() > 1 && HooksServeAnyThread()) {
+        split = scanner.SplitPosition(units, aLength, aLength / 2);
+    }
+    if (split < 0) {
+        scanner.Parse(aRoot, units, aLength, 0, std::move(aBytes));
+        return;
+    }
+    int restLength = aLength - split;
+    STORAGE<unsigned char> rest(static_cast<unsigned char*>(AllocateStorage(static_cast<size_t>(restLength) + 1)));
+    std::memcpy(rest.get(), units + split, static_cast<size_t>(restLength) + 1);
+    aBytes[static_cast<size_t>(split)] = 0;
+
+    PTR<PARSE> restRoot;
+    SCANFAILURE restFailure;
+    std::exception_ptr restError;
+    auto parseRest = [&] {
+        try {
+            restRoot = PARSESCANNER<unsigned char>::NewElement();
+            PARSESCANNER<unsigned char> restScanner(aTags, split, HelperPiecePool());
+            const unsigned char* restUnits = rest.get();
+            restScanner.Parse(restRoot.GetPointer(), restUnits, restLength, 0, std::move(rest));
+        } catch (const SCANFAILURE& aFailure) {
+            restFailure = aFailure;
+        } catch (...) {
+            restError = std::current_exception();
+        }
+    };
+    {
+        // Joined when the block is left, also when the first part fails, so that nothing the
+        // helper uses goes away under it.
+        std::jthread helper;
+        try {
+            helper = std::jthread(parseRest);
+        } catch (const std::system_error&) {
+            // No thread to be had: the rest is parsed here, after the first part.
+        }
+        scanner.Parse(aRoot, units, split, 0, std::move(aBytes));
+        if (!helper.joinable()) {
+            parseRest();
+        }
+    }
+    if (restError) {
+        std::rethrow_exception(restError);
+    }
+    if (restFailure.Failed()) {
+        throw restFailure;
+    }
+    aRoot->Last()->next = restRoot;
+}
+
+} // namespace
+
 void ParseInto(PARSE* aRoot, const STRING& aText, const DYNARRAY<STRING>& aTags, int aLevel, int aBias) {
-    PARSESCANNER<wchar_t> scanner(aTags, aBias);
-    scanner.Parse(aRoot, aText.GetBuffer(), aText.Length(), aLevel, nullptr);
+    PARSESCANNER<wchar_t> scanner(aTags, aBias, PiecePool());
+    try {
+        scanner.Parse(aRoot, aText.GetBuffer(), aText.Length(), aLevel, nullptr);
+    } catch (const SCANFAILURE& aFailure) {
+        ThrowParseException(aFailure, aTags);
+    }
 }
 
 void ParseTakenInto(PARSE* aRoot, STRING&& aText, const DYNARRAY<STRING>& aTags) {
+    ParseTakenInto(aRoot, std::move(aText), aTags,
+                   std::thread::hardware_concurrency() > 1 ? kTwoThreadsFrom : std::numeric_limits<int>::max());
+}
+
+void ParseTakenInto(PARSE* aRoot, STRING&& aText, const DYNARRAY<STRING>& aTags, int aTwoThreadsFrom) {
     STRING text(std::move(aText));
     const wchar_t* characters = std::as_const(text).GetBuffer();
     int length = text.Length();
     STORAGE<unsigned char> bytes(static_cast<unsigned char*>(AllocateStorage(static_cast<size_t>(length) + 1)));
-    if (EncodeWindows1252Exactly(characters, static_cast<size_t>(length), reinterpret_cast<char*>(bytes.get()))) {
-        bytes[static_cast<size_t>(length)] = 0;
-        text.Reset();
-        const unsigned char* units = bytes.get();
-        PARSESCANNER<unsigned char> scanner(aTags, 0);
-        scanner.Parse(aRoot, units, length, 0, std::move(bytes));
-        return;
+    try {
+        if (EncodeWindows1252Exactly(characters, static_cast<size_t>(length), reinterpret_cast<char*>(bytes.get()))) {
+            bytes[static_cast<size_t>(length)] = 0;
+            text.Reset();
+            ParseBytes(aRoot, std::move(bytes), length, aTags, aTwoThreadsFrom);
+            return;
+        }
+        // A text of other characters (a document read as UTF-8 that holds any) is read as it
+        // is, and let go in the same way.
+        bytes.reset();
+        PARSESCANNER<wchar_t> scanner(aTags, 0, PiecePool());
+        scanner.Parse(aRoot, std::move(text));
+    } catch (const SCANFAILURE& aFailure) {
+        ThrowParseException(aFailure, aTags);
     }
-    // A text of other characters (a document read as UTF-8 that holds any) is read as it is,
-    // and let go in the same way.
-    bytes.reset();
-    PARSESCANNER<wchar_t> scanner(aTags, 0);
-    scanner.Parse(aRoot, std::move(text));
 }
 
 } // namespace DRAVIX

@@ -49,4 +49,9 @@ PIECEPOOL& PiecePool() {
     return *pool;
 }
 
+PIECEPOOL& HelperPiecePool() {
+    static PIECEPOOL* pool = new PIECEPOOL();
+    return *pool;
+}
+
 } // namespace DRAVIX

@@ -8,7 +8,8 @@
 //
 // Ownership: the pool owns its texts, made permanent (see STRING::MakePermanent), and is never
 // released, because the strings that refer to them may live until the program ends. Copying:
-// not copyable. Threads: main thread only (see Object.h), like all text handling.
+// not copyable. Threads: a pool is used by one thread, the main thread's by the main thread
+// (see Object.h), like all text handling.
 #pragma once
 
 #include "tools/String.h"
@@ -54,5 +55,9 @@ private:
 // The program's pool, created on first use and never destroyed, so that strings released
 // during static destruction still refer to valid text.
 PIECEPOOL& PiecePool();
+
+// The pool of the parser's helper thread (see ParseScanner.h), kept in the same way. Only that
+// thread uses it, and only one such thread runs at a time.
+PIECEPOOL& HelperPiecePool();
 
 } // namespace DRAVIX

@@ -19,6 +19,11 @@
 // is read and written without locks, so not even objects that are never shared may be used
 // elsewhere. Other threads (the messenger session's worker, signal handlers) touch no
 // framework object: the worker hands its text to the main thread through the message window.
+// One other thread builds framework objects: the parser's helper (ParseScanner.h) builds the
+// elements of the second part of a large document, which nothing else can reach while it runs.
+// It uses the allocation hooks (only when they are the C library's), the text of those elements
+// and a piece pool of its own, and nothing program-wide; the main thread waits for it before it
+// touches the elements, which are the main thread's from then on.
 // Only code that keeps no state and takes no framework object may be called from any thread,
 // and its header says so (Utf8.h, EncodingDeclaration.h, CaseTable.h, FormatWide.h,
 // SplitPath.h), as do the small owners of a descriptor (FileDescriptor.h, Spool.h,

@@ -3,7 +3,8 @@
 // per sibling), with the two guards the parser adds (a tag without its ">" and tables nested
 // too deep fail). Thousands of generated documents, well formed and broken in every way the
 // generator knows, must give the same tree, piece by piece, or the same failure and offset, for
-// a text the caller keeps and for one handed over to the parser.
+// a text the caller keeps, for one handed over to the parser, and for one handed over and
+// parsed on two threads, however small.
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "dravix/Parse.h"
+#include "dravix/ParseScanner.h"
 #include "tools/Exception.h"
 
 namespace DRAVIX {
@@ -185,10 +187,16 @@ void ExpectSameTree(PARSE* aParsed, const NODE* aExpected) {
     }
 }
 
-// Parses aText with the parser, as a kept text (at aLevel with aBias) or handed over (level 0,
-// no bias), and compares with the reference.
+// How the parser is given the text.
+enum class GIVEN {
+    KEPT,           // the caller keeps it (at any level, with a bias)
+    HANDED_OVER,    // handed over, at level 0 without bias, as the file runner does
+    ON_TWO_THREADS  // the same, parsed on two threads wherever the text divides
+};
+
+// Parses aText with the parser, as aGiven says, and compares with the reference.
 void ExpectSameParse(const std::wstring& aText, const std::vector<std::wstring>& aTags, int aLevel, int aBias,
-                     bool aHandOver) {
+                     GIVEN aGiven) {
     DYNARRAY<STRING> tags;
     for (const std::wstring& tag : aTags) {
         tags.Add(STRING(tag.c_str()));
@@ -198,7 +206,13 @@ void ExpectSameParse(const std::wstring& aText, const std::vector<std::wstring>&
     std::wstring reason;
     int offset = 0;
     try {
-        if (aHandOver) {
+        if (aGiven == GIVEN::ON_TWO_THREADS) {
+            // The parser fills in every piece of the root (a body only where it has no children,
+            // and built empty here).
+            PTR<PARSE> root = new PARSE(STRING(L"x"), STRING(), null, null);
+            ParseTakenInto(root.GetPointer(), STRING(aText.c_str()), tags, 0);
+            tree = root;
+        } else if (aGiven == GIVEN::HANDED_OVER) {
             STRING handed(aText.c_str());
             tree = new PARSE(std::move(handed), tags);
         } else {
@@ -335,10 +349,14 @@ TEST_P(ParseDifferential, GeneratedDocumentsParseAsTheLevelByLevelWalk) {
             text = Mutated(random, text, tags);
         }
         SCOPED_TRACE(::testing::Message() << "document " << document << ": " << std::string(text.begin(), text.end()));
-        ExpectSameParse(text, tags, 0, 0, false);
-        ExpectSameParse(text, tags, 0, 0, true);
+        for (GIVEN given : {GIVEN::KEPT, GIVEN::HANDED_OVER, GIVEN::ON_TWO_THREADS}) {
+            ExpectSameParse(text, tags, 0, 0, given);
+        }
+        // Twice the text divides at its middle more often than the text alone, which may have one
+        // element at level 0.
+        ExpectSameParse(text + text, tags, 0, 0, GIVEN::ON_TWO_THREADS);
         int level = static_cast<int>(random.Next(static_cast<unsigned int>(tags.size())));
-        ExpectSameParse(text, tags, level, static_cast<int>(random.Next(100)), false);
+        ExpectSameParse(text, tags, level, static_cast<int>(random.Next(100)), GIVEN::KEPT);
         if (HasFatalFailure()) {
             return;
         }
@@ -377,8 +395,9 @@ TEST(ParseDifferentialDeep, NestingAroundTheLimit) {
                 for (const std::wstring& text : {open + innermost + close, open + innermost + close.substr(9)}) {
                     SCOPED_TRACE(::testing::Message() << depth << " " << std::string(opening, opening + 15) << " "
                                                       << text.size());
-                    ExpectSameParse(text, tags, 0, 0, false);
-                    ExpectSameParse(text, tags, 0, 0, true);
+                    for (GIVEN given : {GIVEN::KEPT, GIVEN::HANDED_OVER, GIVEN::ON_TWO_THREADS}) {
+                        ExpectSameParse(text, tags, 0, 0, given);
+                    }
                 }
             }
         }
@@ -387,7 +406,8 @@ TEST(ParseDifferentialDeep, NestingAroundTheLimit) {
 
 // Large documents: the handed-over text is given up in parts as the parse goes on, also when a
 // long cell or a long stretch between tables holds part of it back, when the document breaks
-// off near its end, and when it is held as wide characters rather than bytes.
+// off near its end, and when it is held as wide characters rather than bytes. On two threads,
+// the failure of the first part counts before one of the second, wherever the two fall.
 TEST(ParseDifferentialLarge, HandedOverDocumentsOfMegabytesParseAsTheWalk) {
     RANDOM random{7};
     std::wstring text;
@@ -411,11 +431,15 @@ TEST(ParseDifferentialLarge, HandedOverDocumentsOfMegabytesParseAsTheWalk) {
     }
     const std::vector<std::wstring> tags = {L"table", L"tr", L"td"};
     // The last one holds a character without a windows-1252 byte, so it is let go as wide text.
+    const std::wstring noCell = L"<table><tr>no cell</tr></table>";
+    const std::wstring cut = L"<table><tr><td>cut";
     for (const std::wstring& document :
-         {text, text + L"<table><tr><td>cut", text.substr(0, text.size() - 9), L"\u0100" + text}) {
+         {text, text + cut, text.substr(0, text.size() - 9), L"\u0100" + text, noCell + text, text + noCell + text,
+          noCell + text + cut, text + text.substr(0, text.size() / 3) + noCell}) {
         SCOPED_TRACE(document.size());
-        ExpectSameParse(document, tags, 0, 0, true);
-        ExpectSameParse(document, tags, 0, 0, false);
+        for (GIVEN given : {GIVEN::KEPT, GIVEN::HANDED_OVER, GIVEN::ON_TWO_THREADS}) {
+            ExpectSameParse(document, tags, 0, 0, given);
+        }
     }
 }
 
