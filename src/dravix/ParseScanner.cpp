@@ -910,8 +910,10 @@ void ParseInto(PARSE* aRoot, const STRING& aText, const DYNARRAY<STRING>& aTags,
 }
 
 void ParseTakenInto(PARSE* aRoot, STRING&& aText, const DYNARRAY<STRING>& aTags) {
-    ParseTakenInto(aRoot, std::move(aText), aTags,
-                   std::thread::hardware_concurrency() > 1 ? kTwoThreadsFrom : std::numeric_limits<int>::max());
+    // The number of cores is read from a file of the system, so only for a text that is large
+    // enough to divide.
+    bool twoCores = aText.Length() >= kTwoThreadsFrom && std::thread::hardware_concurrency() > 1;
+    ParseTakenInto(aRoot, std::move(aText), aTags, twoCores ? kTwoThreadsFrom : std::numeric_limits<int>::max());
 }
 
 void ParseTakenInto(PARSE* aRoot, STRING&& aText, const DYNARRAY<STRING>& aTags, int aTwoThreadsFrom) {
