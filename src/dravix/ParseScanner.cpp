@@ -792,11 +792,7 @@ int PARSESCANNER<UNIT>::SplitPosition(const UNIT* aText, int aLength, int aTarge
         // to its ">", then the end tag's ">".
         int close = Find('>', start + 1);
         int from = close + 1;
-        int depth = 1;
-        while (depth > 0) {
-            if (close >= length) {
-                return -1;
-            }
+        for (int depth = 1; depth > 0 && close < length;) {
             int open = Find('<', from);
             if (open >= length) {
                 return -1;

@@ -28,7 +28,7 @@ void ParseInto(PARSE* aRoot, const STRING& aText, const DYNARRAY<STRING>& aTags,
 // parse goes on, so a large document is not held twice, as text and as tree.
 //
 // A large text held as bytes is parsed on two threads when the machine has more than one core
-// and its level-0 elements divide near its middle: the main thread parses the first part, a
+// and its level-0 elements divide past its middle: the main thread parses the first part, a
 // helper thread the rest, and the main thread waits for it before it returns. The tree and the
 // failure are those of the parse on one thread. The helper calls the allocation hooks only
 // when they are the C library's malloc and free; with a program's own hooks the parse stays

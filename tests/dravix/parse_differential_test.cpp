@@ -194,6 +194,8 @@ enum class GIVEN {
     ON_TWO_THREADS  // the same, parsed on two threads wherever the text divides
 };
 
+const GIVEN kEveryWay[] = {GIVEN::KEPT, GIVEN::HANDED_OVER, GIVEN::ON_TWO_THREADS};
+
 // Parses aText with the parser, as aGiven says, and compares with the reference.
 void ExpectSameParse(const std::wstring& aText, const std::vector<std::wstring>& aTags, int aLevel, int aBias,
                      GIVEN aGiven) {
@@ -349,7 +351,7 @@ TEST_P(ParseDifferential, GeneratedDocumentsParseAsTheLevelByLevelWalk) {
             text = Mutated(random, text, tags);
         }
         SCOPED_TRACE(::testing::Message() << "document " << document << ": " << std::string(text.begin(), text.end()));
-        for (GIVEN given : {GIVEN::KEPT, GIVEN::HANDED_OVER, GIVEN::ON_TWO_THREADS}) {
+        for (GIVEN given : kEveryWay) {
             ExpectSameParse(text, tags, 0, 0, given);
         }
         // Twice the text divides at its middle more often than the text alone, which may have one
@@ -395,7 +397,7 @@ TEST(ParseDifferentialDeep, NestingAroundTheLimit) {
                 for (const std::wstring& text : {open + innermost + close, open + innermost + close.substr(9)}) {
                     SCOPED_TRACE(::testing::Message() << depth << " " << std::string(opening, opening + 15) << " "
                                                       << text.size());
-                    for (GIVEN given : {GIVEN::KEPT, GIVEN::HANDED_OVER, GIVEN::ON_TWO_THREADS}) {
+                    for (GIVEN given : kEveryWay) {
                         ExpectSameParse(text, tags, 0, 0, given);
                     }
                 }
@@ -430,14 +432,15 @@ TEST(ParseDifferentialLarge, HandedOverDocumentsOfMegabytesParseAsTheWalk) {
         }
     }
     const std::vector<std::wstring> tags = {L"table", L"tr", L"td"};
-    // The last one holds a character without a windows-1252 byte, so it is let go as wide text.
     const std::wstring noCell = L"<table><tr>no cell</tr></table>";
     const std::wstring cut = L"<table><tr><td>cut";
+    // The one that begins with U+0100 has a character without a windows-1252 byte, so it is let
+    // go as wide text.
     for (const std::wstring& document :
          {text, text + cut, text.substr(0, text.size() - 9), L"\u0100" + text, noCell + text, text + noCell + text,
           noCell + text + cut, text + text.substr(0, text.size() / 3) + noCell}) {
         SCOPED_TRACE(document.size());
-        for (GIVEN given : {GIVEN::KEPT, GIVEN::HANDED_OVER, GIVEN::ON_TWO_THREADS}) {
+        for (GIVEN given : kEveryWay) {
             ExpectSameParse(document, tags, 0, 0, given);
         }
     }
