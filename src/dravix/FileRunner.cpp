@@ -191,14 +191,8 @@ int FILERUNNER::ParseArguments(DYNARRAY<STRING>& aArgs) {
 STRING FILERUNNER::ReadInput(const STRING& aPath) {
     BUFFEREDFILEREADER reader(aPath);
     encoding = reader.GetEncoding();
-    if (reader.GetNulOffset() >= 0) {
-        // The document ends at its first NUL, as it always has; the tables after it are not run,
-        // which without a word would pass for a document that has no more tests. Standard
-        // output is flushed first so that on a shared terminal the lines keep their order.
-        fflush(stdout);
-        fprintf(stderr, "warning: the document ends at a NUL byte at offset %lld; the rest is not read\n",
-                reader.GetNulOffset());
-    }
+    nulOffset = reader.GetNulOffset();
+    unreadBytes = reader.GetUnreadBytes();
     STRING text;
     // The reader holds the whole decoded file, so its remaining characters are taken over in
     // one piece, without a copy, rather than in reading-sized pieces; the text is the same.
@@ -222,18 +216,31 @@ void FILERUNNER::Process() {
         STRING text = HasCommentAfterBody(input) ? StripComments(input) : std::move(input);
         input.Reset();
         tables = new PARSE(std::move(text), tags);
-        if (!wiki) {
-            fixture->RunTables(tables);
-        } else {
-            PTR<PARSE> wikiTables = tables->firstChild;
-            fixture->RunTables(wikiTables);
+        PTR<PARSE> runTables = wiki ? tables->firstChild : tables;
+        fixture->RunTables(runTables);
+        if (nulOffset >= 0) {
+            MarkUnreadRest(runTables);
         }
     } catch (EXCEPTION* e) {
         ReportException(e);
+        // The document was replaced by the error node; nothing of it is written back.
+        unreadBytes.clear();
     }
     if (tables != null) {
         tables->Print(*output);
+        output->WriteBytes(unreadBytes.data(), unreadBytes.size());
     }
+}
+
+void FILERUNNER::MarkUnreadRest(PTR<PARSE>& aTables) {
+    VALUE<PARSE> last = aTables->Last();
+    PTR<PARSE> cell = last->firstChild != null && last->firstChild->firstChild != null
+                          ? last->firstChild->firstChild
+                          : PTR<PARSE>(last.GetPointer());
+    std::string reason = "The document ends at a NUL byte at offset " + std::to_string(nulOffset) + "; the " +
+                         std::to_string(unreadBytes.size()) +
+                         " bytes from there on are not run and are written back unchanged";
+    fixture->MarkException(cell, new EXCEPTION(STRING(reason.c_str())));
 }
 
 STRING FILERUNNER::StripComments(const STRING& aText) {

@@ -10,6 +10,8 @@
 // only (see Object.h).
 #pragma once
 
+#include <string>
+
 #include "dravix/Fixture.h"
 #include "tools/Charset.h"
 #include "tools/DynArray.h"
@@ -39,17 +41,24 @@ public:
     // after preparing its output leaves that file empty, unless it is the input document, which
     // is never changed by a run that does not finish.
     virtual int Run(DYNARRAY<STRING>& aArgs);
+    // Parses and walks the document and prints the tree into the output. A document that ended
+    // at a NUL byte counts one exception, on the first cell of the last table that ran, and its
+    // output ends with the bytes from the NUL on, unchanged: the tables there were not run, and
+    // would otherwise pass for a document that holds no more tests, and be lost from the output.
     virtual void Process();
     // Records the names, prepares the output folders, reads the input and makes the output's
     // writer (which leaves the output file as it is until Finish).
     virtual int ParseArguments(DYNARRAY<STRING>& aArgs);
     // The decoded input; also records the encoding it was read in, which the output and the
-    // console lines of the run then use. A document whose file holds a NUL byte, where the
-    // document ends, gets a warning on standard error that names the byte's offset in the file.
+    // console lines of the run then use. A document whose file holds a NUL byte ends there; the
+    // bytes from the NUL on are kept in unreadBytes (see Process).
     virtual STRING ReadInput(const STRING& aPath);
     // Writes the collected output and releases the writer. Always 1; throws IOEXCEPTION
     // (FILEWRITER::Close) when the output cannot be written.
     virtual int Finish();
+    // Marks the exception of a document cut short by a NUL byte on the first cell of the last
+    // table of aTables.
+    void MarkUnreadRest(PTR<PARSE>& aTables);
     // Replaces the document with one body node that shows the exception; deletes it.
     virtual void ReportException(EXCEPTION* aException);
     // Creates the folders of aPath that are missing and returns the path to write to, with
@@ -73,6 +82,9 @@ public:
     PTR<FIXTURE> fixture;
     FILEWRITER* output;
     TEXTENCODING encoding;
+    // Where the input's first NUL byte is (-1 for none), and the bytes from there to the end.
+    long long nulOffset = -1;
+    std::string unreadBytes;
 };
 
 }  // namespace DRAVIX

@@ -164,7 +164,9 @@ BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName)
                 first = false;
             }
             size_t available = carried + got;
-            if (!ended) {
+            if (ended) {
+                unreadBytes.append(reinterpret_cast<const char*>(block.get()) + carried, got);
+            } else {
                 if (kept + available > capacity) {
                     // The file grew after its size was taken.
                     text.SetLength(static_cast<int>(kept));
@@ -180,6 +182,7 @@ BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName)
                 ended = nul != nullptr;
                 if (ended) {
                     nulOffset = blockStart + static_cast<long long>(stop);
+                    unreadBytes.assign(reinterpret_cast<const char*>(block.get()) + stop, available - stop);
                 }
                 if (encoding == TEXTENCODING::UTF8) {
                     size_t consumed = 0;

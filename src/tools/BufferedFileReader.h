@@ -7,12 +7,15 @@
 // other document is decoded as windows-1252, in which every byte 0x01-0xFF is a distinct
 // character that encodes back to the same byte. Either way a document passes through reading
 // and writing in its encoding unchanged. A NUL byte ends the document: the length counts the
-// characters before the first NUL, and GetNulOffset says where it was.
+// characters before the first NUL, GetNulOffset says where it was, and the bytes from the NUL on
+// are kept as they are (GetUnreadBytes), so that a writer can give them back unchanged.
 //
 // Ownership: the file handle is closed before the constructor returns; the reader
 // owns only the decoded characters. Copying: not copyable. Threads: main thread only (see
 // Object.h).
 #pragma once
+
+#include <string>
 
 #include "tools/Charset.h"
 #include "tools/DynArray.h"
@@ -61,6 +64,10 @@ public:
     // viewer. -1 when the file holds none.
     long long GetNulOffset() const { return nulOffset; }
 
+    // The bytes of the file from its first NUL byte (included) to its end, exactly as read;
+    // empty when the file holds no NUL.
+    const std::string& GetUnreadBytes() const { return unreadBytes; }
+
     // The whole decoded document, NUL-terminated at GetLength(); valid while the
     // reader lives and has not given its text away with TakeText.
     const wchar_t* GetCharacters() const { return text.GetBuffer(); }
@@ -76,6 +83,7 @@ private:
     bool closed;
     TEXTENCODING encoding;
     long long nulOffset;
+    std::string unreadBytes;
 };
 
 } // namespace DRAVIX

@@ -82,17 +82,20 @@ void FILEWRITER::Append(const wchar_t* aText, size_t aLength) {
     char buffer[16384];
     while (aLength > 0) {
         size_t piece = aLength < sizeof buffer / kUtf8MaxBytes ? aLength : sizeof buffer / kUtf8MaxBytes;
-        size_t count = EncodeText(encoding, aText, piece, buffer);
-        for (size_t done = 0; done < count;) {
-            size_t room = 0;
-            char* bytes = Room(room);
-            size_t part = room < count - done ? room : count - done;
-            memcpy(bytes, buffer + done, part);
-            lastChunkUsed += part;
-            done += part;
-        }
+        AppendBytes(buffer, EncodeText(encoding, aText, piece, buffer));
         aText += piece;
         aLength -= piece;
+    }
+}
+
+void FILEWRITER::AppendBytes(const char* aBytes, size_t aCount) {
+    for (size_t done = 0; done < aCount;) {
+        size_t room = 0;
+        char* bytes = Room(room);
+        size_t part = room < aCount - done ? room : aCount - done;
+        memcpy(bytes, aBytes + done, part);
+        lastChunkUsed += part;
+        done += part;
     }
 }
 
@@ -142,6 +145,14 @@ void FILEWRITER::Printf(const wchar_t* aFormat, ...) {
     const wchar_t* formatted = FormatToScratch(aFormat, arguments);
     va_end(arguments);
     Stage(formatted, wcslen(formatted));
+}
+
+void FILEWRITER::WriteBytes(const char* aBytes, size_t aCount) {
+    if (!isOpen) {
+        throw new IOEXCEPTION(L"FILE* handle is closed, failed to write.");
+    }
+    EncodeStaged();
+    AppendBytes(aBytes, aCount);
 }
 
 void FILEWRITER::Close() {

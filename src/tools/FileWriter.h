@@ -49,6 +49,10 @@ public:
     // Appends the formatted text; after Close() throws as Write does.
     void Printf(const wchar_t* aFormat, ...) override;
 
+    // Appends aCount bytes as they are, after the text written so far: bytes of the input that
+    // were never decoded go back to the file unchanged. After Close() throws as Write does.
+    void WriteBytes(const char* aBytes, size_t aCount);
+
     // Writes the collected text to the file and closes it; does nothing when already
     // closed. When the text cannot be written (a full disk, a file-size limit) throws
     // IOEXCEPTION "Failed to write output file " + the file name + ": " + the system's
@@ -68,6 +72,8 @@ private:
     // Encodes the gathered characters into the chunks.
     void EncodeStaged();
     void Append(const wchar_t* aText, size_t aLength);
+    // Copies encoded bytes into the chunks.
+    void AppendBytes(const char* aBytes, size_t aCount);
     // The free space of the last chunk (aRoom bytes, at least one), after spilling or adding a
     // chunk when it is full.
     char* Room(size_t& aRoom);

@@ -132,23 +132,31 @@ TEST_F(FolderRunTest, EachDocumentRunsExactlyAsASingleTripleRunsIt) {
     }
 }
 
-// What a document's run prints on standard error (here the warning of a document that ends at a
-// NUL byte) reaches the folder run's standard error once, with any number of jobs, and the tables
-// after the NUL are not run.
-TEST_F(FolderRunTest, ADocumentsWarningsReachStandardError) {
+// A NUL byte in the middle of a document is an exception of that document, whatever the number
+// of jobs: the tables after it are not run, and the bytes from the NUL on come back in the output
+// unchanged, so nothing of the document is lost and the run does not pass.
+TEST_F(FolderRunTest, ANulByteInADocumentIsAnExceptionAndItsRestIsKept) {
     const std::string first = Sum(1, 2, "3");
+    const std::string rest = std::string(1, '\0') + Sum(1, 1, "5");
     WriteFile(work / "suite/a.html", Sum(2, 2, "4"));
-    WriteFile(work / "suite/b.html", first + std::string(1, '\0') + Sum(1, 1, "5"));
-    WriteFile(work / "suite/c.html", Sum(3, 3, "6"));
+    WriteFile(work / "suite/b.html", first + rest);
     for (const std::string jobs : {"--jobs=1", "--jobs=3"}) {
         SCOPED_TRACE(jobs);
         fs::remove_all(work / "out");
-        PROGRAMOUTCOME outcome = Run({"-Dravix", "suite", "out", jobs});
-        EXPECT_EQ("warning: the document ends at a NUL byte at offset " + std::to_string(first.size()) +
-                      "; the rest is not read\n",
-                  outcome.error);
-        EXPECT_NE(std::string::npos, outcome.output.find("b.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"))
-            << outcome.output;
+        PROGRAMOUTCOME outcome = Run({"--exit-code", "--junit=junit.xml", "-Dravix", "suite", "out", jobs});
+        EXPECT_EQ("a.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
+                  "An unhandled exception occurred:  The document ends at a NUL byte at offset " +
+                      std::to_string(first.size()) + "; the " + std::to_string(rest.size()) +
+                      " bytes from there on are not run and are written back unchanged\n"
+                      "b.html: 1 right, 0 wrong, 0 ignored, 1 exceptions\n"
+                      "2 right, 0 wrong, 0 ignored, 1 exceptions\n\n",
+                  outcome.output);
+        EXPECT_EQ("", outcome.error);
+        EXPECT_EQ(1, outcome.exitCode);
+        const std::string output = ReadWholeFile((work / "out/b.html").string());
+        ASSERT_GE(output.size(), rest.size());
+        EXPECT_EQ(rest, output.substr(output.size() - rest.size()));
+        EXPECT_NE(std::string::npos, ReadWholeFile((work / "junit.xml").string()).find("errors=\"1\""));
     }
 }
 

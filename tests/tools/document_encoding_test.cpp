@@ -119,7 +119,8 @@ TEST_F(DocumentEncoding, NulEndsAUtf8Document) {
 
 // Where the first NUL byte is, in bytes from the start of the file, whatever the encoding: UTF-8
 // characters of several bytes, a byte-order mark and the reader's blocks (of 16384 bytes, with a
-// cut sequence carried into the next) do not shift it.
+// cut sequence carried into the next) do not shift it. The bytes from the NUL on are kept exactly,
+// also when they run over several blocks.
 TEST_F(DocumentEncoding, NulOffsetCountsTheBytesOfTheFile) {
     const std::string nul(1, '\0');
     const std::string cutSequence = kMeta + std::string(16383 - kMeta.size(), 'x') + "\xe6\x97\xa5";
@@ -135,11 +136,15 @@ TEST_F(DocumentEncoding, NulOffsetCountsTheBytesOfTheFile) {
         {std::string(16384 + 10, 'x') + nul, 16394},
         {cutSequence + nul, 16386},
         {kMeta + std::string(40000, 'x') + "\xc3" + nul, static_cast<long long>(kMeta.size()) + 40001},
+        {"<p>" + nul + std::string(40000, '\xc3') + nul + "</p>", 3},
+        {cutSequence + nul + "\xe6\x97", 16386},
     };
     for (const NULCASE& c : cases) {
         Write("nul.html", c.bytes);
         BUFFEREDFILEREADER reader(STRING(Path("nul.html").c_str()));
         EXPECT_EQ(c.offset, reader.GetNulOffset()) << c.bytes.size();
+        EXPECT_EQ(c.offset < 0 ? std::string() : c.bytes.substr(static_cast<size_t>(c.offset)), reader.GetUnreadBytes())
+            << c.bytes.size();
     }
 }
 
