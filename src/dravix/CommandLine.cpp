@@ -190,8 +190,8 @@ int ZedozovMain(int aArgumentCount, char** aArguments) {
     if (outcome != 0 && !reportFile.empty()) {
         std::string reportError;
         if (!WriteJUnitReport(reportFile, report, reportError)) {
-            fprintf(stderr, "%s: cannot write the JUnit report '%s': %s\n", program, reportFile.c_str(),
-                    reportError.c_str());
+            fprintf(stderr, "%s: cannot write the JUnit report '%s': %s\n", program,
+                    EscapeControls(reportFile).c_str(), reportError.c_str());
             report.reportFailed = true;
         }
     }

@@ -33,6 +33,65 @@ void PrintWideLine(const STRING& aText) {
     fputc('\n', stdout);
 }
 
+namespace {
+
+bool IsControl(unsigned int aCode) {
+    return aCode < 0x20 || aCode == 0x7F;
+}
+
+// The escape of one control character.
+std::string ControlEscape(unsigned int aCode) {
+    switch (aCode) {
+        case '\n': return "\\n";
+        case '\r': return "\\r";
+        case '\t': return "\\t";
+        default: {
+            char escape[8];
+            snprintf(escape, sizeof escape, "\\x%02x", aCode);
+            return escape;
+        }
+    }
+}
+
+}  // namespace
+
+std::string EscapeControls(const std::string& aBytes) {
+    std::string escaped;
+    escaped.reserve(aBytes.size());
+    for (char byte : aBytes) {
+        unsigned int code = static_cast<unsigned char>(byte);
+        if (IsControl(code)) {
+            escaped += ControlEscape(code);
+        } else {
+            escaped += byte;
+        }
+    }
+    return escaped;
+}
+
+STRING EscapeControls(const STRING& aText) {
+    const wchar_t* characters = aText.GetBuffer();
+    int length = aText.Length();
+    int first = 0;
+    while (first < length && !IsControl(static_cast<unsigned int>(characters[first]))) {
+        ++first;
+    }
+    if (first == length) {
+        return aText;
+    }
+    STRING escaped;
+    escaped.Append(characters, first);
+    for (int i = first; i < length; ++i) {
+        unsigned int code = static_cast<unsigned int>(characters[i]);
+        if (IsControl(code)) {
+            escaped += STRING(ControlEscape(code).c_str());
+        } else {
+            escaped.Append(characters + i, 1);
+        }
+    }
+    return escaped;
+}
+
 TEXTENCODING GetConsoleEncoding() {
     return gEncoding;
 }

@@ -23,6 +23,13 @@ void PrintWideLine(const STRING& aText);
 std::string ConsoleBytes(const STRING& aText);
 std::string ConsoleBytes(const wchar_t* aText, size_t aLength);
 
+// aBytes with every control character (the bytes below 0x20, and 0x7F) written as an escape
+// ("\n", "\r", "\t", "\x1b"), for console lines that show a name: a file name may hold any of
+// them, and printed raw one would break the line in two or move the terminal's cursor.
+std::string EscapeControls(const std::string& aBytes);
+// The same for wide text: the characters below U+0020, and U+007F.
+STRING EscapeControls(const STRING& aText);
+
 // The encoding console lines are printed in now.
 TEXTENCODING GetConsoleEncoding();
 

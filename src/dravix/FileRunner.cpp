@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cwchar>
+#include <new>
+#include <string>
 #include <utility>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -145,8 +147,9 @@ int FILERUNNER::Run(DYNARRAY<STRING>& aArgs) {
             Finish();
         },
         [&](std::unique_ptr<EXCEPTION> e) {
+            // The reasons of a run that fails name its files, whose names may hold anything.
             failureReason = e->GetReason();
-            PrintWideLine(failureReason);
+            PrintWideLine(EscapeControls(failureReason));
         },
         // A failure is not an EXCEPTION and is reported like any foreign throw, but its object
         // is released first because nobody else will see it.
@@ -156,7 +159,10 @@ int FILERUNNER::Run(DYNARRAY<STRING>& aArgs) {
             printf("Unknown exception caught\n");
         },
         [&] {
-            failureReason = STRING("Unknown exception caught") + DescribeForeignException();
+            failureReason = OutOfMemoryReason();
+            if (failureReason.Length() == 0) {
+                failureReason = STRING("Unknown exception caught") + DescribeForeignException();
+            }
             PrintWideLine(failureReason);
         });
     if (completed) {
@@ -188,8 +194,23 @@ int FILERUNNER::ParseArguments(DYNARRAY<STRING>& aArgs) {
     return 1;
 }
 
+STRING FILERUNNER::OutOfMemoryReason() const {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        size_t refused = LastRefusedAllocation();
+        std::string reason = "Not enough memory to run the document of " + std::to_string(inputBytes) + " bytes: " +
+                             (refused > 0 ? "a request for " + std::to_string(refused) + " bytes was refused"
+                                          : std::string("the system gave no more memory"));
+        return STRING(reason.c_str());
+    } catch (...) {
+        return STRING();
+    }
+}
+
 STRING FILERUNNER::ReadInput(const STRING& aPath) {
     BUFFEREDFILEREADER reader(aPath);
+    inputBytes = reader.GetByteCount();
     encoding = reader.GetEncoding();
     nulOffset = reader.GetNulOffset();
     unreadBytes = reader.GetUnreadBytes();

@@ -66,6 +66,10 @@ public:
     virtual STRING PrepareOutputPath(const STRING& aPath);
     virtual void EnsureDirectory(const STRING& aPath);
 
+    // When the exception being handled is std::bad_alloc: why the run failed, with the document's
+    // size and the request that was refused; otherwise empty. REQUIRES: inside a catch handler.
+    STRING OutOfMemoryReason() const;
+
     // After a failed run: drops the output writer, and leaves the output file empty unless it is
     // the input file. Does nothing when the run had no writer yet.
     void DropOutput();
@@ -82,6 +86,8 @@ public:
     PTR<FIXTURE> fixture;
     FILEWRITER* output;
     TEXTENCODING encoding;
+    // The size of the input file in bytes, once it is read.
+    long long inputBytes = 0;
     // Where the input's first NUL byte is (-1 for none), and the bytes from there to the end.
     long long nulOffset = -1;
     std::string unreadBytes;

@@ -121,7 +121,7 @@ private:
             result.output = documents[nextToPrint].path;
             std::string line = result.name + ": " +
                                (result.failedRun ? "failed run: " + result.reason : result.CountsText()) + "\n";
-            WriteBytes(stdout, line);
+            WriteBytes(stdout, EscapeControls(line.substr(0, line.size() - 1)) + "\n");
             processes[nextToPrint].reset();
             ++nextToPrint;
         }
@@ -208,7 +208,7 @@ std::string PrepareOutputFolder(const STRING& aOutput) {
 
 // Records a folder that could not be run at all as one failed document named after it.
 int FailFolder(SUITERESULT& aSuite, const std::string& aReason, RUNREPORT& aReport, RESULTS* aResults) {
-    WriteBytes(stdout, aReason + "\n");
+    WriteBytes(stdout, EscapeControls(aReason) + "\n");
     DOCUMENTRESULT failure;
     failure.name = aSuite.name;
     failure.failedRun = true;

@@ -1,9 +1,13 @@
 #include "tools/BufferedFileReader.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <memory>
+#include <new>
+#include <string>
 #include <sys/stat.h>
 #include <utility>
 
@@ -83,6 +87,31 @@ private:
     unsigned int block[kBlockSize];
 };
 
+// A text holds fewer than 2^31 characters, and a document read as windows-1252 has a character
+// for every byte.
+const size_t kLargestDocument = 0x7FFFFFF0u;
+
+// Why a document cannot be read: its size (at least aBytes when the whole size is not known)
+// against what the reader can hold.
+[[noreturn]] void ThrowTooLarge(size_t aBytes, bool aAtLeast) {
+    throw new IOEXCEPTION(STRING(L"The document is ") + STRING(aAtLeast ? "more than " : "") +
+                          STRING(std::to_string(aAtLeast ? kLargestDocument : aBytes).c_str()) +
+                          L" bytes long; documents of up to " + STRING(std::to_string(kLargestDocument).c_str()) +
+                          L" bytes can be read");
+}
+
+// Makes room for aCharacters characters, or says how much memory that needed.
+void ReserveText(STRING& aText, size_t aCharacters) {
+    try {
+        aText.Reserve(static_cast<int>(aCharacters));
+    } catch (const std::bad_alloc&) {
+        throw new IOEXCEPTION(STRING(L"Not enough memory to read the document: its ") +
+                              STRING(std::to_string(aCharacters).c_str()) + L" bytes need " +
+                              STRING(std::to_string((aCharacters + 1) * sizeof(wchar_t)).c_str()) +
+                              L" bytes as text");
+    }
+}
+
 [[noreturn]] void ThrowDecodeFailure(const STRING& aFileName, const CHARSET& aCharset) {
     throw new IOEXCEPTION(STRING(L"Failed to read input file ") + aFileName + L" using " + aCharset.GetName() +
                           L" encoding.");
@@ -112,15 +141,17 @@ BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName)
     DYNARRAY<char> narrow;
     aFileName.ToNarrow(narrow);
     FILE* file = fopen(narrow.GetData(), "rb");
+    int openError = errno;
     struct stat info;
     bool haveInfo = file != nullptr && fstat(fileno(file), &info) == 0;
     // A folder opens as a stream on POSIX but not on Windows; it is no document.
     if (haveInfo && S_ISDIR(info.st_mode)) {
         fclose(file);
         file = nullptr;
+        openError = EISDIR;
     }
     if (file == nullptr) {
-        throw new IOEXCEPTION(L"File error on open");
+        throw new IOEXCEPTION(STRING(L"File error on open: ") + STRING(strerror(openError)));
     }
 
     // The bytes are read in blocks and decoded straight into the text, which is sized from
@@ -132,11 +163,11 @@ BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName)
     {
         FILECLOSER closer(file);
         size_t expected = haveInfo && S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
-        if (expected > 0x7FFFFFF0u) {
-            throw new IOEXCEPTION(L"File read error");
+        if (expected > kLargestDocument) {
+            ThrowTooLarge(expected, false);
         }
         size_t capacity = expected;
-        text.Reserve(static_cast<int>(capacity));
+        ReserveText(text, capacity);
         wchar_t* characters = text.GetBuffer();
         size_t used = 0;
         size_t kept = 0;
@@ -149,13 +180,13 @@ BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName)
         for (;;) {
             size_t got = fread(block.get() + carried, 1, kBlockSize, file);
             used += got;
-            if (used > 0x7FFFFFF0u) {
-                throw new IOEXCEPTION(L"File read error");
+            if (used > kLargestDocument) {
+                ThrowTooLarge(used, true);
             }
             bool atEnd = false;
             if (got < static_cast<size_t>(kBlockSize)) {
                 if (ferror(file)) {
-                    throw new IOEXCEPTION(L"File read error");
+                    throw new IOEXCEPTION(STRING(L"File read error: ") + STRING(strerror(errno)));
                 }
                 atEnd = feof(file) != 0;
             }
@@ -170,8 +201,8 @@ BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName)
                 if (kept + available > capacity) {
                     // The file grew after its size was taken.
                     text.SetLength(static_cast<int>(kept));
-                    capacity = 2 * (kept + available);
-                    text.Reserve(static_cast<int>(capacity));
+                    capacity = std::min(2 * (kept + available), kLargestDocument);
+                    ReserveText(text, capacity);
                     characters = text.GetBuffer();
                 }
                 // The file offset of block[0]: the bytes read before this block, less those
@@ -200,6 +231,7 @@ BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName)
             }
         }
         text.SetLength(static_cast<int>(kept));
+        byteCount = static_cast<long long>(used);
     }
     length = text.Length();
 }

@@ -35,8 +35,10 @@ void DecodeInput(DYNARRAY<wchar_t>& aTarget, DYNARRAY<char>& aBytes, int aCount,
 class BUFFEREDFILEREADER : public virtual OBJECT {
 public:
     // Loads and decodes aFileName (characters above 255 in the name become "_").
-    // Throws IOEXCEPTION "File error on open" when the file cannot be opened and
-    // "File read error" when reading fails.
+    // Throws IOEXCEPTION "File error on open: " + the system's reason ("No such file or
+    // directory", "Too many levels of symbolic links") when the file cannot be opened, "File read
+    // error: " + the reason when reading fails, and a text that names the document's size when it
+    // is larger than a text can hold or than the memory the system gives.
     explicit BUFFEREDFILEREADER(const STRING& aFileName);
     BUFFEREDFILEREADER(const BUFFEREDFILEREADER&) = delete;
     BUFFEREDFILEREADER& operator=(const BUFFEREDFILEREADER&) = delete;
@@ -64,6 +66,9 @@ public:
     // viewer. -1 when the file holds none.
     long long GetNulOffset() const { return nulOffset; }
 
+    // How many bytes the file held.
+    long long GetByteCount() const { return byteCount; }
+
     // The bytes of the file from its first NUL byte (included) to its end, exactly as read;
     // empty when the file holds no NUL.
     const std::string& GetUnreadBytes() const { return unreadBytes; }
@@ -83,6 +88,7 @@ private:
     bool closed;
     TEXTENCODING encoding;
     long long nulOffset;
+    long long byteCount = 0;
     std::string unreadBytes;
 };
 

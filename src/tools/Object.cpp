@@ -1,5 +1,6 @@
 #include "tools/Object.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,12 +15,26 @@ namespace DRAVIX {
 __attribute__((weak)) ALLOCATEFUNCTION AllocateHook() { return &std::malloc; }
 __attribute__((weak)) RELEASEFUNCTION ReleaseHook() { return &std::free; }
 
+namespace {
+
+// The parser's helper thread allocates too, hence an atomic.
+std::atomic<size_t> gLastRefusedAllocation{0};
+
+}  // namespace
+
 void* AllocateStorage(size_t aByteCount) {
     // Zero bytes is a valid request; asking the hook for at least one keeps a null result
     // meaning "out of memory" only.
     void* storage = AllocateHook()(aByteCount == 0 ? 1 : aByteCount);
-    if (storage == nullptr) throw std::bad_alloc();
+    if (storage == nullptr) {
+        gLastRefusedAllocation.store(aByteCount, std::memory_order_relaxed);
+        throw std::bad_alloc();
+    }
     return storage;
+}
+
+size_t LastRefusedAllocation() {
+    return gLastRefusedAllocation.load(std::memory_order_relaxed);
 }
 
 void* AllocateZeroed(size_t aByteCount) {

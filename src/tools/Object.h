@@ -64,6 +64,10 @@ void* AllocateStorage(size_t aByteCount);
 // Hand storage back to the release hook; a null aStorage is ignored.
 void ReleaseStorage(void* aStorage);
 
+// The byte count of the last request the allocation hook refused (0 when none was), so that a run
+// that runs out of memory can say how much it asked for. Any thread.
+size_t LastRefusedAllocation();
+
 class OBJECT {
 public:
     virtual ~OBJECT() {}

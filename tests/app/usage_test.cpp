@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Usage, MissingInputStillPrintsTheCountsLine) {
     Outcome outcome = RunProgram({"prog", "-Dravix", "/nonexistent/in.html", "/tmp/zedozov-unused.html"});
-    EXPECT_EQ("File error on open\n0 right, 0 wrong, 0 ignored, 0 exceptions\n\n", outcome.output);
+    EXPECT_EQ("File error on open: No such file or directory\n0 right, 0 wrong, 0 ignored, 0 exceptions\n\n", outcome.output);
     EXPECT_EQ(0, outcome.exitCode);
 }
 

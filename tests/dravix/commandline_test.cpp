@@ -77,7 +77,7 @@ TEST_F(CommandLineTest, TwoTriplesRunInOrderAndTheLastTallyStays) {
 
 TEST_F(CommandLineTest, FailedRunStopsTheLaterRuns) {
     EXPECT_EQ(2, Run("prog -Dravix missing.html out1.html -Dravix two.html out2.html"));
-    EXPECT_EQ("File error on open\n", console);
+    EXPECT_EQ("File error on open: No such file or directory\n", console);
     EXPECT_FALSE(std::ifstream("out2.html").good());
     EXPECT_EQ("0 right, 0 wrong, 0 ignored, 0 exceptions\n", Narrow(STRING(results.countsText)));
 }
@@ -109,7 +109,7 @@ TEST_F(CommandLineTest, EachRunIsRecordedWithItsOutcome) {
     EXPECT_EQ("Unable to parse input: Can't find tag: table", bad.reason);
     const DOCUMENTRESULT& none = report.suites[2].documents.at(0);
     EXPECT_EQ(DOCUMENTRESULT::FAILEDRUN, none.Verdict());
-    EXPECT_EQ("File error on open", none.reason);
+    EXPECT_EQ("File error on open: No such file or directory", none.reason);
     EXPECT_EQ(2, report.ExitCode());
 }
 

@@ -136,7 +136,7 @@ TEST_F(FileRunnerTest, FolderThatCannotBeCreatedReportsTheErrorNumber) {
 
 TEST_F(FileRunnerTest, MissingInputPrintsTheReaderReasonAfterCreatingFolders) {
     EXPECT_EQ(2, Run("nothing.html", "made/out.html"));
-    EXPECT_EQ("File error on open\n", console);
+    EXPECT_EQ("File error on open: No such file or directory\n", console);
     EXPECT_TRUE(IsFolder("made"));
     EXPECT_FALSE(std::ifstream("made/out.html").good());
     EXPECT_EQ("0 right, 0 wrong, 0 ignored, 0 exceptions\n", Narrow(runner->fixture->CountsText()));

@@ -9,6 +9,7 @@ the console said.
 Usage: junit_report_readback.py RUNNER SUITE_FOLDER WORK_FOLDER
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -25,9 +26,18 @@ def expect(condition, message):
         raise AssertionError(message)
 
 
+def unescaped(name):
+    """A name as the console prints it, with its control characters escaped, back to its bytes."""
+    escapes = {b"n": b"\n", b"r": b"\r", b"t": b"\t"}
+    return re.sub(rb"\\(x[0-9a-f]{2}|[nrt])",
+                  lambda m: bytes([int(m.group(1)[1:], 16)]) if m.group(1).startswith(b"x") else escapes[m.group(1)],
+                  name)
+
+
 def readable(name):
     """A console name as the report writes it: UTF-8, or else windows-1252, control characters
     replaced."""
+    name = unescaped(name)
     try:
         text = name.decode("utf-8")
     except UnicodeDecodeError:

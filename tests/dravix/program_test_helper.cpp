@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +28,8 @@ std::string ReadStream(FILE* aFile) {
 
 PROGRAMOUTCOME RunProgram(const std::string& aProgram, const std::vector<std::string>& aArguments,
                           const std::string& aFolder,
-                          const std::vector<std::pair<std::string, std::string>>& aEnvironment) {
+                          const std::vector<std::pair<std::string, std::string>>& aEnvironment,
+                          unsigned long aAddressSpace) {
     // Files rather than pipes: the program may write much to both without anyone reading.
     FILE* output = tmpfile();
     FILE* error = tmpfile();
@@ -40,6 +42,10 @@ PROGRAMOUTCOME RunProgram(const std::string& aProgram, const std::vector<std::st
         }
         for (const auto& variable : aEnvironment) {
             setenv(variable.first.c_str(), variable.second.c_str(), 1);
+        }
+        if (aAddressSpace != 0) {
+            struct rlimit limit = {aAddressSpace, aAddressSpace};
+            setrlimit(RLIMIT_AS, &limit);
         }
         dup2(fileno(output), 1);
         dup2(fileno(error), 2);

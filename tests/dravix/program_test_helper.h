@@ -19,10 +19,12 @@ struct PROGRAMOUTCOME {
 };
 
 // Runs aProgram with aArguments (after the program name) in the folder aFolder, with the
-// environment variables aEnvironment set on top of this process's.
+// environment variables aEnvironment set on top of this process's and, when aAddressSpace is not
+// 0, at most that many bytes of address space.
 PROGRAMOUTCOME RunProgram(const std::string& aProgram, const std::vector<std::string>& aArguments,
                           const std::string& aFolder,
-                          const std::vector<std::pair<std::string, std::string>>& aEnvironment = {});
+                          const std::vector<std::pair<std::string, std::string>>& aEnvironment = {},
+                          unsigned long aAddressSpace = 0);
 
 // The whole content of a file, empty when it cannot be read.
 std::string ReadWholeFile(const std::string& aPath);

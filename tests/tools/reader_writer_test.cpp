@@ -159,12 +159,32 @@ TEST_F(Files, NameCharactersAbove255BecomeUnderscores) {
     EXPECT_TRUE(std::filesystem::exists(folder / "out_.txt"));
 }
 
+// A file that cannot be opened names the system's reason, also for a link that leads nowhere; a
+// file larger than a text can hold says so with its size before anything is read (the file here
+// is sparse, so it costs no disk).
 TEST_F(Files, ReaderFailures) {
-    auto caught = CatchException([&] { BUFFEREDFILEREADER reader(STRING(Path("missing.txt").c_str())); });
-    EXPECT_EQ(caught.name, "IOEXCEPTION");
-    EXPECT_EQ(caught.reason, L"File error on open");
-    caught = CatchException([&] { BUFFEREDFILEREADER reader(STRING(folder.c_str())); });
-    EXPECT_EQ(caught.reason, L"File error on open");
+    std::filesystem::create_symlink("nowhere.txt", Path("dangling.txt"));
+    std::filesystem::create_symlink("loop-b.txt", Path("loop-a.txt"));
+    std::filesystem::create_symlink("loop-a.txt", Path("loop-b.txt"));
+    {
+        std::ofstream huge(Path("huge.txt"), std::ios::binary);
+    }
+    std::filesystem::resize_file(Path("huge.txt"), (std::uintmax_t(1) << 31) + 1);
+    const struct {
+        std::string path;
+        const wchar_t* reason;
+    } cases[] = {
+        {Path("missing.txt"), L"File error on open: No such file or directory"},
+        {folder.string(), L"File error on open: Is a directory"},
+        {Path("dangling.txt"), L"File error on open: No such file or directory"},
+        {Path("loop-a.txt"), L"File error on open: Too many levels of symbolic links"},
+        {Path("huge.txt"), L"The document is 2147483649 bytes long; documents of up to 2147483632 bytes can be read"},
+    };
+    for (const auto& c : cases) {
+        auto caught = CatchException([&] { BUFFEREDFILEREADER reader(STRING(c.path.c_str())); });
+        EXPECT_EQ(caught.name, "IOEXCEPTION") << c.path;
+        EXPECT_EQ(caught.reason, c.reason) << c.path;
+    }
 }
 
 TEST_F(Files, FileWriterWritesNothingBeforeCloseAndOnlyOnce) {
