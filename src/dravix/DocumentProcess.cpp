@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,15 +16,34 @@ namespace DRAVIX {
 
 namespace {
 
+// Ends the child's whole process group: the document and whatever it started.
+void OnRunnerGone(int) {
+    kill(0, SIGKILL);
+}
+
+// A child must not outlive the run that started it, however that run ended (the OOM killer and a
+// CI job's hard stop send SIGKILL, which nothing can handle): left alone it would go on writing
+// into the output folder after the run has ended. The system signals the child when its parent
+// dies, and the child then ends its group. A parent that died before the request was made is
+// seen by the child having been handed to another parent.
+void EndWithTheRunner(pid_t aRunner) {
+    const int signalNumber = SIGRTMIN;
+    signal(signalNumber, OnRunnerGone);
+    if (prctl(PR_SET_PDEATHSIG, signalNumber) != 0 || getppid() != aRunner) {
+        OnRunnerGone(signalNumber);
+    }
+}
+
 // The child's side: runs the document with the pipes as its standard output and error, hands
 // back the record and ends without running the parent's exit-time code.
-[[noreturn]] void RunChild(const STRING& aProgram, const STRING& aInput, const STRING& aOutput, int aOutputPipe,
-                           int aErrorPipe, int aRecordPipe) {
+[[noreturn]] void RunChild(pid_t aRunner, const STRING& aProgram, const STRING& aInput, const STRING& aOutput,
+                           int aOutputPipe, int aErrorPipe, int aRecordPipe) {
     setpgid(0, 0);
     // The parent's folder-run handlers are not this process's business.
     for (int signalNumber : {SIGCHLD, SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         signal(signalNumber, SIG_DFL);
     }
+    EndWithTheRunner(aRunner);
     int nothing = open("/dev/null", O_RDONLY);
     if (nothing < 0 || dup2(nothing, 0) < 0 || dup2(aOutputPipe, 1) < 0 || dup2(aErrorPipe, 2) < 0) {
         _exit(127);
@@ -79,13 +99,14 @@ bool DOCUMENTPROCESS::Start(const STRING& aProgram, const STRING& aInput, const 
         aError = strerror(errno);
         return false;
     }
+    const pid_t runner = getpid();
     pid_t child = fork();
     if (child < 0) {
         aError = strerror(errno);
         return false;
     }
     if (child == 0) {
-        RunChild(aProgram, aInput, aOutput, writeEnds[0].Get(), writeEnds[1].Get(), writeEnds[2].Get());
+        RunChild(runner, aProgram, aInput, aOutput, writeEnds[0].Get(), writeEnds[1].Get(), writeEnds[2].Get());
     }
     // Both sides make the child a group leader, so that whichever runs first, the group exists
     // before the parent may have to stop it.

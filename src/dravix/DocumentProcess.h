@@ -9,7 +9,8 @@
 // run). The parent collects the two output streams as they come, so a child never waits on a
 // full pipe, and reads the record once the child has ended; a child that ends without a complete
 // record (killed by a signal, stopped for taking too long, or ended by its fixture) is a failed
-// run whose reason names what happened.
+// run whose reason names what happened. A child never outlives the process that started it:
+// when that process dies, however it died, the child ends with everything it started.
 //
 // Ownership: the object owns the child's pipe ends and, until it is reaped, the child itself: the
 // destructor kills and reaps a child that is still running. Movable is not needed and not

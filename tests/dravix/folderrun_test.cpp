@@ -28,6 +28,9 @@ namespace fs = std::filesystem;
 using TESTING::PROGRAMOUTCOME;
 using TESTING::ReadWholeFile;
 using TESTING::RunProgram;
+using TESTING::EndsSoon;
+using TESTING::StartProgram;
+using TESTING::WaitForPidFile;
 using TESTING::WORKFOLDERTEST;
 
 const fs::path kGolden = fs::path(DRAVIX_SOURCE_DIR) / "tests/dravix/folder-run";
@@ -53,21 +56,6 @@ std::set<std::string> FilesBelow(const fs::path& aFolder) {
 void WriteFile(const fs::path& aPath, const std::string& aText) {
     fs::create_directories(aPath.parent_path());
     std::ofstream(aPath, std::ios::binary) << aText;
-}
-
-// Whether the process aProcess stops running within a few seconds. A helper that a document
-// started was killed with the document's group; its parent is gone too, so whoever adopts it
-// reaps it (or, in a container whose first process reaps nothing, leaves it a zombie).
-bool EndsSoon(pid_t aProcess) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string stat = ReadWholeFile("/proc/" + std::to_string(aProcess) + "/stat");
-        size_t end = stat.rfind(')');
-        if (end == std::string::npos || end + 2 >= stat.size() || stat[end + 2] == 'Z' || stat[end + 2] == 'X') {
-            return true;
-        }
-        usleep(50000);
-    }
-    return false;
 }
 
 constexpr char kFolderRunFolder[] = "tests/dravix/folder-run-work";
@@ -274,19 +262,8 @@ TEST_F(FolderRunTest, StoppingTheRunnerStopsItsDocuments) {
     const fs::path pidFile = work / "helper.pid";
     WriteFile(work / "suite/hang.html", "<table><tr><td>test.Hang</td></tr><tr><td>pidFile</td><td>hang()</td></tr><tr><td>" +
                                             pidFile.string() + "</td><td>true</td></tr></table>");
-    pid_t runner = fork();
-    if (runner == 0) {
-        if (chdir(work.c_str()) != 0 || !freopen("/dev/null", "w", stdout)) {
-            _exit(126);
-        }
-        execl(DRAVIX_TEST_RUNNER, DRAVIX_TEST_RUNNER, "-Dravix", "suite", "out", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    pid_t helper = 0;
-    for (int attempt = 0; attempt < 200 && helper == 0; ++attempt) {
-        usleep(50000);
-        std::ifstream(pidFile) >> helper;
-    }
+    pid_t runner = StartProgram(DRAVIX_TEST_RUNNER, {"-Dravix", "suite", "out"}, work.string());
+    pid_t helper = WaitForPidFile(pidFile.string());
     ASSERT_GT(helper, 0) << "the document did not start";
     ASSERT_EQ(0, kill(runner, SIGTERM));
     int status = 0;

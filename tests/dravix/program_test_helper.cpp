@@ -67,6 +67,48 @@ PROGRAMOUTCOME RunProgram(const std::string& aProgram, const std::vector<std::st
     return outcome;
 }
 
+pid_t StartProgram(const std::string& aProgram, const std::vector<std::string>& aArguments,
+                   const std::string& aFolder) {
+    fflush(stdout);
+    fflush(stderr);
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(aFolder.c_str()) != 0 || !freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) {
+            _exit(126);
+        }
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(aProgram.c_str()));
+        for (const std::string& argument : aArguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(aProgram.c_str(), argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+pid_t WaitForPidFile(const std::string& aPidFile) {
+    pid_t process = 0;
+    for (int attempt = 0; attempt < 200 && process == 0; ++attempt) {
+        usleep(50000);
+        std::ifstream(aPidFile) >> process;
+    }
+    return process;
+}
+
+bool EndsSoon(pid_t aProcess) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string stat = ReadWholeFile("/proc/" + std::to_string(aProcess) + "/stat");
+        size_t end = stat.rfind(')');
+        if (end == std::string::npos || end + 2 >= stat.size() || stat[end + 2] == 'Z' || stat[end + 2] == 'X') {
+            return true;
+        }
+        usleep(50000);
+    }
+    return false;
+}
+
 std::string ReadWholeFile(const std::string& aPath) {
     std::ifstream file(aPath, std::ios::binary);
     std::stringstream text;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,20 @@ PROGRAMOUTCOME RunProgram(const std::string& aProgram, const std::vector<std::st
                           const std::string& aFolder,
                           const std::vector<std::pair<std::string, std::string>>& aEnvironment = {},
                           unsigned long aAddressSpace = 0);
+
+// Starts aProgram with aArguments in the folder aFolder, its standard output and error going
+// nowhere, and returns at once with its process id. The caller reaps it.
+pid_t StartProgram(const std::string& aProgram, const std::vector<std::string>& aArguments,
+                   const std::string& aFolder);
+
+// The process id a document's fixture wrote into aPidFile, waiting up to ten seconds for it; 0
+// when none came.
+pid_t WaitForPidFile(const std::string& aPidFile);
+
+// Whether the process aProcess stops running within a few seconds. A process whose parent is gone
+// is reaped by whoever adopts it (or, in a container whose first process reaps nothing, is left a
+// zombie), so a zombie counts as ended.
+bool EndsSoon(pid_t aProcess);
 
 // The whole content of a file, empty when it cannot be read.
 std::string ReadWholeFile(const std::string& aPath);

@@ -5,8 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <signal.h>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <vector>
 
 #include "program_test_helper.h"
@@ -18,6 +21,9 @@ namespace fs = std::filesystem;
 using TESTING::PROGRAMOUTCOME;
 using TESTING::ReadWholeFile;
 using TESTING::RunProgram;
+using TESTING::EndsSoon;
+using TESTING::StartProgram;
+using TESTING::WaitForPidFile;
 using TESTING::WORKFOLDERTEST;
 
 void WriteFile(const fs::path& aPath, const std::string& aText) {
@@ -87,6 +93,46 @@ TEST_F(RunSafetyTest, ADocumentTooLargeForMemorySaysWhatItNeeded) {
         EXPECT_EQ(0u, outcome.output.find(c.reason)) << outcome.output;
         EXPECT_EQ(std::string::npos, outcome.output.find("bad_alloc")) << outcome.output;
         EXPECT_EQ(2, outcome.exitCode);
+    }
+}
+
+// The parent of process aProcess, 0 when it cannot be read.
+pid_t ParentOf(pid_t aProcess) {
+    // "pid (name) state parent ...", where the name may hold anything.
+    std::string stat = ReadWholeFile("/proc/" + std::to_string(aProcess) + "/stat");
+    size_t end = stat.rfind(')');
+    char state = 0;
+    pid_t parent = 0;
+    if (end != std::string::npos) {
+        std::istringstream(stat.substr(end + 1)) >> state >> parent;
+    }
+    return parent;
+}
+
+// A runner killed with SIGKILL (the OOM killer, a CI job's hard stop) takes its documents with it,
+// and what they started: nothing writes into the output folder once the run has ended.
+TEST_F(RunSafetyTest, NoDocumentOutlivesARunnerKilledWithSigkill) {
+    std::vector<fs::path> pidFiles;
+    for (const char* name : {"a", "b"}) {
+        pidFiles.push_back(work / (std::string(name) + ".pid"));
+        WriteFile(work / "suite" / (std::string(name) + ".html"),
+                  "<table><tr><td>test.Hang</td></tr><tr><td>pidFile</td><td>hang()</td></tr><tr><td>" +
+                      pidFiles.back().string() + "</td><td>true</td></tr></table>");
+    }
+    pid_t runner = StartProgram(DRAVIX_TEST_RUNNER, {"--jobs=2", "-Dravix", "suite", "out"}, work.string());
+    std::vector<pid_t> processes;
+    for (const fs::path& pidFile : pidFiles) {
+        pid_t helper = WaitForPidFile(pidFile);
+        ASSERT_GT(helper, 0) << "the document did not start";
+        processes.push_back(helper);
+        processes.push_back(ParentOf(helper));
+        ASSERT_GT(processes.back(), 0);
+    }
+    ASSERT_EQ(0, kill(runner, SIGKILL));
+    int status = 0;
+    ASSERT_EQ(runner, waitpid(runner, &status, 0));
+    for (pid_t process : processes) {
+        EXPECT_TRUE(EndsSoon(process)) << "process " << process << " still runs";
     }
 }
 
