@@ -15,6 +15,7 @@
 #include "dravix/FolderRun.h"
 #include "dravix/JUnitReport.h"
 #include "dravix/Runner.h"
+#include "dravix/WritePlan.h"
 #include "tools/DynArray.h"
 
 namespace DRAVIX {
@@ -80,6 +81,32 @@ int RunCommandLine(const STRING& aCommandLine, RESULTS* aResults, bool aResetSta
     return RunCommandLine(aCommandLine, aResults, aResetStatics, options, report);
 }
 
+namespace {
+
+// The triples of the command line that may run: those before the first "-Dravix" that lacks its
+// two names, each folder with its documents listed.
+std::vector<PLANNEDRUN> PlanRuns(const DYNARRAY<STRING>& aTokens) {
+    std::vector<PLANNEDRUN> runs;
+    int count = aTokens.GetSize();
+    for (int i = 1; i < count; ++i) {
+        if (!aTokens[i].IsEqual("-Dravix")) {
+            continue;
+        }
+        if (count - i < 3) {
+            break;
+        }
+        PLANNEDRUN run;
+        run.input = aTokens[i + 1];
+        run.output = aTokens[i + 2];
+        PlanRun(run);
+        runs.push_back(std::move(run));
+        i += 2;
+    }
+    return runs;
+}
+
+}  // namespace
+
 int RunCommandLine(const STRING& aCommandLine, RESULTS* aResults, bool aResetStatics,
                    const RUNOPTIONS& aOptions, RUNREPORT& aReport) {
     DYNARRAY<STRING> tokens;
@@ -88,6 +115,13 @@ int RunCommandLine(const STRING& aCommandLine, RESULTS* aResults, bool aResetSta
     if (count < 4) {
         return 0;
     }
+    // Nothing runs when any run would write over a document.
+    const std::vector<PLANNEDRUN> plan = PlanRuns(tokens);
+    aReport.refusal = FindUnsafeWrite(plan, aOptions.junitFile);
+    if (!aReport.refusal.empty()) {
+        return 2;
+    }
+    size_t planned = 0;
     int result = 0;
     for (int i = 1; i < count; ++i) {
         if (!tokens[i].IsEqual("-Dravix")) {
@@ -103,8 +137,9 @@ int RunCommandLine(const STRING& aCommandLine, RESULTS* aResults, bool aResetSta
         if (result > 1) {
             continue;
         }
-        if (IsFolder(tokens[i + 1])) {
-            result = RunFolder(tokens[0], tokens[i + 1], tokens[i + 2], aOptions, aReport, aResults);
+        const PLANNEDRUN& run = plan.at(planned++);
+        if (run.folder) {
+            result = RunFolder(tokens[0], run, aOptions, aReport, aResults);
             i += 2;
             continue;
         }
@@ -172,9 +207,20 @@ int ZedozovMain(int aArgumentCount, char** aArguments) {
     for (const std::string& argument : arguments) {
         remaining.push_back(argument.c_str());
     }
+    // The report goes where --junit says, or where a test driver asks for it.
+    const char* driverReport = getenv("XML_OUTPUT_FILE");
+    if (!options.junitGiven && driverReport != nullptr) {
+        options.junitFile = driverReport;
+    }
     RESULTS results;
     RUNREPORT report;
     int outcome = RunCommandLine(JoinArguments(remaining), &results, true, options, report);
+    if (!report.refusal.empty()) {
+        // Nothing ran, so there is nothing to read an outcome from: this is refused like a wrong
+        // option, whether or not --exit-code asks for the outcome.
+        fprintf(stderr, "%s: %s; nothing was run\n", program, report.refusal.c_str());
+        return 2;
+    }
     if (outcome == 0) {
         report.usageError = true;
         printf("\nUsage:  %s -Dravix <inputFile> <outputFile>\n", program);
@@ -184,9 +230,7 @@ int ZedozovMain(int aArgumentCount, char** aArguments) {
         PrintWideLine(STRING(results.countsText));
     }
     fflush(stdout);
-    // The report goes where --junit says, or where a test driver asks for it.
-    const char* driverReport = getenv("XML_OUTPUT_FILE");
-    std::string reportFile = options.junitGiven ? options.junitFile : (driverReport != nullptr ? driverReport : "");
+    const std::string& reportFile = options.junitFile;
     if (outcome != 0 && !reportFile.empty()) {
         std::string reportError;
         if (!WriteJUnitReport(reportFile, report, reportError)) {

@@ -229,27 +229,24 @@ bool IsFolder(const STRING& aPath) {
 namespace {
 
 // Runs the folder named aSuite.name into aOutput.
-int RunListedFolder(const STRING& aProgram, const STRING& aOutput, const RUNOPTIONS& aOptions, SUITERESULT& aSuite,
+int RunListedFolder(const STRING& aProgram, const PLANNEDRUN& aRun, const RUNOPTIONS& aOptions, SUITERESULT& aSuite,
                     RUNREPORT& aReport, RESULTS* aResults) {
     const CLOCK::time_point start = CLOCK::now();
     const std::string folder = aSuite.name;
-    const std::string outputFolder = NameBytes(aOutput);
+    const std::string outputFolder = NameBytes(aRun.output);
 
-    std::string failure = PrepareOutputFolder(aOutput);
+    std::string failure = PrepareOutputFolder(aRun.output);
     if (!failure.empty()) {
         return FailFolder(aSuite, failure, aReport, aResults);
     }
-    FOLDERIDENTITY outputIdentity = FOLDERIDENTITY::Of(outputFolder);
-    if (outputIdentity == FOLDERIDENTITY::Of(folder)) {
+    if (FOLDERIDENTITY::Of(outputFolder) == FOLDERIDENTITY::Of(folder)) {
         return FailFolder(aSuite, "The output folder '" + outputFolder + "' is the input folder", aReport, aResults);
     }
-    std::vector<SUITEDOCUMENT> listed;
-    std::string error;
-    if (!ListSuiteDocuments(folder, outputIdentity, listed, error)) {
-        return FailFolder(aSuite, "Cannot read folder '" + folder + "': " + error, aReport, aResults);
+    if (!aRun.listError.empty()) {
+        return FailFolder(aSuite, "Cannot read folder '" + folder + "': " + aRun.listError, aReport, aResults);
     }
     std::vector<SUITEDOCUMENT> documents;
-    for (const SUITEDOCUMENT& document : listed) {
+    for (const SUITEDOCUMENT& document : aRun.documents) {
         if (aReport.TakeShardPosition(aOptions)) {
             documents.push_back(document);
         }
@@ -275,17 +272,17 @@ int RunListedFolder(const STRING& aProgram, const STRING& aOutput, const RUNOPTI
 
 }  // namespace
 
-int RunFolder(const STRING& aProgram, const STRING& aInput, const STRING& aOutput, const RUNOPTIONS& aOptions,
-              RUNREPORT& aReport, RESULTS* aResults) {
+int RunFolder(const STRING& aProgram, const PLANNEDRUN& aRun, const RUNOPTIONS& aOptions, RUNREPORT& aReport,
+              RESULTS* aResults) {
     SUITERESULT suite;
-    suite.name = NameBytes(aInput);
-    suite.output = NameBytes(aOutput);
+    suite.name = NameBytes(aRun.input);
+    suite.output = NameBytes(aRun.output);
     suite.folder = true;
     suite.startTime = static_cast<int64_t>(time(nullptr));
     // Only a fault of the run itself gets here (the documents' faults stay in their children);
     // the children still running are stopped as the scheduler goes away.
     try {
-        return RunListedFolder(aProgram, aOutput, aOptions, suite, aReport, aResults);
+        return RunListedFolder(aProgram, aRun, aOptions, suite, aReport, aResults);
     } catch (EXCEPTION* e) {
         std::string reason = "An unhandled exception occurred:  " + ConsoleBytes(e->GetReason());
         delete e;

@@ -18,6 +18,7 @@
 #include "dravix/Options.h"
 #include "dravix/Results.h"
 #include "dravix/RunReport.h"
+#include "dravix/WritePlan.h"
 #include "tools/String.h"
 
 namespace DRAVIX {
@@ -25,10 +26,11 @@ namespace DRAVIX {
 // Whether aPath names a folder (following links).
 bool IsFolder(const STRING& aPath);
 
-// Runs the folder aInput into aOutput with aProgram as the program name. Documents outside
-// the shard of aOptions are passed over. Records the run in aReport and the total counts in
-// aResults. Returns 1 when the folder ran (whatever its documents did), 2 when it could not.
-int RunFolder(const STRING& aProgram, const STRING& aInput, const STRING& aOutput, const RUNOPTIONS& aOptions,
-              RUNREPORT& aReport, RESULTS* aResults);
+// Runs the planned folder aRun (its documents listed) with aProgram as the program name.
+// Documents outside the shard of aOptions are passed over. Records the run in aReport and the
+// total counts in aResults. Returns 1 when the folder ran (whatever its documents did), 2 when it
+// could not.
+int RunFolder(const STRING& aProgram, const PLANNEDRUN& aRun, const RUNOPTIONS& aOptions, RUNREPORT& aReport,
+              RESULTS* aResults);
 
 }  // namespace DRAVIX

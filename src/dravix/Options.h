@@ -25,6 +25,8 @@ struct RUNOPTIONS {
     bool help = false;
     bool version = false;
     bool junitGiven = false;
+    // Where the JUnit report goes: the --junit file, or the test driver's $XML_OUTPUT_FILE when
+    // the entry finds no --junit; empty for no report.
     std::string junitFile;
     int jobs = 1;
     // Run only the documents whose position in the run is shardIndex modulo shardCount.

@@ -38,7 +38,7 @@ bool RUNREPORT::TakeShardPosition(const RUNOPTIONS& aOptions) {
 }
 
 int RUNREPORT::ExitCode() const {
-    int code = usageError || reportFailed ? 2 : 0;
+    int code = usageError || reportFailed || !refusal.empty() ? 2 : 0;
     for (const SUITERESULT& suite : suites) {
         for (const DOCUMENTRESULT& document : suite.documents) {
             DOCUMENTRESULT::VERDICT verdict = document.Verdict();

@@ -64,6 +64,9 @@ public:
     int ExitCode() const;
 
     std::vector<SUITERESULT> suites;
+    // Why the command line was refused before anything ran (a run would have written over a
+    // document); empty when it was not.
+    std::string refusal;
     bool usageError = false;
     bool reportFailed = false;
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <signal.h>
 #include <sstream>
 #include <string>
@@ -45,6 +46,78 @@ protected:
         return RunProgram(DRAVIX_TEST_RUNNER, aArguments, work.string());
     }
 };
+
+// Every file below aFolder with its bytes.
+std::map<std::string, std::string> FilesWithBytes(const fs::path& aFolder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(aFolder)) {
+        if (entry.is_regular_file()) {
+            files[fs::relative(entry.path(), aFolder).string()] = ReadWholeFile(entry.path().string());
+        }
+    }
+    return files;
+}
+
+// A command line that would write over one of its documents is refused before anything runs
+// (exit 2 with or without --exit-code, one line naming both paths): every file stays as it was.
+// A document written over itself, an output folder inside the suite that is new, and writes to a
+// device are still run.
+TEST_F(RunSafetyTest, NoRunWritesOverADocument) {
+    WriteFile(work / "suite/a.html", Sum(1, 1, "2"));
+    WriteFile(work / "suite/sub/b.html", Sum(2, 2, "4"));
+    WriteFile(work / "out/x/a.html", Sum(3, 3, "6"));
+    WriteFile(work / "out/x/x/a.html", Sum(4, 4, "8"));
+    fs::create_symlink("suite/a.html", work / "link.html");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string refusal;  // empty: the command line runs
+    } cases[] = {
+        {{"-Dravix", "suite", "suite/sub"},
+         "the output folder 'suite/sub' is inside the suite folder 'suite' and holds files that are not an earlier "
+         "run's results"},
+        {{"-Dravix", "out/x", "out"}, "the output 'out/x/a.html' of 'out/x/x/a.html' is the document 'out/x/a.html' of this run"},
+        {{"--junit=suite/a.html", "-Dravix", "suite", "o"},
+         "the JUnit report 'suite/a.html' is the document 'suite/a.html' of this run"},
+        {{"--junit", "suite/sub", "-Dravix", "suite", "o"},
+         "the JUnit report 'suite/sub' is a folder that holds the document 'suite/sub/b.html' of this run"},
+        {{"--junit=o/sub/b.html", "-Dravix", "suite", "o"},
+         "the JUnit report 'o/sub/b.html' is also the output 'o/sub/b.html' of 'suite/sub/b.html'"},
+        {{"--junit=junit.xml", "-Dravix", "out/x/a.html", "junit.xml"},
+         "the JUnit report 'junit.xml' is also the output 'junit.xml' of 'out/x/a.html'"},
+        {{"-Dravix", "suite/a.html", "one.html", "-Dravix", "out/x/a.html", "suite/./sub/../a.html"},
+         "the output 'suite/./sub/../a.html' of 'out/x/a.html' is the document 'suite/a.html' of this run"},
+        {{"-Dravix", "out/x/a.html", "link.html", "-Dravix", "suite", "o"},
+         "the output 'link.html' of 'out/x/a.html' is the document 'suite/a.html' of this run"},
+        {{"-Dravix", "suite/a.html", "suite/a.html"}, ""},
+        {{"-Dravix", "suite", "suite/results"}, ""},
+        {{"--junit=/dev/null", "-Dravix", "suite/a.html", "/dev/null", "-Dravix", "suite/sub/b.html", "/dev/null"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& argument : c.arguments) {
+            shown += argument + " ";
+        }
+        SCOPED_TRACE(shown);
+        const std::map<std::string, std::string> before = FilesWithBytes(work);
+        for (bool exitCode : {false, true}) {
+            std::vector<std::string> arguments = c.arguments;
+            if (exitCode) {
+                arguments.insert(arguments.begin(), "--exit-code");
+            }
+            PROGRAMOUTCOME outcome = Run(arguments);
+            if (c.refusal.empty()) {
+                EXPECT_EQ(0, outcome.exitCode);
+                EXPECT_EQ("", outcome.error);
+                continue;
+            }
+            EXPECT_EQ(std::string(DRAVIX_TEST_RUNNER) + ": " + c.refusal + "; nothing was run\n", outcome.error);
+            EXPECT_EQ("", outcome.output);
+            EXPECT_EQ(2, outcome.exitCode);
+            EXPECT_EQ(before, FilesWithBytes(work));
+        }
+        fs::remove_all(work / "suite/results");
+    }
+}
 
 // A name with control characters prints escaped, so that every document keeps one line and no
 // name can move the terminal's cursor; the files themselves keep their names.
