@@ -9,10 +9,8 @@ namespace DRAVIX {
 
 namespace {
 
-// What the handlers may touch: the wake pipe's write end and the slots of the one active watch.
+// What the handler may touch: the wake pipe's write end.
 std::atomic<int> gWakeDescriptor{-1};
-std::atomic<std::atomic<pid_t>*> gActiveSlots{nullptr};
-std::atomic<size_t> gActiveSlotCount{0};
 
 void OnChildSignal(int) {
     int savedErrno = errno;
@@ -26,23 +24,7 @@ void OnChildSignal(int) {
     errno = savedErrno;
 }
 
-void OnTerminatingSignal(int aSignal) {
-    std::atomic<pid_t>* slots = gActiveSlots.load();
-    size_t count = gActiveSlotCount.load();
-    for (size_t i = 0; slots != nullptr && i < count; ++i) {
-        pid_t child = slots[i].load();
-        if (child > 0) {
-            kill(-child, SIGKILL);
-            kill(child, SIGKILL);
-        }
-    }
-    signal(aSignal, SIG_DFL);
-    raise(aSignal);
-}
-
 }  // namespace
-
-const int CHILDWATCH::kTerminating[3] = {SIGINT, SIGTERM, SIGHUP};
 
 CHILDWATCH::CHILDWATCH(size_t aSlots) : slotCount(aSlots), slots(new std::atomic<pid_t>[aSlots]) {
     for (size_t i = 0; i < slotCount; ++i) {
@@ -53,8 +35,7 @@ CHILDWATCH::CHILDWATCH(size_t aSlots) : slotCount(aSlots), slots(new std::atomic
         wakeWrite.SetNonBlocking();
     }
     gWakeDescriptor.store(wakeWrite.Get());
-    gActiveSlots.store(slots.get());
-    gActiveSlotCount.store(slotCount);
+    orderedStop.reset(new ORDEREDSTOP(slots.get(), slotCount, wakeWrite.Get()));
 
     struct sigaction action = {};
     sigemptyset(&action.sa_mask);
@@ -63,25 +44,12 @@ CHILDWATCH::CHILDWATCH(size_t aSlots) : slotCount(aSlots), slots(new std::atomic
     action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
     action.sa_handler = OnChildSignal;
     sigaction(SIGCHLD, &action, &previousChild);
-    action.sa_flags = 0;
-    action.sa_handler = OnTerminatingSignal;
-    for (int i = 0; i < 3; ++i) {
-        // A signal the caller chose to ignore (nohup) stays ignored.
-        sigaction(kTerminating[i], nullptr, &previousTerminating[i]);
-        if (previousTerminating[i].sa_handler != SIG_IGN) {
-            sigaction(kTerminating[i], &action, nullptr);
-        }
-    }
 }
 
 CHILDWATCH::~CHILDWATCH() {
     sigaction(SIGCHLD, &previousChild, nullptr);
-    for (int i = 0; i < 3; ++i) {
-        sigaction(kTerminating[i], &previousTerminating[i], nullptr);
-    }
+    orderedStop.reset();
     gWakeDescriptor.store(-1);
-    gActiveSlotCount.store(0);
-    gActiveSlots.store(nullptr);
 }
 
 void CHILDWATCH::Drain() {

@@ -3,9 +3,9 @@
 // - SIGCHLD wakes the run's wait: the handler writes a byte to a pipe whose read end the run
 //   polls together with the children's output, so an ended child is reaped at once rather than
 //   at the next time-out, even when something it started still holds its output pipes open.
-// - SIGINT, SIGTERM and SIGHUP (Ctrl-C, a CI job being cancelled) first kill the process group
-//   of every child still running, which the terminal would not reach because each child leads a
-//   group of its own, and then end this process with the same signal as before.
+// - SIGINT, SIGTERM and SIGHUP (Ctrl-C, a CI job being cancelled) kill the process group of
+//   every child still running, which the terminal would not reach because each child leads a
+//   group of its own, and wake the wait, so that the run stops in order (see Interruption.h).
 //
 // Ownership and lifetime: one watch at a time, scoped to a folder run; the destructor puts the
 // previous dispositions back. The children's ids are kept in slots of lock-free atomics, so the
@@ -18,6 +18,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include "dravix/Interruption.h"
 #include "tools/FileDescriptor.h"
 
 namespace DRAVIX {
@@ -41,14 +42,13 @@ public:
     void Remove(pid_t aChild);
 
 private:
-    static const int kTerminating[3];
-
     FILEDESCRIPTOR wakeRead;
     FILEDESCRIPTOR wakeWrite;
     size_t slotCount;
     std::unique_ptr<std::atomic<pid_t>[]> slots;
     struct sigaction previousChild;
-    struct sigaction previousTerminating[3];
+    INTERRUPTHANDLERS interruptHandlers;
+    std::unique_ptr<ORDEREDSTOP> orderedStop;
 };
 
 }  // namespace DRAVIX

@@ -13,8 +13,10 @@
 #include "dravix/DocumentRun.h"
 #include "dravix/Fixture.h"
 #include "dravix/FolderRun.h"
+#include "dravix/Interruption.h"
 #include "dravix/JUnitReport.h"
 #include "dravix/Runner.h"
+#include "dravix/SummaryPage.h"
 #include "dravix/WritePlan.h"
 #include "tools/DynArray.h"
 
@@ -105,6 +107,60 @@ std::vector<PLANNEDRUN> PlanRuns(const DYNARRAY<STRING>& aTokens) {
     return runs;
 }
 
+// Removes the reports an earlier run left where this one writes its own (the JUnit report, the
+// summary page of each folder), so that however this run ends, no report of another run is left
+// to be read as its result.
+void RemoveEarlierReports(const std::vector<PLANNEDRUN>& aRuns, const std::string& aReportFile) {
+    std::vector<std::string> reports;
+    if (!aReportFile.empty()) {
+        reports.push_back(aReportFile);
+    }
+    for (const PLANNEDRUN& run : aRuns) {
+        if (run.folder) {
+            reports.push_back(JoinSuitePath(NameBytes(run.output), kSummaryPageName));
+        }
+    }
+    for (const std::string& report : reports) {
+        struct stat status;
+        // Only a file: a report written to a device (/dev/stdout) has nothing to remove.
+        if (lstat(report.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+            unlink(report.c_str());
+        }
+    }
+}
+
+// Records the runs from aFrom on, which an interruption kept from running, as documents not run.
+void RecordNotRun(const std::vector<PLANNEDRUN>& aRuns, size_t aFrom, const RUNOPTIONS& aOptions,
+                  RUNREPORT& aReport) {
+    for (size_t i = aFrom; i < aRuns.size(); ++i) {
+        const PLANNEDRUN& run = aRuns[i];
+        SUITERESULT suite;
+        suite.name = NameBytes(run.input);
+        suite.output = NameBytes(run.output);
+        suite.folder = run.folder;
+        suite.startTime = static_cast<int64_t>(time(nullptr));
+        std::vector<std::string> names;
+        if (run.folder) {
+            for (const SUITEDOCUMENT& document : run.documents) {
+                names.push_back(document.path);
+            }
+        } else {
+            names.push_back(suite.name);
+        }
+        for (const std::string& name : names) {
+            if (!aReport.TakeShardPosition(aOptions)) {
+                continue;
+            }
+            DOCUMENTRESULT document;
+            document.name = name;
+            document.skipped = true;
+            document.reason = "not run: the run was interrupted";
+            suite.documents.push_back(document);
+        }
+        aReport.suites.push_back(suite);
+    }
+}
+
 }  // namespace
 
 int RunCommandLine(const STRING& aCommandLine, RESULTS* aResults, bool aResetStatics,
@@ -121,6 +177,7 @@ int RunCommandLine(const STRING& aCommandLine, RESULTS* aResults, bool aResetSta
     if (!aReport.refusal.empty()) {
         return 2;
     }
+    RemoveEarlierReports(plan, aOptions.junitFile);
     size_t planned = 0;
     int result = 0;
     for (int i = 1; i < count; ++i) {
@@ -136,6 +193,10 @@ int RunCommandLine(const STRING& aCommandLine, RESULTS* aResults, bool aResetSta
         }
         if (result > 1) {
             continue;
+        }
+        if (InterruptingSignal() != 0) {
+            RecordNotRun(plan, planned, aOptions, aReport);
+            break;
         }
         const PLANNEDRUN& run = plan.at(planned++);
         if (run.folder) {
@@ -207,6 +268,7 @@ int ZedozovMain(int aArgumentCount, char** aArguments) {
     for (const std::string& argument : arguments) {
         remaining.push_back(argument.c_str());
     }
+    INTERRUPTHANDLERS interruptHandlers(program);
     // The report goes where --junit says, or where a test driver asks for it.
     const char* driverReport = getenv("XML_OUTPUT_FILE");
     if (!options.junitGiven && driverReport != nullptr) {
@@ -238,6 +300,19 @@ int ZedozovMain(int aArgumentCount, char** aArguments) {
                     EscapeControls(reportFile).c_str(), reportError.c_str());
             report.reportFailed = true;
         }
+    }
+    if (int signalNumber = InterruptingSignal()) {
+        size_t documents = 0;
+        size_t finished = 0;
+        for (const SUITERESULT& suite : report.suites) {
+            for (const DOCUMENTRESULT& document : suite.documents) {
+                ++documents;
+                finished += !document.skipped;
+            }
+        }
+        fprintf(stderr, "%s: interrupted by %s; %zu of %zu documents finished, the reports list the rest as not run\n",
+                program, InterruptingSignalName(signalNumber), finished, documents);
+        return kInterruptedExitCode;
     }
     return options.exitCode ? report.ExitCode() : 0;
 }

@@ -81,14 +81,38 @@ std::string SecondsText(double aSeconds) {
 
 }  // namespace
 
+namespace {
+
+// Kills aChild's group and aChild, and waits for aChild's end; its status, -1 when it is lost.
+int KillAndReap(pid_t aChild) {
+    kill(-aChild, SIGKILL);
+    kill(aChild, SIGKILL);
+    int status = 0;
+    pid_t reaped;
+    while ((reaped = waitpid(aChild, &status, 0)) < 0 && errno == EINTR) {
+    }
+    return reaped == aChild ? status : -1;
+}
+
+}  // namespace
+
 DOCUMENTPROCESS::~DOCUMENTPROCESS() {
     if (pid > 0 && !ended) {
-        kill(-pid, SIGKILL);
-        kill(pid, SIGKILL);
-        int status;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        KillAndReap(pid);
     }
+}
+
+void DOCUMENTPROCESS::EndNow() {
+    if (pid <= 0 || ended) {
+        return;
+    }
+    int status = KillAndReap(pid);
+    ended = true;
+    ReadAvailable();
+    streams[STANDARDOUTPUT].Reset();
+    streams[STANDARDERROR].Reset();
+    record.Reset();
+    Finish(status);
 }
 
 bool DOCUMENTPROCESS::Start(const STRING& aProgram, const STRING& aInput, const STRING& aOutput, std::string& aError) {

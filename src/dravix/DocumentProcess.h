@@ -46,7 +46,6 @@ public:
     bool Start(const STRING& aProgram, const STRING& aInput, const STRING& aOutput, std::string& aError);
 
     bool IsRunning() const { return pid > 0 && !ended; }
-    bool HasEnded() const { return ended; }
     pid_t Pid() const { return pid; }
     CLOCK::time_point StartTime() const { return started; }
 
@@ -66,13 +65,17 @@ public:
     // result then says so. The child is reaped by a later CheckEnded.
     void Stop(double aSeconds);
 
+    // Ends the child and its group now, for a run that was interrupted, and reaps it. A child that
+    // had already finished its document keeps its result (DiedUnreported is then false).
+    void EndNow();
+
     // The output a stream has collected and not yet taken.
     std::string Take(STREAM aStream);
 
-    // Valid once HasEnded: counts, failure and run time (the name is left to the caller).
+    // Valid once the child has ended: counts, failure and run time (the name is left to the caller).
     const DOCUMENTRESULT& Result() const { return result; }
 
-    // Valid once HasEnded: whether the child ended without reporting its result (it was killed,
+    // Valid once the child has ended: whether the child ended without reporting its result (it was killed,
     // crashed or stopped), so that it did not finish what a run does on its way out.
     bool DiedUnreported() const { return diedUnreported; }
 

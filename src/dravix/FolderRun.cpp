@@ -16,6 +16,7 @@
 #include "dravix/DocumentProcess.h"
 #include "dravix/DocumentRun.h"
 #include "dravix/FileRunner.h"
+#include "dravix/Interruption.h"
 #include "dravix/SummaryPage.h"
 #include "dravix/SuiteFolder.h"
 #include "tools/Exception.h"
@@ -48,6 +49,10 @@ public:
 
     std::vector<DOCUMENTRESULT> Run() {
         while (nextToPrint < documents.size()) {
+            if (InterruptingSignal() != 0) {
+                StopForInterruption();
+                break;
+            }
             StartWhatMayStart();
             PrintWhatIsReady();
             if (nextToPrint >= documents.size()) {
@@ -91,6 +96,36 @@ private:
         }
     }
 
+    // After an interruption (whose handler has killed every child it knew): ends and reaps what
+    // still runs, keeps the result of every document that finished, reports the others as not
+    // run, and prints the lines of those that finished, in order.
+    void StopForInterruption() {
+        for (size_t index = nextToPrint; index < documents.size(); ++index) {
+            if (done[index]) {
+                continue;
+            }
+            DOCUMENTPROCESS* process = processes[index].get();
+            if (process != nullptr) {
+                watch.Remove(process->Pid());
+                process->EndNow();
+                if (!process->DiedUnreported()) {
+                    results[index] = process->Result();
+                    done[index] = true;
+                    continue;
+                }
+                // What a document that did not finish printed is no result of it.
+                process->Take(DOCUMENTPROCESS::STANDARDOUTPUT);
+                process->Take(DOCUMENTPROCESS::STANDARDERROR);
+            }
+            results[index] = DOCUMENTRESULT{};
+            results[index].skipped = true;
+            results[index].reason = "not run: the run was interrupted";
+            done[index] = true;
+        }
+        running = 0;
+        PrintWhatIsReady();
+    }
+
     // A failed run leaves an empty output, which the summary page links to; a document whose
     // process died did not get to leave one, so it is made here, but only where there is no
     // file: an earlier output stays as it was, since the run that would replace it never ended.
@@ -119,9 +154,11 @@ private:
             DOCUMENTRESULT& result = results[nextToPrint];
             result.name = documents[nextToPrint].path;
             result.output = documents[nextToPrint].path;
-            std::string line = result.name + ": " +
-                               (result.failedRun ? "failed run: " + result.reason : result.CountsText()) + "\n";
-            WriteBytes(stdout, EscapeControls(line.substr(0, line.size() - 1)) + "\n");
+            if (!result.skipped) {
+                std::string line =
+                    result.name + ": " + (result.failedRun ? "failed run: " + result.reason : result.CountsText());
+                WriteBytes(stdout, EscapeControls(line) + "\n");
+            }
             processes[nextToPrint].reset();
             ++nextToPrint;
         }

@@ -4,12 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <tinyxml2.h>
 
 #include "dravix/ReportText.h"
 #include "dravix/SuiteFolder.h"
-#include "tools/FileDescriptor.h"
+#include "tools/ReplacementFile.h"
 
 namespace DRAVIX {
 
@@ -41,17 +40,19 @@ public:
     void Suite(const SUITERESULT& aSuite) {
         size_t failures = 0;
         size_t errors = 0;
+        size_t skipped = 0;
         for (const DOCUMENTRESULT& document : aSuite.documents) {
             DOCUMENTRESULT::VERDICT verdict = document.Verdict();
             failures += verdict == DOCUMENTRESULT::WRONG;
             errors += verdict == DOCUMENTRESULT::EXCEPTIONS || verdict == DOCUMENTRESULT::FAILEDRUN;
+            skipped += verdict == DOCUMENTRESULT::SKIPPED;
         }
         printer.OpenElement("testsuite");
         Attribute("name", aSuite.name);
         Attribute("tests", aSuite.documents.size());
         Attribute("failures", failures);
         Attribute("errors", errors);
-        Attribute("skipped", size_t(0));
+        Attribute("skipped", skipped);
         Attribute("time", Seconds(aSuite.seconds));
         Attribute("timestamp", Timestamp(aSuite.startTime));
         for (const DOCUMENTRESULT& document : aSuite.documents) {
@@ -66,7 +67,11 @@ public:
         Attribute("classname", aSuite.name);
         Attribute("time", Seconds(aDocument.seconds));
         DOCUMENTRESULT::VERDICT verdict = aDocument.Verdict();
-        if (verdict != DOCUMENTRESULT::PASSED) {
+        if (verdict == DOCUMENTRESULT::SKIPPED) {
+            printer.OpenElement("skipped");
+            Attribute("message", aDocument.reason);
+            printer.CloseElement();
+        } else if (verdict != DOCUMENTRESULT::PASSED) {
             printer.OpenElement(verdict == DOCUMENTRESULT::WRONG ? "failure" : "error");
             if (verdict == DOCUMENTRESULT::FAILEDRUN) {
                 Attribute("message", "failed run: " + aDocument.reason);
@@ -90,6 +95,7 @@ public:
         size_t tests = 0;
         size_t failures = 0;
         size_t errors = 0;
+        size_t skipped = 0;
         double seconds = 0;
         for (const SUITERESULT& suite : aReport.suites) {
             for (const DOCUMENTRESULT& document : suite.documents) {
@@ -97,6 +103,7 @@ public:
                 ++tests;
                 failures += verdict == DOCUMENTRESULT::WRONG;
                 errors += verdict == DOCUMENTRESULT::EXCEPTIONS || verdict == DOCUMENTRESULT::FAILEDRUN;
+                skipped += verdict == DOCUMENTRESULT::SKIPPED;
             }
             seconds += suite.seconds;
         }
@@ -105,6 +112,11 @@ public:
         Attribute("tests", tests);
         Attribute("failures", failures);
         Attribute("errors", errors);
+        // Only a run with skipped documents says so, so that the report of every other run stays
+        // as it always was.
+        if (skipped > 0) {
+            Attribute("skipped", skipped);
+        }
         Attribute("time", Seconds(seconds));
         for (const SUITERESULT& suite : aReport.suites) {
             Suite(suite);
@@ -125,8 +137,8 @@ std::string JUnitReportText(const RUNREPORT& aReport) {
 }
 
 bool WriteJUnitReport(const std::string& aPath, const RUNREPORT& aReport, std::string& aError) {
-    FILEDESCRIPTOR file(open(aPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file.IsOpen() || !file.WriteAll(JUnitReportText(aReport))) {
+    // Replaced in one step, so that a reader never finds half a report.
+    if (!REPLACEMENTFILE::Replace(aPath.c_str(), JUnitReportText(aReport))) {
         aError = strerror(errno);
         return false;
     }

@@ -5,6 +5,9 @@
 namespace DRAVIX {
 
 DOCUMENTRESULT::VERDICT DOCUMENTRESULT::Verdict() const {
+    if (skipped) {
+        return SKIPPED;
+    }
     if (failedRun) {
         return FAILEDRUN;
     }
@@ -42,7 +45,9 @@ int RUNREPORT::ExitCode() const {
     for (const SUITERESULT& suite : suites) {
         for (const DOCUMENTRESULT& document : suite.documents) {
             DOCUMENTRESULT::VERDICT verdict = document.Verdict();
-            int documentCode = verdict == DOCUMENTRESULT::FAILEDRUN ? 2 : verdict == DOCUMENTRESULT::PASSED ? 0 : 1;
+            int documentCode = verdict == DOCUMENTRESULT::FAILEDRUN                                    ? 2
+                               : verdict == DOCUMENTRESULT::PASSED || verdict == DOCUMENTRESULT::SKIPPED ? 0
+                                                                                                          : 1;
             if (documentCode > code) {
                 code = documentCode;
             }

@@ -15,8 +15,9 @@ namespace DRAVIX {
 struct RUNOPTIONS;
 
 struct DOCUMENTRESULT {
-    // From best to worst; a document takes the worst verdict that applies.
-    enum VERDICT { PASSED, WRONG, EXCEPTIONS, FAILEDRUN };
+    // From best to worst; a document takes the worst verdict that applies. A document that was
+    // not run has no verdict of its own: it is SKIPPED.
+    enum VERDICT { PASSED, WRONG, EXCEPTIONS, FAILEDRUN, SKIPPED };
 
     VERDICT Verdict() const;
     // "R right, W wrong, I ignored, E exceptions" without a line feed.
@@ -34,6 +35,8 @@ struct DOCUMENTRESULT {
     // The document could not be run (unreadable or unparsable input, output that cannot be
     // written, a crash, a time-out); reason says why and the counts are not results.
     bool failedRun = false;
+    // The document was not run (the run was interrupted first); reason says why.
+    bool skipped = false;
     std::string reason;
     double seconds = 0;
 };

@@ -2,14 +2,13 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
 
 #include "dravix/ReportText.h"
 #include "dravix/SuiteFolder.h"
-#include "tools/FileDescriptor.h"
+#include "tools/ReplacementFile.h"
 
 namespace DRAVIX {
 
@@ -40,10 +39,16 @@ const char kStyle[] =
     ".reason{font-weight:normal;white-space:normal;word-break:break-word}\n"
     "p.empty{color:#57606a}\n";
 
+// The style of the rows and the tile of documents that were not run, added only to a page that
+// has such rows, so that every other page stays as it always was.
+const char kSkippedStyle[] =
+    "tr.skipped td{background:#efefef;color:#57606a}.tiles li.skipped{border-left-color:#8c959f}\n";
+
 const char* RowClass(DOCUMENTRESULT::VERDICT aVerdict) {
     switch (aVerdict) {
         case DOCUMENTRESULT::PASSED: return "passed";
         case DOCUMENTRESULT::WRONG: return "wrong";
+        case DOCUMENTRESULT::SKIPPED: return "skipped";
         default: return "error";
     }
 }
@@ -53,6 +58,7 @@ const char* OutcomeText(DOCUMENTRESULT::VERDICT aVerdict) {
         case DOCUMENTRESULT::PASSED: return "passed";
         case DOCUMENTRESULT::WRONG: return "wrong cells";
         case DOCUMENTRESULT::EXCEPTIONS: return "exceptions";
+        case DOCUMENTRESULT::SKIPPED: return "not run";
         default: return "failed run";
     }
 }
@@ -83,7 +89,7 @@ std::string Tile(const char* aClass, int aCount, const char* aLabel) {
 }  // namespace
 
 std::string SummaryPageText(const SUITERESULT& aSuite, const std::string& aOutputFolder) {
-    int verdicts[4] = {0, 0, 0, 0};
+    int verdicts[5] = {0, 0, 0, 0, 0};
     for (const DOCUMENTRESULT& document : aSuite.documents) {
         ++verdicts[document.Verdict()];
     }
@@ -101,7 +107,8 @@ std::string SummaryPageText(const SUITERESULT& aSuite, const std::string& aOutpu
     std::string page =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<title>Dravix summary: " + name + "</title>\n<style>\n" + kStyle + "</style>\n</head>\n<body>\n"
+        "<title>Dravix summary: " + name + "</title>\n<style>\n" + kStyle +
+        (verdicts[DOCUMENTRESULT::SKIPPED] > 0 ? kSkippedStyle : "") + "</style>\n</head>\n<body>\n"
         "<header>\n<h1>Dravix summary: " + name + "</h1>\n"
         "<p>Run on <time datetime=\"" + machineDate + "\">" + readableDate + "</time>; " +
         std::to_string(aSuite.documents.size()) + (aSuite.documents.size() == 1 ? " document" : " documents") +
@@ -111,6 +118,7 @@ std::string SummaryPageText(const SUITERESULT& aSuite, const std::string& aOutpu
         Tile("wrong", verdicts[DOCUMENTRESULT::WRONG], "with wrong cells") +
         Tile("error", verdicts[DOCUMENTRESULT::EXCEPTIONS], "with exceptions") +
         Tile("error", verdicts[DOCUMENTRESULT::FAILEDRUN], "failed runs") +
+        (verdicts[DOCUMENTRESULT::SKIPPED] > 0 ? Tile("skipped", verdicts[DOCUMENTRESULT::SKIPPED], "not run") : "") +
         "<li class=\"counts\"><b>" + std::to_string(totals.right) + " / " + std::to_string(totals.wrong) + " / " +
         std::to_string(totals.ignores) + " / " + std::to_string(totals.exceptions) +
         "</b>right / wrong / ignored / exceptions</li>\n</ul>\n";
@@ -130,7 +138,7 @@ std::string SummaryPageText(const SUITERESULT& aSuite, const std::string& aOutpu
                 nameCell = "<a href=\"" + EscapeForHtml(PercentEncodePath(document.output)) + "\">" + nameCell + "</a>";
             }
             std::string outcome = std::string("<span class=\"outcome\">") + OutcomeText(verdict) + "</span>";
-            if (document.failedRun) {
+            if (document.failedRun || document.skipped) {
                 outcome += "<br><span class=\"reason\">" + Html(document.reason) + "</span>";
             }
             page += std::string("<tr class=\"") + RowClass(verdict) + "\"><td>" + nameCell + "</td><td>" + outcome +
@@ -147,8 +155,8 @@ std::string SummaryPageText(const SUITERESULT& aSuite, const std::string& aOutpu
 
 bool WriteSummaryPage(const std::string& aPath, const std::string& aOutputFolder, const SUITERESULT& aSuite,
                       std::string& aError) {
-    FILEDESCRIPTOR file(open(aPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file.IsOpen() || !file.WriteAll(SummaryPageText(aSuite, aOutputFolder))) {
+    // Replaced in one step, so that a reader never finds half a report.
+    if (!REPLACEMENTFILE::Replace(aPath.c_str(), SummaryPageText(aSuite, aOutputFolder))) {
         aError = strerror(errno);
         return false;
     }

@@ -139,6 +139,14 @@ bool REPLACEMENTFILE::Commit() {
     return true;
 }
 
+bool REPLACEMENTFILE::Replace(const char* aPath, const std::string& aBytes) {
+    REPLACEMENTFILE file;
+    if (!file.Open(aPath) || !WriteAll(file.StartWriting(), aBytes.data(), aBytes.size())) {
+        return false;
+    }
+    return file.Commit();
+}
+
 void REPLACEMENTFILE::Abandon() {
     descriptor.Reset();
     if (!temporary.empty()) {

@@ -53,6 +53,10 @@ public:
     // Drops what was written; the target stays as it was. Does nothing when not open.
     void Abandon();
 
+    // Replaces aPath's content with aBytes in one step. False, with errno set, when it cannot be
+    // written; aPath is then as it was.
+    static bool Replace(const char* aPath, const std::string& aBytes);
+
 private:
     FILEDESCRIPTOR descriptor;
     std::string target;     // the file replaced, a symbolic link resolved

@@ -256,20 +256,58 @@ TEST_F(FolderRunTest, AHangingDocumentIsStoppedWithWhatItStarted) {
     EXPECT_TRUE(EndsSoon(helper)) << "helper " << helper << " still runs";
 }
 
-// Stopping the runner (Ctrl-C, a cancelled CI job) stops the documents it runs, with everything
-// they started, and the runner ends by the same signal.
-TEST_F(FolderRunTest, StoppingTheRunnerStopsItsDocuments) {
+// Stopping the runner (Ctrl-C, a cancelled CI job, a closed terminal) stops the documents it runs,
+// with everything they started, and the run ends in order: the reports of this run replace those
+// of the run before, listing what finished and what was not run, and it exits 130.
+TEST_F(FolderRunTest, StoppingTheRunnerStopsItsDocumentsAndReportsWhatFinished) {
     const fs::path pidFile = work / "helper.pid";
-    WriteFile(work / "suite/hang.html", "<table><tr><td>test.Hang</td></tr><tr><td>pidFile</td><td>hang()</td></tr><tr><td>" +
-                                            pidFile.string() + "</td><td>true</td></tr></table>");
-    pid_t runner = StartProgram(DRAVIX_TEST_RUNNER, {"-Dravix", "suite", "out"}, work.string());
-    pid_t helper = WaitForPidFile(pidFile.string());
-    ASSERT_GT(helper, 0) << "the document did not start";
-    ASSERT_EQ(0, kill(runner, SIGTERM));
+    WriteFile(work / "suite/a.html", Sum(1, 1, "2"));
+    WriteFile(work / "suite/b-hang.html", "<table><tr><td>test.Hang</td></tr><tr><td>pidFile</td><td>hang()</td></tr>"
+                                          "<tr><td>" + pidFile.string() + "</td><td>true</td></tr></table>");
+    WriteFile(work / "suite/c.html", Sum(2, 2, "4"));
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        // What an earlier run left, which must not be read as this run's result.
+        WriteFile(work / "out/dravix-summary.html", "earlier summary: 3 passed");
+        WriteFile(work / "junit.xml", "earlier report: 3 passed");
+        fs::remove(pidFile);
+        pid_t runner = StartProgram(DRAVIX_TEST_RUNNER, {"--junit=junit.xml", "-Dravix", "suite", "out"}, work.string());
+        pid_t helper = WaitForPidFile(pidFile.string());
+        ASSERT_GT(helper, 0) << "the document did not start";
+        ASSERT_EQ(0, kill(runner, signalNumber));
+        int status = 0;
+        ASSERT_EQ(runner, waitpid(runner, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+        EXPECT_TRUE(EndsSoon(helper)) << "helper " << helper << " still runs";
+        const std::string summary = ReadWholeFile((work / "out/dravix-summary.html").string());
+        EXPECT_NE(std::string::npos, summary.find("<tr class=\"passed\"><td><a href=\"a.html\">a.html</a>")) << summary;
+        EXPECT_NE(std::string::npos, summary.find("<tr class=\"skipped\"><td>b-hang.html</td><td><span class=\"outcome\">"
+                                                  "not run</span><br><span class=\"reason\">not run: the run was "
+                                                  "interrupted</span>"))
+            << summary;
+        EXPECT_NE(std::string::npos, summary.find("<tr class=\"skipped\"><td>c.html</td>")) << summary;
+        const std::string junit = ReadWholeFile((work / "junit.xml").string());
+        EXPECT_NE(std::string::npos, junit.find("tests=\"3\" failures=\"0\" errors=\"0\" skipped=\"2\"")) << junit;
+        EXPECT_NE(std::string::npos, junit.find("<skipped message=\"not run: the run was interrupted\"/>")) << junit;
+    }
+}
+
+// A document that runs in the runner's own process cannot be stopped half way, but the run still
+// says it was interrupted, exits 130 and leaves no report of an earlier run.
+TEST_F(FolderRunTest, StoppingASingleDocumentLeavesNoEarlierReport) {
+    const fs::path pidFile = work / "helper.pid";
+    WriteFile(work / "hang.html", "<table><tr><td>test.Hang</td></tr><tr><td>pidFile</td><td>hang()</td></tr>"
+                                  "<tr><td>" + pidFile.string() + "</td><td>true</td></tr></table>");
+    WriteFile(work / "junit.xml", "earlier report: 1 passed");
+    pid_t runner = StartProgram(DRAVIX_TEST_RUNNER, {"--junit=junit.xml", "-Dravix", "hang.html", "out.html"},
+                                work.string());
+    ASSERT_GT(WaitForPidFile(pidFile.string()), 0) << "the document did not start";
+    ASSERT_EQ(0, kill(runner, SIGINT));
     int status = 0;
     ASSERT_EQ(runner, waitpid(runner, &status, 0));
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    EXPECT_TRUE(EndsSoon(helper)) << "helper " << helper << " still runs";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+    EXPECT_FALSE(fs::exists(work / "junit.xml"));
+    EXPECT_FALSE(fs::exists(work / "out.html"));
 }
 
 }  // namespace
