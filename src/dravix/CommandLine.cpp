@@ -11,6 +11,7 @@
 
 #include "dravix/Console.h"
 #include "dravix/DocumentRun.h"
+#include "dravix/DocumentScheduler.h"
 #include "dravix/Fixture.h"
 #include "dravix/FolderRun.h"
 #include "dravix/Interruption.h"
@@ -161,6 +162,34 @@ void RecordNotRun(const std::vector<PLANNEDRUN>& aRuns, size_t aFrom, const RUNO
     }
 }
 
+// A single document under --timeout runs in a child process, as the documents of a folder do,
+// so that it can be stopped when it takes too long; it prints what it prints in this process, and
+// a document that is stopped says so and leaves its output as a failed run does. Returns what
+// RunDocument returns.
+int RunDocumentWithTimeLimit(const STRING& aProgram, const PLANNEDRUN& aRun, const RUNOPTIONS& aOptions,
+                             RESULTS* aResults, DOCUMENTRESULT& aDocument) {
+    const std::string input = NameBytes(aRun.input);
+    const std::vector<SCHEDULEDDOCUMENT> documents = {SCHEDULEDDOCUMENT{input, NameBytes(aRun.output), input, ""}};
+    RUNOPTIONS options = aOptions;
+    options.jobs = 1;
+    const DOCUMENTRESULT result =
+        DOCUMENTSCHEDULER(aProgram, documents, options, DOCUMENTSCHEDULER::SINGLEDOCUMENT).Run().at(0);
+    aDocument.right = result.right;
+    aDocument.wrong = result.wrong;
+    aDocument.ignores = result.ignores;
+    aDocument.exceptions = result.exceptions;
+    aDocument.failedRun = result.failedRun;
+    aDocument.skipped = result.skipped;
+    aDocument.reason = result.reason;
+    aDocument.seconds = result.seconds;
+    aResults->SetRight(result.right);
+    aResults->SetWrong(result.wrong);
+    aResults->SetIgnores(result.ignores);
+    aResults->SetExceptions(result.exceptions);
+    aResults->SetCountsText(STRING((result.CountsText() + "\n").c_str()));
+    return result.failedRun ? 2 : 1;
+}
+
 }  // namespace
 
 int RunCommandLine(const STRING& aCommandLine, RESULTS* aResults, bool aResetStatics,
@@ -221,9 +250,13 @@ int RunCommandLine(const STRING& aCommandLine, RESULTS* aResults, bool aResetSta
         DOCUMENTRESULT document;
         document.name = suite.name;
         document.output = NameBytes(tokens[i + 2]);
-        bool lastRun = aOptions.processEndsAfterRun && !HasLaterRun(tokens, i + 3);
-        result = RunDocument(tokens[0], tokens[i + 1], tokens[i + 2], aResetStatics, result, aResults, document,
-                             lastRun);
+        if (aOptions.timeoutSeconds > 0) {
+            result = RunDocumentWithTimeLimit(tokens[0], run, aOptions, aResults, document);
+        } else {
+            bool lastRun = aOptions.processEndsAfterRun && !HasLaterRun(tokens, i + 3);
+            result = RunDocument(tokens[0], tokens[i + 1], tokens[i + 2], aResetStatics, result, aResults, document,
+                                 lastRun);
+        }
         suite.seconds = document.seconds;
         suite.documents.push_back(document);
         aReport.suites.push_back(suite);

@@ -28,6 +28,12 @@ void PrintWide(const STRING& aText) {
     fwrite(bytes, 1, EncodeText(gEncoding, aText.GetBuffer(), length, bytes), stdout);
 }
 
+void WriteBytes(FILE* aStream, const std::string& aBytes) {
+    if (!aBytes.empty()) {
+        fwrite(aBytes.data(), 1, aBytes.size(), aStream);
+    }
+}
+
 void PrintWideLine(const STRING& aText) {
     PrintWide(aText);
     fputc('\n', stdout);

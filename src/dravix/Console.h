@@ -5,6 +5,7 @@
 // run the encoding is windows-1252. Threads: main thread only (see Object.h).
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "tools/Charset.h"
@@ -17,6 +18,9 @@ void PrintWide(const STRING& aText);
 
 // Writes aText followed by a line feed, as printf("%S\n", text) would.
 void PrintWideLine(const STRING& aText);
+
+// Writes bytes that are console text already (a child's output, a line made of names) to aStream.
+void WriteBytes(FILE* aStream, const std::string& aBytes);
 
 // The bytes PrintWide would write for aText, for lines written by other means (standard
 // error, a summary).

@@ -106,9 +106,8 @@ const OPTION kOptions[] = {
      "option TEST_SHARD_INDEX and TEST_TOTAL_SHARDS\n"
      "give the shard when they are set"},
     {"timeout", 0, "SECONDS", "a number of seconds", SetTimeout,
-     "stop a document of a folder run that takes longer\n"
-     "than SECONDS and report it as a failed run\n"
-     "(default: no limit)"},
+     "stop a document that takes longer than SECONDS\n"
+     "and report it as a failed run (default: no limit)"},
     {"help", 0, nullptr, nullptr, SetHelp, "print this text and exit"},
     {"version", 0, nullptr, nullptr, SetVersion, "print the program name and version and exit"},
 };

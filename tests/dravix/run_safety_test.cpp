@@ -169,6 +169,35 @@ TEST_F(RunSafetyTest, ADocumentTooLargeForMemorySaysWhatItNeeded) {
     }
 }
 
+// --timeout bounds a single document too: it is stopped with what it started, says so, fails the
+// run and leaves its output as a failed run does (empty, unless the output is the document
+// itself). A document that finishes in time runs as it would without the limit.
+TEST_F(RunSafetyTest, ASingleDocumentIsStoppedAfterTheTimeLimit) {
+    const fs::path pidFile = work / "helper.pid";
+    const std::string hang = "<table><tr><td>test.Hang</td></tr><tr><td>pidFile</td><td>hang()</td></tr><tr><td>" +
+                             pidFile.string() + "</td><td>true</td></tr></table>";
+    WriteFile(work / "hang.html", hang);
+    WriteFile(work / "out.html", "an earlier output");
+    PROGRAMOUTCOME stopped = Run({"--exit-code", "--timeout=1", "-Dravix", "hang.html", "out.html"});
+    EXPECT_EQ("stopped after the time limit of 1 seconds\n0 right, 0 wrong, 0 ignored, 0 exceptions\n\n", stopped.output);
+    EXPECT_EQ(2, stopped.exitCode);
+    EXPECT_EQ("", ReadWholeFile((work / "out.html").string()));
+    pid_t helper = WaitForPidFile(pidFile.string());
+    ASSERT_GT(helper, 0);
+    EXPECT_TRUE(EndsSoon(helper)) << "helper " << helper << " still runs";
+
+    PROGRAMOUTCOME itself = Run({"--timeout=1", "-Dravix", "hang.html", "hang.html"});
+    EXPECT_EQ(0, itself.exitCode);
+    EXPECT_EQ(hang, ReadWholeFile((work / "hang.html").string()));
+
+    WriteFile(work / "sum.html", Sum(1, 2, "4"));
+    PROGRAMOUTCOME timely = Run({"--exit-code", "--timeout=30", "-Dravix", "sum.html", "sum-out.html"});
+    PROGRAMOUTCOME unlimited = Run({"--exit-code", "-Dravix", "sum.html", "sum-unlimited.html"});
+    EXPECT_EQ(unlimited.output, timely.output);
+    EXPECT_EQ(1, timely.exitCode);
+    EXPECT_EQ(ReadWholeFile((work / "sum-unlimited.html").string()), ReadWholeFile((work / "sum-out.html").string()));
+}
+
 // The parent of process aProcess, 0 when it cannot be read.
 pid_t ParentOf(pid_t aProcess) {
     // "pid (name) state parent ...", where the name may hold anything.
