@@ -1,5 +1,5 @@
 // Cell-text conversion (PARSE::HtmlToText) against the step-by-step conversion it replaced
-// (tests/dravix/HtmlToTextReference.h), side by side in alternating rounds, so that the
+// (tests/dravix/document/HtmlToTextReference.h), side by side in alternating rounds, so that the
 // machine's other load falls on both alike:
 //  - "tags 120 KB": a cell of 40,000 "<b>" tags, where the step-by-step conversion rebuilds
 //    the rest of the text for each tag;
@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "dravix/HtmlToTextReference.h"
-#include "dravix/Parse.h"
+#include "dravix/document/HtmlToTextReference.h"
+#include "dravix/document/Parse.h"
 
 using namespace DRAVIX;
 

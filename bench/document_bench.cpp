@@ -20,7 +20,7 @@
 
 #include "app/MemorySetup.h"
 #include "generated_documents.h"
-#include "dravix/Parse.h"
+#include "dravix/document/Parse.h"
 #include "tools/BufferedFileReader.h"
 #include "tools/FileWriter.h"
 

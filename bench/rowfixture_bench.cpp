@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "dravix/Declaration.h"
-#include "dravix/Parse.h"
-#include "dravix/RowFixture.h"
-#include "dravix/RowMatching.h"
+#include "dravix/binding/Declaration.h"
+#include "dravix/document/Parse.h"
+#include "dravix/fixtures/RowFixture.h"
+#include "dravix/fixtures/RowMatching.h"
 
 namespace BENCH {
 

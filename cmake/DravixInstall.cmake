@@ -2,9 +2,13 @@
 # `make package`) made of the same files:
 #   bin/zedozov
 #   lib/libdravix_*.a, lib/libzorvant.a          the static libraries
-#   include/dravix/<folder>/*.h                  headers by their path below src/, so that
-#                                                #include "dravix/ColumnFixture.h" reads the same
-#                                                in the tree and installed
+#   include/dravix/<folder>/*.h                  the headers a fixture author uses, by their path
+#                                                below src/, so that an include such as
+#                                                "dravix/fixtures/ColumnFixture.h" reads the same
+#                                                in the tree and installed; the runner's own
+#                                                headers (run, suite, report, cli) are not installed
+#   include/dravix/dravix/*.h                    the first release's paths ("dravix/ColumnFixture.h"),
+#                                                forwarding to the headers above
 #   lib/cmake/Dravix/                            the CMake package (find_package(Dravix))
 #   lib/pkgconfig/dravix.pc, dravix-messenger.pc for pkg-config users
 include(GNUInstallDirs)
@@ -17,10 +21,10 @@ install(TARGETS zedozov RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Two export sets, so that a project that builds only engine runners never needs the TLS and
 # HTTP development files that the message fixture's targets name.
-install(TARGETS dravix_tools dravix_engine dravix_engine_whole dravix_main EXPORT DravixEngineTargets
+install(TARGETS dravix_tools dravix_engine dravix_engine_whole dravix_runner dravix_main EXPORT DravixEngineTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(EXPORT DravixEngineTargets NAMESPACE Dravix:: DESTINATION ${DRAVIX_CMAKE_DIR})
-set(header_folders tools dravix)
+set(header_folders tools dravix/document dravix/engine dravix/binding dravix/fixtures)
 if(DRAVIX_MESSENGER)
   install(TARGETS dravix_platform zorvant dravix_messenger EXPORT DravixMessengerTargets
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
@@ -28,9 +32,12 @@ if(DRAVIX_MESSENGER)
   list(APPEND header_folders platform zorvant)
 endif()
 foreach(folder IN LISTS header_folders)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/${folder} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/dravix
+  get_filename_component(parent ${folder} DIRECTORY)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/${folder} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/dravix/${parent}
           FILES_MATCHING PATTERN "*.h")
 endforeach()
+file(GLOB compat_headers ${PROJECT_SOURCE_DIR}/src/dravix/compat/*.h)
+install(FILES ${compat_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/dravix/dravix)
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/DravixConfig.cmake.in
                               ${PROJECT_BINARY_DIR}/generated/DravixConfig.cmake

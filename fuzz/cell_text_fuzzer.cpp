@@ -1,5 +1,5 @@
 // Fuzz target: the conversion of a cell's HTML to its plain text (PARSE::HtmlToText), compared
-// with the step-by-step conversion it replaced (tests/dravix/HtmlToTextReference.h): for every
+// with the step-by-step conversion it replaced (tests/dravix/document/HtmlToTextReference.h): for every
 // input both must give the same text. The input's bytes are read as UTF-8, losslessly, so that
 // the no-break space and the typographic quotes the conversion folds are reachable.
 #include <cstdint>
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "dravix/HtmlToTextReference.h"
-#include "dravix/Parse.h"
+#include "dravix/document/HtmlToTextReference.h"
+#include "dravix/document/Parse.h"
 #include "tools/Charset.h"
 #include "tools/Utf8.h"
 

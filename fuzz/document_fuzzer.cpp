@@ -14,15 +14,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "dravix/DocumentRun.h"
-#include "dravix/Results.h"
-#include "dravix/RunReport.h"
+#include "dravix/run/DocumentRun.h"
+#include "dravix/run/RunReport.h"
 #include "tools/FileDescriptor.h"
 
 namespace {
@@ -96,15 +96,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     WriteInput(aData, aSize);
     unlink(gOutput.c_str());
-    DRAVIX::RESULTS results;
     DRAVIX::DOCUMENTRESULT document;
-    int result = DRAVIX::RunDocument(DRAVIX::STRING("zedozov"), DRAVIX::STRING(gInput.c_str()),
-                                     DRAVIX::STRING(gOutput.c_str()), true, 0, &results, document);
+    std::optional<DRAVIX::RUNRESULT> ran = DRAVIX::RunDocument(DRAVIX::DOCUMENTREQUEST{"zedozov", gInput, gOutput}, document);
     fflush(stdout);
-    if (result != 1 && result != 2) {
-        fprintf(stderr, "document fuzzer: the run returned %d\n", result);
+    if (!ran) {
+        fprintf(stderr, "document fuzzer: an exception escaped the run\n");
         abort();
     }
+    const int result = *ran;
     if (ReadFile(gInput) != std::string(reinterpret_cast<const char*>(aData), aSize)) {
         fprintf(stderr, "document fuzzer: the run changed its input document\n");
         abort();

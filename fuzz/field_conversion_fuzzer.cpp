@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "dravix/FieldConversion.h"
+#include "dravix/binding/FieldConversion.h"
 #include "tools/Charset.h"
 #include "tools/Utf8.h"
 

@@ -6,7 +6,7 @@
 // program. The framework's storage comes from the allocation hooks the program defines
 // (zedozov's are in AllocationHooks.cpp) or, in a runner that defines none, from the library's
 // defaults.
-#include "dravix/CommandLine.h"
+#include "dravix/cli/CommandLine.h"
 
 int main(int argc, char** argv) {
     return DRAVIX::ZedozovMain(argc, argv);

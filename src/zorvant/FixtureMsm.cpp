@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "dravix/Console.h"
+#include "dravix/engine/Console.h"
 #include "platform/PlatformException.h"
 #include "tools/Charset.h"
 #include "tools/Exception.h"

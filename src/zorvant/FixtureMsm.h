@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "dravix/ColumnFixture.h"
-#include "dravix/Declaration.h"
+#include "dravix/fixtures/ColumnFixture.h"
+#include "dravix/binding/Declaration.h"
 #include "platform/MessageWindow.h"
 #include "platform/StringList.h"
 #include "tools/String.h"

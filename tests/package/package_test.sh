@@ -33,11 +33,15 @@ layout)
   trap 'rm -f "$expected"' EXIT
   {
     sed -e '/^#/d' -e '/^$/d' -e "s|^LIBDIR/|$libdir/|" "$here/installed-files.txt"
-    # Every header keeps its path below src/, under include/dravix/.
-    for folder in tools dravix platform zorvant; do
+    # Every header a fixture author uses keeps its path below src/, under include/dravix/, and
+    # the first release's paths forward to them.
+    for folder in tools dravix/document dravix/engine dravix/binding dravix/fixtures platform zorvant; do
       for header in "$source/src/$folder"/*.h; do
         echo "include/dravix/$folder/$(basename "$header")"
       done
+    done
+    for header in "$source/src/dravix/compat"/*.h; do
+      echo "include/dravix/dravix/$(basename "$header")"
     done
   } | LC_ALL=C sort > "$expected"
   diff -u "$expected" <(files_below "$prefix") || fail "the installed files differ from the expected list (- expected, + installed)"

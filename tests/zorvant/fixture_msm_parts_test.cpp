@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dravix/Runner.h"
+#include "dravix/engine/FixtureRegistry.h"
 #include "platform/PlatformException.h"
 #include "tools/Exception.h"
 #include "zorvant/CommonCode.h"

@@ -1,0 +1,225 @@
+#include "dravix/cli/WritePlan.h"
+
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+#include "dravix/engine/Console.h"
+#include "dravix/report/SummaryPage.h"
+#include "dravix/run/OutputPath.h"
+
+namespace DRAVIX {
+
+namespace {
+
+// Links followed before a path counts as a loop, as the system counts them.
+const int kMostLinks = 40;
+
+std::string CurrentFolder() {
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("/");
+}
+
+std::string ParentOf(const std::string& aResolved) {
+    size_t slash = aResolved.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : aResolved.substr(0, slash);
+}
+
+std::string Joined(const std::string& aFolder, const std::string& aName) {
+    return aFolder == "/" ? "/" + aName : aFolder + "/" + aName;
+}
+
+// aPath's parts after aStart, resolved onto the resolved folder aBase: an existing part through
+// realpath (which resolves its links), a link that leads nowhere through its target, a missing
+// part by name.
+std::string ResolveFrom(std::string aBase, const std::string& aPath, size_t aStart, int aLinksLeft) {
+    size_t start = aStart;
+    while (start <= aPath.size()) {
+        size_t end = aPath.find('/', start);
+        if (end == std::string::npos) {
+            end = aPath.size();
+        }
+        std::string part = aPath.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            aBase = ParentOf(aBase);
+            continue;
+        }
+        std::string next = Joined(aBase, part);
+        struct stat status;
+        if (lstat(next.c_str(), &status) != 0) {
+            aBase = next;
+            continue;
+        }
+        if (S_ISLNK(status.st_mode) && aLinksLeft > 0) {
+            char target[PATH_MAX];
+            ssize_t length = readlink(next.c_str(), target, sizeof target - 1);
+            if (length > 0) {
+                std::string linked(target, static_cast<size_t>(length));
+                aBase = linked[0] == '/' ? ResolveFrom("/", linked, 1, aLinksLeft - 1)
+                                         : ResolveFrom(aBase, linked, 0, aLinksLeft - 1);
+                continue;
+            }
+        }
+        aBase = next;
+    }
+    return aBase;
+}
+
+bool IsRegularFile(const std::string& aPath) {
+    struct stat status;
+    return stat(aPath.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Whether an existing folder holds anything besides an earlier run's summary page, so that it
+// cannot be taken for an output folder inside a suite. A folder that does not exist holds nothing.
+bool HoldsFilesOfItsOwn(const std::string& aFolder) {
+    struct DIRCLOSER {
+        void operator()(DIR* aDirectory) const { closedir(aDirectory); }
+    };
+    std::unique_ptr<DIR, DIRCLOSER> stream(opendir(aFolder.c_str()));
+    if (!stream) {
+        return false;
+    }
+    bool empty = true;
+    while (dirent* entry = readdir(stream.get())) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            empty = false;
+            break;
+        }
+    }
+    return !empty && !IsRegularFile(JoinPath(aFolder, kSummaryPageName));
+}
+
+std::string Quoted(const std::string& aName) {
+    return "'" + EscapeControls(aName) + "'";
+}
+
+// One path a run will write, and what it is, as a message names it.
+struct PLANNEDWRITE {
+    enum KIND { OUTPUT, SUMMARYPAGE, JUNITREPORT };
+
+    std::string resolved;
+    std::string description;
+    KIND kind;
+    // The resolved input of the single triple that writes it, which it may replace.
+    std::string ownInput;
+};
+
+class WRITECHECK {
+public:
+    void AddDocument(const std::string& aShown) {
+        std::string resolved = ResolvedPath(aShown);
+        documents.emplace(resolved, aShown);
+        // Every folder on the way holds the document; a folder seen before already has its parents.
+        for (std::string folder = ParentOf(resolved); holders.emplace(folder, aShown).second && folder != "/";
+             folder = ParentOf(folder)) {
+        }
+    }
+
+    void AddWrite(const std::string& aShown, const std::string& aDescription, PLANNEDWRITE::KIND aKind,
+                  const std::string& aOwnInput = "") {
+        writes.push_back(PLANNEDWRITE{ResolvedPath(aShown), aDescription, aKind, aOwnInput});
+    }
+
+    std::string FindUnsafe() const {
+        std::unordered_map<std::string, const PLANNEDWRITE*> reports;
+        for (const PLANNEDWRITE& write : writes) {
+            if (write.kind != PLANNEDWRITE::OUTPUT) {
+                reports.emplace(write.resolved, &write);
+            }
+        }
+        for (const PLANNEDWRITE& write : writes) {
+            struct stat status;
+            // A device (/dev/null, /dev/stdout) is written, not replaced: nothing is lost there.
+            if (stat(write.resolved.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+                continue;
+            }
+            auto document = documents.find(write.resolved);
+            if (document != documents.end() && write.resolved != write.ownInput) {
+                return write.description + " is the document " + Quoted(document->second) + " of this run";
+            }
+            auto holder = holders.find(write.resolved);
+            if (holder != holders.end()) {
+                return write.description + " is a folder that holds the document " + Quoted(holder->second) +
+                       " of this run";
+            }
+            // A report in the place of an output would hide it. Two runs into one output folder
+            // are the user's choice; the later summary page replaces the earlier one.
+            auto report = reports.find(write.resolved);
+            if (report != reports.end() && report->second != &write &&
+                !(report->second->kind == PLANNEDWRITE::SUMMARYPAGE && write.kind == PLANNEDWRITE::SUMMARYPAGE)) {
+                return report->second->description + " is also " + write.description;
+            }
+        }
+        return std::string();
+    }
+
+private:
+    std::unordered_map<std::string, std::string> documents;
+    std::unordered_map<std::string, std::string> holders;
+    std::vector<PLANNEDWRITE> writes;
+};
+
+}  // namespace
+
+std::string ResolvedPath(const std::string& aPath) {
+    if (aPath.empty()) {
+        return aPath;
+    }
+    if (char* resolved = realpath(aPath.c_str(), nullptr)) {
+        std::string path(resolved);
+        free(resolved);
+        return path;
+    }
+    return aPath[0] == '/' ? ResolveFrom("/", aPath, 1, kMostLinks) : ResolveFrom(CurrentFolder(), aPath, 0, kMostLinks);
+}
+
+std::string FindUnsafeWrite(const std::vector<PLANNEDRUN>& aRuns, const std::string& aReportFile) {
+    WRITECHECK check;
+    for (const PLANNEDRUN& run : aRuns) {
+        const std::string& input = run.input;
+        const std::string& output = run.output;
+        if (!run.folder) {
+            check.AddDocument(input);
+            check.AddWrite(output, "the output " + Quoted(output) + " of " + Quoted(input), PLANNEDWRITE::OUTPUT,
+                           ResolvedPath(input));
+            continue;
+        }
+        const std::string suite = ResolvedPath(input);
+        const std::string outputFolder = ResolvedPath(output);
+        if (outputFolder == suite) {
+            // The folder run refuses this itself, before it writes anything.
+            continue;
+        }
+        if (outputFolder.compare(0, suite.size() + 1, suite + "/") == 0 && HoldsFilesOfItsOwn(output)) {
+            return "the output folder " + Quoted(output) + " is inside the suite folder " + Quoted(input) +
+                   " and holds files that are not an earlier run's results";
+        }
+        for (const SUITEDOCUMENT& document : run.documents) {
+            if (!document.problem.empty()) {
+                continue;
+            }
+            const std::string shown = JoinPath(input, document.path);
+            check.AddDocument(shown);
+            const std::string written = JoinPath(output, document.path);
+            check.AddWrite(written, "the output " + Quoted(written) + " of " + Quoted(shown), PLANNEDWRITE::OUTPUT);
+        }
+        const std::string page = JoinPath(output, kSummaryPageName);
+        check.AddWrite(page, "the summary page " + Quoted(page), PLANNEDWRITE::SUMMARYPAGE);
+    }
+    if (!aReportFile.empty()) {
+        check.AddWrite(aReportFile, "the JUnit report " + Quoted(aReportFile), PLANNEDWRITE::JUNITREPORT);
+    }
+    return check.FindUnsafe();
+}
+
+}  // namespace DRAVIX

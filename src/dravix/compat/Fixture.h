@@ -1,0 +1,4 @@
+// The first release's include path, kept so that fixtures written against it still build.
+#pragma once
+
+#include "dravix/engine/Fixture.h"

@@ -1,0 +1,76 @@
+#include "dravix/run/DocumentRun.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "dravix/engine/Console.h"
+#include "dravix/engine/Fixture.h"
+#include "dravix/engine/FixtureRegistry.h"
+#include "tools/DynArray.h"
+#include "tools/Exception.h"
+#include "tools/Failure.h"
+#include "tools/ThrownGuard.h"
+
+namespace DRAVIX {
+
+std::optional<RUNRESULT> RunDocument(const DOCUMENTREQUEST& aRequest, DOCUMENTRESULT& aDocument) {
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<RUNRESULT> result;
+    DYNARRAY<STRING> args;
+    args.Add(STRING(aRequest.program.c_str()));
+    args.Add(STRING("-Dravix"));
+    args.Add(STRING(aRequest.input.c_str()));
+    args.Add(STRING(aRequest.output.c_str()));
+    PTR<FILERUNNER> runner;
+    STRING escaped;
+    RunGuarded(
+        [&] {
+            runner = new FILERUNNER();
+            result = static_cast<RUNRESULT>(runner->Run(args));
+            if (aRequest.resetStaticsAfter) {
+                ResetFixtureStatics();
+            }
+        },
+        [&](std::unique_ptr<EXCEPTION> e) {
+            escaped = STRING("An unhandled exception occurred:  ");
+            escaped += e != nullptr ? e->GetReason() : STRING("<unknown reason>");
+            PrintWideLine(escaped);
+        },
+        [&](std::unique_ptr<FAILURE> f) {
+            escaped = STRING("A failure occurred:  ");
+            escaped += f != nullptr ? f->GetReason() : STRING("<unknown reason>");
+            PrintWideLine(escaped);
+        },
+        [&] {
+            escaped = STRING("An unknown exception occurred.");
+            printf("An unknown exception occurred.\n");
+        });
+    if (runner != null && runner->fixture != null && runner->fixture->counts != null) {
+        aDocument.counts = runner->fixture->counts->Tally();
+    }
+    if (escaped.Length() > 0) {
+        result.reset();
+        aDocument.failedRun = true;
+        aDocument.reason = ConsoleBytes(escaped);
+    } else if (runner != null && (result == RUNFAILED || runner->failureReason.Length() > 0)) {
+        aDocument.failedRun = true;
+        aDocument.reason = ConsoleBytes(runner->failureReason);
+    }
+    aDocument.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (aRequest.processEndsAfter) {
+        // A large document's tree is millions of elements; releasing them one by one takes about
+        // a tenth of the whole run and frees nothing anyone still needs. The holder stays
+        // reachable until the end, so leak checkers do not count the tree as lost.
+        static PTR<FILERUNNER>* const kKeptUntilExit = new PTR<FILERUNNER>();
+        *kKeptUntilExit = runner;
+    }
+    return result;
+}
+
+std::string NameBytes(const STRING& aName) {
+    DYNARRAY<char> narrow;
+    aName.ToNarrow(narrow);
+    return std::string(&narrow[0], static_cast<size_t>(aName.Length()));
+}
+
+}  // namespace DRAVIX

@@ -1,0 +1,36 @@
+// Running one document in this process, exactly as a "-Dravix <input> <output>" triple runs it:
+// a FILERUNNER inside the guard that turns whatever escapes it into a printed line, the fixture
+// statics reset after it, and the outcome (the counts, whether and why the document could not be
+// run, how long it took) recorded for the counts line, the exit code and the reports. Main thread
+// only.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "dravix/run/FileRunner.h"
+#include "dravix/run/RunReport.h"
+
+namespace DRAVIX {
+
+struct DOCUMENTREQUEST {
+    // The program name, the input and the output as the command line gives them (bytes).
+    std::string program;
+    std::string input;
+    std::string output;
+    // Whether the fixture classes' static state is reset after the run, for the next run in this
+    // process.
+    bool resetStaticsAfter = true;
+    // Whether the process ends soon after the run: the document's tree is then left for the system
+    // to take back with the whole process rather than released element by element.
+    bool processEndsAfter = false;
+};
+
+// Runs the document and fills aDocument's counts, failure and time (not its name). Returns the
+// runner's result, or nothing when an exception escaped the runner (its line is printed).
+std::optional<RUNRESULT> RunDocument(const DOCUMENTREQUEST& aRequest, DOCUMENTRESULT& aDocument);
+
+// The bytes of a name that came from the command line (which widened them one by one).
+std::string NameBytes(const STRING& aName);
+
+}  // namespace DRAVIX

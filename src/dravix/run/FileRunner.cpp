@@ -1,0 +1,346 @@
+#include "dravix/run/FileRunner.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cwchar>
+#include <new>
+#include <string>
+#include <utility>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include "dravix/engine/Console.h"
+#include "dravix/run/OutputPath.h"
+#include "dravix/run/Usage.h"
+#include "dravix/engine/ForeignException.h"
+#include "dravix/document/Parse.h"
+#include "tools/BufferedFileReader.h"
+#include "tools/Exception.h"
+#include "tools/Failure.h"
+#include "tools/FileWriter.h"
+#include "tools/FindIterator.h"
+#include "tools/SplitPath.h"
+#include "tools/TextSearch.h"
+#include "tools/ThrownGuard.h"
+
+namespace DRAVIX {
+
+namespace {
+
+const size_t kNotFound = static_cast<size_t>(-1);
+
+// The first position at or after aFrom where aPattern occurs in aText[0, aLength). Documents
+// hold fewer than 2^31 characters, as STRING does.
+size_t FindFrom(const wchar_t* aText, size_t aLength, size_t aFrom, const wchar_t* aPattern) {
+    if (aFrom > aLength) {
+        return kNotFound;
+    }
+    int found = FindText(aText + aFrom, static_cast<int>(aLength - aFrom), aPattern, static_cast<int>(wcslen(aPattern)));
+    return found < 0 ? kNotFound : aFrom + static_cast<size_t>(found);
+}
+
+// The position of "<body" in any letter case. Only the four ASCII letters map to b, o, d and y
+// under lower-casing, so an ASCII comparison finds the same place without a lowered copy.
+size_t FindBodyTag(const wchar_t* aText, size_t aLength) {
+    static const char kBody[] = "body";
+    for (size_t position = 0; position + 5 <= aLength; ++position) {
+        const wchar_t* candidate = wmemchr(aText + position, L'<', aLength - position - 4);
+        if (candidate == nullptr) {
+            return kNotFound;
+        }
+        position = static_cast<size_t>(candidate - aText);
+        size_t i = 0;
+        while (i < 4) {
+            wchar_t c = candidate[1 + i];
+            if (c >= L'A' && c <= L'Z') {
+                c = c - L'A' + L'a';
+            }
+            if (c != static_cast<wchar_t>(kBody[i])) {
+                break;
+            }
+            ++i;
+        }
+        if (i == 4) {
+            return position;
+        }
+    }
+    return kNotFound;
+}
+
+// Whether aFirst and aSecond name the same existing file (the same file reached through
+// another spelling, a link or a hard link included).
+bool IsSameFile(const STRING& aFirst, const STRING& aSecond) {
+    DYNARRAY<char> first;
+    DYNARRAY<char> second;
+    aFirst.ToNarrow(first);
+    aSecond.ToNarrow(second);
+    struct stat firstStatus;
+    struct stat secondStatus;
+    return stat(&first[0], &firstStatus) == 0 && stat(&second[0], &secondStatus) == 0 &&
+           firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
+}
+
+// Whether StripComments would change aText: a comment start at or after the body tag.
+bool HasCommentAfterBody(const STRING& aText) {
+    const wchar_t* text = aText.GetBuffer();
+    size_t length = static_cast<size_t>(aText.Length());
+    size_t bodyStart = FindBodyTag(text, length);
+    return FindFrom(text, length, bodyStart == kNotFound ? 0 : bodyStart, L"<!--") != kNotFound;
+}
+
+}  // namespace
+
+FILERUNNER::FILERUNNER() : fixture(new FIXTURE()), output(nullptr), encoding(TEXTENCODING::WINDOWS1252) {}
+
+FILERUNNER::~FILERUNNER() {
+    // A writer that Finish did not reach is dropped without writing, even when part of the
+    // document was already printed into it, so the output file stays as it was.
+    if (output != nullptr) {
+        output->Discard();
+        delete output;
+    }
+}
+
+void FILERUNNER::DropOutput() {
+    if (output == nullptr) {
+        return;
+    }
+    output->Discard();
+    delete output;
+    output = nullptr;
+    // A failed run has always left an empty output file, and scripts may look for it; but the
+    // output may be the input document itself, which must survive any run.
+    const STRING& outputFile = fixture->summary->outputFile;
+    if (IsSameFile(fixture->summary->inputFile, outputFile)) {
+        return;
+    }
+    try {
+        FILEWRITER empty(outputFile, true, encoding);
+        empty.Close();
+    } catch (EXCEPTION* e) {
+        // The run's own reason has been given; that the empty file could not be made adds
+        // nothing to it.
+        delete e;
+    }
+}
+
+int FILERUNNER::Run(DYNARRAY<STRING>& aArgs) {
+    int result = RUNSUCCEEDED;
+    bool completed = RunGuarded(
+        [&] {
+            result = ParseArguments(aArgs);
+            if (result != RUNSUCCEEDED) {
+                return;
+            }
+            // Lines that show the document's text print it in the document's encoding.
+            CONSOLEENCODING console(encoding);
+            Process();
+            Finish();
+        },
+        [&](std::unique_ptr<EXCEPTION> e) {
+            // The reasons of a run that fails name its files, whose names may hold anything.
+            failureReason = e->GetReason();
+            PrintWideLine(EscapeControls(failureReason));
+        },
+        // A failure is not an EXCEPTION and is reported like any foreign throw, but its object
+        // is released first because nobody else will see it.
+        [&](std::unique_ptr<FAILURE> f) {
+            f.reset();
+            failureReason = "Unknown exception caught";
+            printf("Unknown exception caught\n");
+        },
+        [&] {
+            failureReason = OutOfMemoryReason();
+            if (failureReason.Length() == 0) {
+                failureReason = STRING("Unknown exception caught") + DescribeForeignException();
+            }
+            PrintWideLine(failureReason);
+        });
+    if (completed) {
+        return result;
+    }
+    DropOutput();
+    return RUNFAILED;
+}
+
+int FILERUNNER::ParseArguments(DYNARRAY<STRING>& aArgs) {
+    if (aArgs.GetSize() != 4) {
+        PrintShortUsage(aArgs.GetSize() > 0 ? aArgs[0] : STRING());
+        return RUNFAILED;
+    }
+    fixture->summary->inputFile = aArgs[2];
+    {
+        PTR<FINDITERATOR> search(FINDITERATOR::Create(aArgs[2]).GetPointer());
+        if (search->HasNext()) {
+            FINDFILEINFO found = search->Next();
+            fixture->summary->inputLastUpdated = found.GetFileTime();
+            fixture->summary->inputModified = found.GetModified();
+        }
+    }
+    fixture->summary->outputFile = PrepareOutputPath(aArgs[3]);
+    input = ReadInput(fixture->summary->inputFile);
+    output = new FILEWRITER(fixture->summary->outputFile, true, encoding);
+    return RUNSUCCEEDED;
+}
+
+STRING FILERUNNER::OutOfMemoryReason() const {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        size_t refused = LastRefusedAllocation();
+        std::string reason = "Not enough memory to run the document of " + std::to_string(inputBytes) + " bytes: " +
+                             (refused > 0 ? "a request for " + std::to_string(refused) + " bytes was refused"
+                                          : std::string("the system gave no more memory"));
+        return STRING(reason.c_str());
+    } catch (...) {
+        return STRING();
+    }
+}
+
+STRING FILERUNNER::ReadInput(const STRING& aPath) {
+    BUFFEREDFILEREADER reader(aPath);
+    inputBytes = reader.GetByteCount();
+    encoding = reader.GetEncoding();
+    nulOffset = reader.GetNulOffset();
+    unreadBytes = reader.GetUnreadBytes();
+    STRING text;
+    // The reader holds the whole decoded file, so its remaining characters are taken over in
+    // one piece, without a copy, rather than in reading-sized pieces; the text is the same.
+    reader.TakeText(text);
+    reader.Close();
+    return text;
+}
+
+void FILERUNNER::Process() {
+    try {
+        DYNARRAY<STRING> tags;
+        bool wiki = input.IndexOf("<wiki>") >= 0;
+        if (wiki) {
+            tags.Add(STRING("wiki"));
+        }
+        tags.Add(STRING("table"));
+        tags.Add(STRING("tr"));
+        tags.Add(STRING("td"));
+        // The decoded input is not needed once the text to parse exists; handing it over (or
+        // releasing it) here keeps the peak memory of a large document down.
+        STRING text = HasCommentAfterBody(input) ? StripComments(input) : std::move(input);
+        input.Reset();
+        tables = new PARSE(std::move(text), tags);
+        PTR<PARSE> runTables = wiki ? tables->firstChild : tables;
+        fixture->RunTables(runTables);
+        if (nulOffset >= 0) {
+            MarkUnreadRest(runTables);
+        }
+    } catch (EXCEPTION* e) {
+        ReportException(e);
+        // The document was replaced by the error node; nothing of it is written back.
+        unreadBytes.clear();
+    }
+    if (tables != null) {
+        tables->Print(*output);
+        output->WriteBytes(unreadBytes.data(), unreadBytes.size());
+    }
+}
+
+void FILERUNNER::MarkUnreadRest(PTR<PARSE>& aTables) {
+    VALUE<PARSE> last = aTables->Last();
+    PTR<PARSE> cell = last->firstChild != null && last->firstChild->firstChild != null
+                          ? last->firstChild->firstChild
+                          : PTR<PARSE>(last.GetPointer());
+    std::string reason = "The document ends at a NUL byte at offset " + std::to_string(nulOffset) + "; the " +
+                         std::to_string(unreadBytes.size()) +
+                         " bytes from there on are not run and are written back unchanged";
+    fixture->MarkException(cell, new EXCEPTION(STRING(reason.c_str())));
+}
+
+STRING FILERUNNER::StripComments(const STRING& aText) {
+    const wchar_t* source = aText.GetBuffer();
+    size_t length = static_cast<size_t>(aText.Length());
+    size_t bodyStart = FindBodyTag(source, length);
+    if (bodyStart == kNotFound) {
+        bodyStart = 0;
+    }
+    // The text being cut is kept as the finished part plus the untouched rest of the source, so
+    // that removing many comments stays linear in the size of the document. A position in the
+    // text being cut is "logical"; the rest of the source starts at logical position
+    // keptLength. The result is never longer than the source, so its storage is made once: a
+    // large document would otherwise be copied at every growth, each time into fresh memory.
+    STRING kept;
+    kept.Reserve(static_cast<int>(length));
+    size_t keptLength = 0;
+    size_t rest = 0;
+    auto find = [&](const wchar_t* aPattern, size_t aFrom) -> size_t {
+        size_t patternLength = wcslen(aPattern);
+        if (aFrom < keptLength) {
+            // A match that starts inside the finished part (at most a few characters of it are
+            // searched) may run on into the rest: it is looked for in those characters joined to
+            // the start of the rest.
+            size_t joinedRest = length - rest < patternLength - 1 ? length - rest : patternLength - 1;
+            STRING joined;
+            joined.Append(kept.GetBuffer() + aFrom, static_cast<int>(keptLength - aFrom));
+            joined.Append(source + rest, static_cast<int>(joinedRest));
+            size_t found = FindFrom(joined.GetBuffer(), static_cast<size_t>(joined.Length()), 0, aPattern);
+            if (found != kNotFound && found < keptLength - aFrom) {
+                return aFrom + found;
+            }
+            aFrom = keptLength;
+        }
+        size_t found = FindFrom(source + rest, length - rest, aFrom - keptLength, aPattern);
+        return found == kNotFound ? kNotFound : keptLength + found;
+    };
+    size_t from = bodyStart;
+    for (;;) {
+        size_t start = find(L"<!--", from);
+        if (start == kNotFound) {
+            break;
+        }
+        size_t end = find(L"-->", start);
+        size_t newRest = end == kNotFound ? length : rest + (end + 3 - keptLength);
+        if (start <= keptLength) {
+            kept = kept.Substring(0, static_cast<int>(start));
+        } else {
+            kept.Append(source + rest, static_cast<int>(start - keptLength));
+        }
+        keptLength = start;
+        rest = newRest;
+        if (end == kNotFound) {
+            break;
+        }
+        // A new comment start may be formed across the cut, so the search resumes just before it.
+        from = start >= 3 ? start - 3 : 0;
+        if (from < bodyStart) {
+            from = bodyStart;
+        }
+    }
+    kept.Append(source + rest, static_cast<int>(length - rest));
+    return kept;
+}
+
+void FILERUNNER::ReportException(EXCEPTION* aException) {
+    failureReason = STRING("Unable to parse input: ") +
+                    (aException != nullptr ? aException->GetReason() : STRING("<unknown reason>"));
+    tables = new PARSE(STRING("body"), STRING("Unable to parse input. Input ignored."),
+                       PTR<PARSE>(), PTR<PARSE>());
+    fixture->MarkException(tables, aException);
+}
+
+int FILERUNNER::Finish() {
+    if (output != nullptr) {
+        // A text that cannot be written fails the run (Run's handler then drops the writer);
+        // the output file is only replaced once the whole text is written.
+        output->Close();
+        delete output;
+        output = nullptr;
+    }
+    return RUNSUCCEEDED;
+}
+
+STRING FILERUNNER::PrepareOutputPath(const STRING& aPath) {
+    return DRAVIX::PrepareOutputPath(aPath, [this](const STRING& aFolder) { EnsureDirectory(aFolder); });
+}
+
+void FILERUNNER::EnsureDirectory(const STRING& aPath) {
+    EnsureFolder(aPath);
+}
+
+}  // namespace DRAVIX

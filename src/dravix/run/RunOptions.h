@@ -1,0 +1,36 @@
+// RUNOPTIONS: how a command line asks its documents to be run and reported, as its options give
+// it (cli/Options.h reads them): the exit code's meaning, the JUnit report, the number of jobs,
+// the shard and the time limit.
+//
+// A plain value type; copyable. No shared state.
+#pragma once
+
+#include <string>
+
+namespace DRAVIX {
+
+struct RUNOPTIONS {
+    // The largest --jobs value; more would only exhaust the process's descriptors.
+    static const int kMaxJobs = 4096;
+
+    bool exitCode = false;
+    bool help = false;
+    bool version = false;
+    bool junitGiven = false;
+    // Where the JUnit report goes: the --junit file, or the test driver's $XML_OUTPUT_FILE when
+    // the entry finds no --junit; empty for no report.
+    std::string junitFile;
+    int jobs = 1;
+    // Run only the documents whose position in the run is shardIndex modulo shardCount.
+    // shardCount 1 runs everything.
+    int shardIndex = 0;
+    int shardCount = 1;
+    bool shardGiven = false;
+    // 0 means no limit.
+    double timeoutSeconds = 0;
+    // Not an option: set by a program that ends right after the run (zedozov's entry), so the
+    // last document's tree need not be released before it ends.
+    bool processEndsAfterRun = false;
+};
+
+}  // namespace DRAVIX

@@ -1,0 +1,248 @@
+#include "dravix/suite/DocumentScheduler.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <sys/stat.h>
+
+#include "dravix/suite/ChildWatch.h"
+#include "dravix/engine/Console.h"
+#include "dravix/suite/DocumentProcess.h"
+#include "dravix/suite/Interruption.h"
+#include "tools/FileDescriptor.h"
+#include "tools/ReplacementFile.h"
+
+namespace DRAVIX {
+
+namespace {
+
+typedef DOCUMENTPROCESS::STEADYCLOCK STEADYCLOCK;
+
+// The longest the wait sleeps when nothing happens; the children's ends wake it at once, so
+// this only bounds the harm of a wake-up that went astray.
+const int kLongestWaitMs = 1000;
+
+}  // namespace
+
+class DOCUMENTSCHEDULER::STATE {
+public:
+    STATE(const std::string& aProgram, const std::vector<SCHEDULEDDOCUMENT>& aDocuments, const RUNOPTIONS& aOptions,
+          MODE aMode)
+        : program(aProgram), documents(aDocuments), options(aOptions), mode(aMode), processes(aDocuments.size()),
+          results(aDocuments.size()), done(aDocuments.size(), false), died(aDocuments.size(), false),
+          watch(static_cast<size_t>(aOptions.jobs)) {}
+
+    std::vector<DOCUMENTRESULT> Run() {
+        while (nextToPrint < documents.size()) {
+            if (InterruptingSignal() != 0) {
+                StopForInterruption();
+                break;
+            }
+            StartWhatMayStart();
+            PrintWhatIsReady();
+            if (nextToPrint >= documents.size()) {
+                break;
+            }
+            Wait();
+            CollectAndStop();
+        }
+        return results;
+    }
+
+private:
+    void StartWhatMayStart() {
+        while (running < options.jobs && nextToStart < documents.size()) {
+            size_t index = nextToStart;
+            const SCHEDULEDDOCUMENT& document = documents[index];
+            if (!document.problem.empty()) {
+                Fail(index, document.problem);
+                ++nextToStart;
+                continue;
+            }
+            // A child starts with a copy of the stdio buffers; they must be empty.
+            fflush(stdout);
+            fflush(stderr);
+            std::unique_ptr<DOCUMENTPROCESS> process(new DOCUMENTPROCESS());
+            std::string error;
+            if (!process->Start(program, document.input, document.output, error)) {
+                // Out of processes or descriptors: wait for a running child to give some back.
+                if (running > 0) {
+                    return;
+                }
+                Fail(index, "could not be started: " + error);
+                ++nextToStart;
+                continue;
+            }
+            watch.Add(process->Pid());
+            processes[index] = std::move(process);
+            ++running;
+            ++nextToStart;
+        }
+    }
+
+    // After an interruption (whose handler has killed every child it knew): ends and reaps what
+    // still runs, keeps the result of every document that finished, reports the others as not
+    // run, and prints the lines of those that finished, in order.
+    void StopForInterruption() {
+        for (size_t index = nextToPrint; index < documents.size(); ++index) {
+            if (done[index]) {
+                continue;
+            }
+            DOCUMENTPROCESS* process = processes[index].get();
+            if (process != nullptr) {
+                watch.Remove(process->Pid());
+                process->EndNow();
+                if (!process->DiedUnreported()) {
+                    results[index] = process->Result();
+                    done[index] = true;
+                    continue;
+                }
+                // What a document that did not finish printed is no result of it.
+                process->Take(DOCUMENTPROCESS::STANDARDOUTPUT);
+                process->Take(DOCUMENTPROCESS::STANDARDERROR);
+            }
+            results[index] = DOCUMENTRESULT{};
+            results[index].skipped = true;
+            results[index].reason = "not run: the run was interrupted";
+            done[index] = true;
+        }
+        running = 0;
+        PrintWhatIsReady();
+    }
+
+    // A failed run leaves an empty output, which the summary page links to; a document whose
+    // process died did not get to leave one, so it is made here (see MODE).
+    void LeaveEmptyOutput(const SCHEDULEDDOCUMENT& aDocument) const {
+        if (mode == FOLDERRUN) {
+            FILEDESCRIPTOR created(open(aDocument.output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            return;
+        }
+        struct stat input;
+        struct stat output;
+        if (stat(aDocument.input.c_str(), &input) == 0 && stat(aDocument.output.c_str(), &output) == 0 &&
+            input.st_dev == output.st_dev && input.st_ino == output.st_ino) {
+            return;
+        }
+        REPLACEMENTFILE::Replace(aDocument.output.c_str(), std::string());
+    }
+
+    void Fail(size_t aIndex, const std::string& aReason) {
+        results[aIndex].failedRun = true;
+        results[aIndex].reason = aReason;
+        done[aIndex] = true;
+    }
+
+    // Passes on the output of the first unfinished document, and prints every finished document
+    // that is next in line with its result line.
+    void PrintWhatIsReady() {
+        while (nextToPrint < documents.size()) {
+            DOCUMENTPROCESS* process = processes[nextToPrint].get();
+            if (process != nullptr) {
+                WriteBytes(stdout, process->Take(DOCUMENTPROCESS::STANDARDOUTPUT));
+                WriteBytes(stderr, process->Take(DOCUMENTPROCESS::STANDARDERROR));
+            }
+            if (!done[nextToPrint]) {
+                break;
+            }
+            DOCUMENTRESULT& result = results[nextToPrint];
+            result.name = documents[nextToPrint].name;
+            result.output = documents[nextToPrint].name;
+            if (mode == SINGLEDOCUMENT && died[nextToPrint]) {
+                // Nobody else says why the document stopped: its process was ended.
+                WriteBytes(stdout, EscapeControls(result.reason) + "\n");
+            }
+            if (!result.skipped && mode == FOLDERRUN) {
+                std::string line =
+                    result.name + ": " + (result.failedRun ? "failed run: " + result.reason : result.counts.Text());
+                WriteBytes(stdout, EscapeControls(line) + "\n");
+            }
+            processes[nextToPrint].reset();
+            ++nextToPrint;
+        }
+        fflush(stdout);
+        fflush(stderr);
+    }
+
+    void Wait() {
+        std::vector<pollfd> descriptors;
+        descriptors.push_back(pollfd{watch.WakeDescriptor(), POLLIN, 0});
+        int waitMs = kLongestWaitMs;
+        STEADYCLOCK::time_point now = STEADYCLOCK::now();
+        for (const std::unique_ptr<DOCUMENTPROCESS>& process : processes) {
+            if (!process || !process->IsRunning()) {
+                continue;
+            }
+            for (int descriptor : {process->StreamDescriptor(DOCUMENTPROCESS::STANDARDOUTPUT),
+                                   process->StreamDescriptor(DOCUMENTPROCESS::STANDARDERROR),
+                                   process->RecordDescriptor()}) {
+                if (descriptor >= 0) {
+                    descriptors.push_back(pollfd{descriptor, POLLIN, 0});
+                }
+            }
+            if (options.timeoutSeconds > 0) {
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    process->StartTime() + std::chrono::duration<double>(options.timeoutSeconds) - now);
+                waitMs = std::min(waitMs, std::max(0, static_cast<int>(left.count()) + 1));
+            }
+        }
+        // An interrupted wait simply ends early; the caller looks at every child anyway.
+        poll(descriptors.data(), descriptors.size(), waitMs);
+        watch.Drain();
+    }
+
+    void CollectAndStop() {
+        STEADYCLOCK::time_point now = STEADYCLOCK::now();
+        for (size_t index = nextToPrint; index < nextToStart; ++index) {
+            DOCUMENTPROCESS* process = processes[index].get();
+            if (process == nullptr || done[index]) {
+                continue;
+            }
+            process->ReadAvailable();
+            if (process->CheckEnded()) {
+                watch.Remove(process->Pid());
+                results[index] = process->Result();
+                if (process->DiedUnreported()) {
+                    died[index] = true;
+                    LeaveEmptyOutput(documents[index]);
+                }
+                done[index] = true;
+                --running;
+            } else if (options.timeoutSeconds > 0 &&
+                       now - process->StartTime() >= std::chrono::duration<double>(options.timeoutSeconds)) {
+                process->Stop(options.timeoutSeconds);
+            }
+        }
+    }
+
+    const std::string& program;
+    const std::vector<SCHEDULEDDOCUMENT>& documents;
+    const RUNOPTIONS& options;
+    const MODE mode;
+    std::vector<std::unique_ptr<DOCUMENTPROCESS>> processes;
+    std::vector<DOCUMENTRESULT> results;
+    std::vector<bool> done;
+    // The document's process ended without reporting its result (a crash, the time limit).
+    std::vector<bool> died;
+    CHILDWATCH watch;
+    size_t nextToStart = 0;
+    size_t nextToPrint = 0;
+    int running = 0;
+};
+
+DOCUMENTSCHEDULER::DOCUMENTSCHEDULER(const std::string& aProgram, const std::vector<SCHEDULEDDOCUMENT>& aDocuments,
+                                     const RUNOPTIONS& aOptions, MODE aMode)
+    : state(new STATE(aProgram, aDocuments, aOptions, aMode)) {}
+
+DOCUMENTSCHEDULER::~DOCUMENTSCHEDULER() {
+    delete state;
+}
+
+std::vector<DOCUMENTRESULT> DOCUMENTSCHEDULER::Run() {
+    return state->Run();
+}
+
+}  // namespace DRAVIX

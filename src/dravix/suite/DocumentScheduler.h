@@ -1,0 +1,54 @@
+// DOCUMENTSCHEDULER: runs documents in child processes (DocumentProcess.h), up to --jobs of them at
+// once, stops one that takes longer than --timeout, and passes on what they print in list order.
+//
+// Standard output gets, for each document in list order, whatever the document's run printed and,
+// in a folder run, then "<name>: <counts>" (or "<name>: failed run: <reason>"). The documents'
+// standard error follows the same order. Whatever the number of jobs, the text is the same: a
+// document's output is held back until every document before it is done, while the first
+// unfinished document's output is passed on as it comes. An interruption (Interruption.h) stops
+// the documents that still run and reports them, and those not started, as not run.
+//
+// Ownership: owns the children while they run, and the signal handling of the run (ChildWatch.h).
+// Not copyable. Threads: main thread only (see Object.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dravix/run/RunOptions.h"
+#include "dravix/run/RunReport.h"
+
+namespace DRAVIX {
+
+struct SCHEDULEDDOCUMENT {
+    std::string input;
+    std::string output;
+    // The name its lines and results carry.
+    std::string name;
+    // Why it cannot be run at all (see SuiteFolder.h); empty for an ordinary document.
+    std::string problem;
+};
+
+class DOCUMENTSCHEDULER {
+public:
+    // FOLDERRUN prints a line for each document, and a document that died leaves an empty output
+    // only where there was none (an earlier output stays, since the run that would replace it
+    // never ended). SINGLEDOCUMENT prints no line of its own, and a document that died leaves its
+    // output as any failed single run leaves it: empty, unless it is the input document.
+    enum MODE { FOLDERRUN, SINGLEDOCUMENT };
+
+    DOCUMENTSCHEDULER(const std::string& aProgram, const std::vector<SCHEDULEDDOCUMENT>& aDocuments,
+                      const RUNOPTIONS& aOptions, MODE aMode);
+    DOCUMENTSCHEDULER(const DOCUMENTSCHEDULER&) = delete;
+    DOCUMENTSCHEDULER& operator=(const DOCUMENTSCHEDULER&) = delete;
+    ~DOCUMENTSCHEDULER();
+
+    // Runs every document; their results in list order, each named after its document.
+    std::vector<DOCUMENTRESULT> Run();
+
+private:
+    class STATE;
+    STATE* state;
+};
+
+}  // namespace DRAVIX

@@ -1,0 +1,91 @@
+#include "dravix/suite/FolderRun.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "dravix/engine/Console.h"
+#include "dravix/run/OutputPath.h"
+#include "dravix/suite/DocumentScheduler.h"
+#include "tools/Exception.h"
+
+namespace DRAVIX {
+
+namespace {
+
+// Creates the output folder and the folders on its way; empty, or why that failed.
+std::string PrepareOutputFolder(const std::string& aOutput) {
+    try {
+        MakeFolders(STRING(aOutput.c_str()));
+    } catch (EXCEPTION* e) {
+        std::string reason = ConsoleBytes(e->GetReason());
+        delete e;
+        return reason;
+    }
+    return std::string();
+}
+
+// Records a folder that could not be run at all as one failed document named after it.
+RUNRESULT FailFolder(SUITERESULT& aSuite, const std::string& aReason, RUNREPORT& aReport) {
+    WriteBytes(stdout, EscapeControls(aReason) + "\n");
+    DOCUMENTRESULT failure;
+    failure.name = aSuite.name;
+    failure.failedRun = true;
+    failure.reason = aReason;
+    aSuite.documents.push_back(failure);
+    aReport.suites.push_back(aSuite);
+    aReport.lastCounts = TALLY();
+    return RUNFAILED;
+}
+
+RUNRESULT RunListedFolder(const std::string& aProgram, const PLANNEDRUN& aRun, const RUNOPTIONS& aOptions,
+                          SUITERESULT& aSuite, RUNREPORT& aReport) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string failure = PrepareOutputFolder(aRun.output);
+    if (!failure.empty()) {
+        return FailFolder(aSuite, failure, aReport);
+    }
+    if (FOLDERIDENTITY::Of(aRun.output) == FOLDERIDENTITY::Of(aRun.input)) {
+        return FailFolder(aSuite, "The output folder '" + aRun.output + "' is the input folder", aReport);
+    }
+    if (!aRun.listError.empty()) {
+        return FailFolder(aSuite, "Cannot read folder '" + aRun.input + "': " + aRun.listError, aReport);
+    }
+    std::vector<SCHEDULEDDOCUMENT> scheduled;
+    for (const SUITEDOCUMENT& document : aRun.documents) {
+        if (aReport.TakeShardPosition(aOptions)) {
+            scheduled.push_back(SCHEDULEDDOCUMENT{JoinPath(aRun.input, document.path),
+                                                  JoinPath(aRun.output, document.path), document.path,
+                                                  document.problem});
+        }
+    }
+    aSuite.documents = DOCUMENTSCHEDULER(aProgram, scheduled, aOptions, DOCUMENTSCHEDULER::FOLDERRUN).Run();
+    aSuite.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    aReport.lastCounts = aSuite.Totals();
+    aReport.suites.push_back(aSuite);
+    return RUNSUCCEEDED;
+}
+
+}  // namespace
+
+RUNRESULT RunFolder(const std::string& aProgram, const PLANNEDRUN& aRun, const RUNOPTIONS& aOptions,
+                    RUNREPORT& aReport) {
+    SUITERESULT suite;
+    suite.name = aRun.input;
+    suite.output = aRun.output;
+    suite.folder = true;
+    suite.startTime = static_cast<int64_t>(time(nullptr));
+    // Only a fault of the run itself gets here (the documents' faults stay in their children);
+    // the children still running are stopped as the scheduler goes away.
+    try {
+        return RunListedFolder(aProgram, aRun, aOptions, suite, aReport);
+    } catch (EXCEPTION* e) {
+        std::string reason = "An unhandled exception occurred:  " + ConsoleBytes(e->GetReason());
+        delete e;
+        suite.documents.clear();
+        return FailFolder(suite, reason, aReport);
+    }
+}
+
+}  // namespace DRAVIX

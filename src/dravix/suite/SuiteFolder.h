@@ -1,0 +1,69 @@
+// The documents of a suite folder: every *.html and *.htm file below it (the extension in any
+// letter case), found recursively, names starting with "." passed over, other files ignored,
+// listed by their path relative to the folder with "/" between the parts, in byte order.
+//
+// Symbolic links are followed, to files and to folders alike, but a link back to a folder that
+// is being walked (a loop) is passed over, so the walk always ends. One folder can be left out:
+// the output folder, when it lies inside the suite, so that a run never takes its own results
+// for documents.
+//
+// Plain functions over the file system; no state.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace DRAVIX {
+
+struct SUITEDOCUMENT {
+    // Relative to the suite folder, "/" between the parts; a folder that could not be read ends
+    // in "/".
+    std::string path;
+    // Why the entry cannot be run at all (a folder that cannot be read, a name that is not a
+    // file, such as a pipe a reader would wait on for ever); empty for an ordinary document.
+    std::string problem;
+};
+
+// Identifies a folder on disk whatever path names it.
+struct FOLDERIDENTITY {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool known = false;
+
+    // The identity of the folder aPath names (following links); unknown when it cannot be read.
+    static FOLDERIDENTITY Of(const std::string& aPath);
+    bool operator==(const FOLDERIDENTITY& aOther) const {
+        return known && aOther.known && device == aOther.device && inode == aOther.inode;
+    }
+};
+
+// One "-Dravix <input> <output>" triple of a command line as it will run: for a folder, with the
+// documents it will run, listed once before any run of the command line starts, and run from this
+// list.
+struct PLANNEDRUN {
+    // The names as the command line gives them.
+    std::string input;
+    std::string output;
+    // Whether the input is a folder; its documents are then listed below, or why the folder could
+    // not be read is in listError.
+    bool folder = false;
+    std::vector<SUITEDOCUMENT> documents;
+    std::string listError;
+};
+
+// Whether aPath names a folder (following links).
+bool IsFolder(const std::string& aPath);
+
+// Lists the documents of aRun when its input is a folder, leaving out its output folder.
+void PlanRun(PLANNEDRUN& aRun);
+
+// Whether aName ends in ".html" or ".htm", in any letter case.
+bool IsDocumentName(const std::string& aName);
+
+// Lists the documents below aFolder, leaving out the folder aExcluded (when known). Returns
+// false with aError (the system's reason) when aFolder itself cannot be read.
+bool ListSuiteDocuments(const std::string& aFolder, const FOLDERIDENTITY& aExcluded,
+                        std::vector<SUITEDOCUMENT>& aDocuments, std::string& aError);
+
+}  // namespace DRAVIX

@@ -1,0 +1,314 @@
+// Folder runs through a runner built like a team's own (tests/dravix/runner): the golden suite in
+// folder-run/ run serially and in parallel, exit codes, shards, a document that hangs, and where
+// outputs may and may not go.
+//
+// folder-run/suite is the input folder, folder-run/expected.txt the console text of a run and
+// folder-run/expected/ every file the run writes, the summary page with its times and date
+// replaced by TIME and DATE.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/ProgramTestHelper.h"
+
+namespace DRAVIX {
+namespace {
+
+namespace fs = std::filesystem;
+using TESTING::PROGRAMOUTCOME;
+using TESTING::ReadWholeFile;
+using TESTING::RunProgram;
+using TESTING::EndsSoon;
+using TESTING::StartProgram;
+using TESTING::WaitForPidFile;
+using TESTING::WORKFOLDERTEST;
+
+const fs::path kGolden = fs::path(DRAVIX_SOURCE_DIR) / "tests/dravix/suite/folder-run";
+
+// The times and the date of a summary page, which differ from run to run.
+std::string WithoutTimes(const std::string& aPage) {
+    std::string text = std::regex_replace(aPage, std::regex("<time datetime=\"[^\"]*\">[^<]*</time>"),
+                                          "<time datetime=\"DATE\">DATE</time>");
+    text = std::regex_replace(text, std::regex("<span class=\"time\">[^<]*</span>"), "<span class=\"time\">TIME</span>");
+    return std::regex_replace(text, std::regex("<td class=\"n time\">[^<]*</td>"), "<td class=\"n time\">TIME</td>");
+}
+
+std::set<std::string> FilesBelow(const fs::path& aFolder) {
+    std::set<std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(aFolder)) {
+        if (entry.is_regular_file()) {
+            files.insert(fs::relative(entry.path(), aFolder).string());
+        }
+    }
+    return files;
+}
+
+void WriteFile(const fs::path& aPath, const std::string& aText) {
+    fs::create_directories(aPath.parent_path());
+    std::ofstream(aPath, std::ios::binary) << aText;
+}
+
+constexpr char kFolderRunFolder[] = "tests/dravix/folder-run-work";
+
+class FolderRunTest : public WORKFOLDERTEST<kFolderRunFolder> {
+protected:
+
+    PROGRAMOUTCOME Run(const std::vector<std::string>& aArguments,
+                       const std::vector<std::pair<std::string, std::string>>& aEnvironment = {}) {
+        return RunProgram(DRAVIX_TEST_RUNNER, aArguments, work.string(), aEnvironment);
+    }
+
+    // The golden suite, copied so that a run may write beside it.
+    void CopySuite() { fs::copy(kGolden / "suite", work / "suite", fs::copy_options::recursive); }
+
+    // A document of one arithmetic row: right when aExpected is x + y.
+    static std::string Sum(int aX, int aY, const std::string& aExpected) {
+        return "<table><tr><td>test.Arithmetic</td></tr><tr><td>x</td><td>y</td><td>sum()</td></tr><tr><td>" +
+               std::to_string(aX) + "</td><td>" + std::to_string(aY) + "</td><td>" + aExpected + "</td></tr></table>";
+    }
+
+};
+
+TEST_F(FolderRunTest, TheGoldenSuiteGivesTheSameConsoleAndFilesWithAnyNumberOfJobs) {
+    CopySuite();
+    const std::string expectedConsole = ReadWholeFile((kGolden / "expected.txt").string());
+    const std::set<std::string> expectedFiles = FilesBelow(kGolden / "expected");
+    for (const std::string jobs : {"--jobs=1", "--jobs=3", "-j9"}) {
+        SCOPED_TRACE(jobs);
+        fs::remove_all(work / "out");
+        PROGRAMOUTCOME outcome = Run({"-Dravix", "suite", "out", jobs});
+        EXPECT_EQ(expectedConsole, outcome.output);
+        EXPECT_EQ("crash: about to abort\n", outcome.error);
+        EXPECT_EQ(0, outcome.exitCode);
+        EXPECT_EQ(expectedFiles, FilesBelow(work / "out"));
+        for (const std::string& file : expectedFiles) {
+            std::string actual = ReadWholeFile((work / "out" / file).string());
+            if (file == "dravix-summary.html") {
+                actual = WithoutTimes(actual);
+            }
+            EXPECT_EQ(ReadWholeFile((kGolden / "expected" / file).string()), actual) << file;
+        }
+    }
+}
+
+// Each document of a folder gives the output and the printed lines that a single triple gives
+// for it (the crashing one aside, which would end the single run's whole process).
+TEST_F(FolderRunTest, EachDocumentRunsExactlyAsASingleTripleRunsIt) {
+    CopySuite();
+    Run({"-Dravix", "suite", "out"});
+    for (const std::string& document : FilesBelow(work / "out")) {
+        if (document == "dravix-summary.html" || document == "nested/crash.html") {
+            continue;
+        }
+        SCOPED_TRACE(document);
+        PROGRAMOUTCOME single = Run({"-Dravix", "suite/" + document, "single.html"});
+        EXPECT_EQ(ReadWholeFile((work / "out" / document).string()), ReadWholeFile((work / "single.html").string()));
+        // The single run's lines before its counts line are the document's lines in the folder run.
+        ASSERT_GE(single.output.size(), 3u);
+        std::string printed = single.output.substr(0, single.output.rfind('\n', single.output.size() - 3) + 1);
+        EXPECT_NE(std::string::npos, ReadWholeFile((kGolden / "expected.txt").string()).find(printed + document + ": "));
+    }
+}
+
+// A NUL byte in the middle of a document is an exception of that document, whatever the number
+// of jobs: the tables after it are not run, and the bytes from the NUL on come back in the output
+// unchanged, so nothing of the document is lost and the run does not pass.
+TEST_F(FolderRunTest, ANulByteInADocumentIsAnExceptionAndItsRestIsKept) {
+    const std::string first = Sum(1, 2, "3");
+    const std::string rest = std::string(1, '\0') + Sum(1, 1, "5");
+    WriteFile(work / "suite/a.html", Sum(2, 2, "4"));
+    WriteFile(work / "suite/b.html", first + rest);
+    for (const std::string jobs : {"--jobs=1", "--jobs=3"}) {
+        SCOPED_TRACE(jobs);
+        fs::remove_all(work / "out");
+        PROGRAMOUTCOME outcome = Run({"--exit-code", "--junit=junit.xml", "-Dravix", "suite", "out", jobs});
+        EXPECT_EQ("a.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
+                  "An unhandled exception occurred:  The document ends at a NUL byte at offset " +
+                      std::to_string(first.size()) + "; the " + std::to_string(rest.size()) +
+                      " bytes from there on are not run and are written back unchanged\n"
+                      "b.html: 1 right, 0 wrong, 0 ignored, 1 exceptions\n"
+                      "2 right, 0 wrong, 0 ignored, 1 exceptions\n\n",
+                  outcome.output);
+        EXPECT_EQ("", outcome.error);
+        EXPECT_EQ(1, outcome.exitCode);
+        const std::string output = ReadWholeFile((work / "out/b.html").string());
+        ASSERT_GE(output.size(), rest.size());
+        EXPECT_EQ(rest, output.substr(output.size() - rest.size()));
+        EXPECT_NE(std::string::npos, ReadWholeFile((work / "junit.xml").string()).find("errors=\"1\""));
+    }
+}
+
+TEST_F(FolderRunTest, TheExitCodeTellsTheWorstDocument) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> documents;
+        int expected;
+    };
+    const Row rows[] = {
+        {"right", {{"a.html", Sum(1, 2, "3")}, {"b/c.htm", Sum(2, 2, "4")}}, 0},
+        {"empty", {{"notes.txt", "no documents here"}}, 0},
+        {"wrong", {{"a.html", Sum(1, 2, "3")}, {"b.html", Sum(1, 2, "4")}}, 1},
+        {"exception", {{"a.html", Sum(1, 2, "x")}, {"b.html", Sum(1, 2, "3")}}, 1},
+        {"unparsable", {{"a.html", Sum(1, 2, "4")}, {"b.html", "<p>no table</p>"}}, 2},
+        {"crash", {{"a.html", "<table><tr><td>test.Crash</td></tr><tr><td>crash()</td></tr><tr><td>true</td></tr></table>"}}, 2},
+    };
+    for (const Row& row : rows) {
+        for (const auto& document : row.documents) {
+            WriteFile(work / row.name / document.first, document.second);
+        }
+        const std::string out = std::string(row.name) + "-out";
+        EXPECT_EQ(row.expected, Run({"--exit-code", "-Dravix", row.name, out, "-j2"}).exitCode) << row.name;
+        EXPECT_EQ(0, Run({"-Dravix", row.name, out}).exitCode) << row.name;
+    }
+    // A folder that cannot be run at all: its output folder is a file, or is the folder itself.
+    WriteFile(work / "taken", "a file");
+    PROGRAMOUTCOME taken = Run({"--exit-code", "-Dravix", "right", "taken"});
+    EXPECT_EQ(2, taken.exitCode);
+    EXPECT_EQ("Failed to find directory 'taken', already exists as a file\n0 right, 0 wrong, 0 ignored, 0 exceptions\n\n",
+              taken.output);
+    PROGRAMOUTCOME itself = Run({"--exit-code", "-Dravix", "right", "./right/"});
+    EXPECT_EQ(2, itself.exitCode);
+    EXPECT_EQ(0u, itself.output.find("The output folder './right/' is the input folder\n"));
+    EXPECT_EQ(Sum(1, 2, "3"), ReadWholeFile((work / "right/a.html").string()));
+}
+
+// An output folder inside the suite folder is not taken for documents, so running the suite a
+// second time gives the same result.
+TEST_F(FolderRunTest, AnOutputFolderInsideTheSuiteIsLeftOut) {
+    WriteFile(work / "suite/a.html", Sum(1, 1, "2"));
+    PROGRAMOUTCOME first = Run({"-Dravix", "suite", "suite/results"});
+    PROGRAMOUTCOME second = Run({"-Dravix", "suite", "suite/results"});
+    EXPECT_EQ("a.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n1 right, 0 wrong, 0 ignored, 0 exceptions\n\n",
+              first.output);
+    EXPECT_EQ(first.output, second.output);
+}
+
+// Every document runs in exactly one shard, whether the shard comes from the command line or
+// from a test driver's environment, which is also told that the program knows shards.
+TEST_F(FolderRunTest, ShardsAreDisjointAndTogetherComplete) {
+    for (int i = 0; i < 7; ++i) {
+        WriteFile(work / "suite" / ("d" + std::to_string(i) + ".html"), Sum(i, 1, std::to_string(i + 1)));
+    }
+    auto documentsOf = [](const std::string& aConsole) {
+        std::vector<std::string> names;
+        std::istringstream lines(aConsole);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.find(".html: ") != std::string::npos) {
+                names.push_back(line.substr(0, line.find(':')));
+            }
+        }
+        return names;
+    };
+    const std::vector<std::string> all = documentsOf(Run({"-Dravix", "suite", "out"}).output);
+    ASSERT_EQ(7u, all.size());
+    for (bool fromEnvironment : {false, true}) {
+        std::vector<std::string> seen;
+        for (int shard = 0; shard < 3; ++shard) {
+            fs::remove(work / "status");
+            PROGRAMOUTCOME outcome =
+                fromEnvironment ? Run({"-Dravix", "suite", "out"}, {{"TEST_TOTAL_SHARDS", "3"},
+                                                                    {"TEST_SHARD_INDEX", std::to_string(shard)},
+                                                                    {"TEST_SHARD_STATUS_FILE", (work / "status").string()}})
+                                : Run({"-Dravix", "suite", "out", "--shard=" + std::to_string(shard) + "/3"});
+            std::vector<std::string> mine = documentsOf(outcome.output);
+            // Positions shard, shard + 3, ... of the sorted list.
+            for (size_t k = 0; k < mine.size(); ++k) {
+                EXPECT_EQ(all[static_cast<size_t>(shard) + 3 * k], mine[k]);
+            }
+            seen.insert(seen.end(), mine.begin(), mine.end());
+            EXPECT_EQ(fromEnvironment, fs::exists(work / "status")) << shard;
+        }
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(all, seen);
+    }
+    // A shard that does not exist is a usage error.
+    EXPECT_EQ(2, Run({"-Dravix", "suite", "out"}, {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "3"}}).exitCode);
+}
+
+// A document that hangs is stopped after the time limit with everything it started, reported as
+// a failed run, and the documents after it still run.
+TEST_F(FolderRunTest, AHangingDocumentIsStoppedWithWhatItStarted) {
+    const fs::path pidFile = work / "helper.pid";
+    WriteFile(work / "suite/a-hang.html",
+              "<table><tr><td>test.Hang</td></tr><tr><td>pidFile</td><td>hang()</td></tr><tr><td>" + pidFile.string() +
+                  "</td><td>true</td></tr></table>");
+    WriteFile(work / "suite/b.html", Sum(1, 1, "2"));
+    PROGRAMOUTCOME outcome = Run({"--exit-code", "--timeout=1", "-j2", "-Dravix", "suite", "out"});
+    EXPECT_EQ("a-hang.html: failed run: stopped after the time limit of 1 seconds\n"
+              "b.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
+              "1 right, 0 wrong, 0 ignored, 0 exceptions\n\n",
+              outcome.output);
+    EXPECT_EQ(2, outcome.exitCode);
+    pid_t helper = 0;
+    std::ifstream(pidFile) >> helper;
+    ASSERT_GT(helper, 0);
+    EXPECT_TRUE(EndsSoon(helper)) << "helper " << helper << " still runs";
+}
+
+// Stopping the runner (Ctrl-C, a cancelled CI job, a closed terminal) stops the documents it runs,
+// with everything they started, and the run ends in order: the reports of this run replace those
+// of the run before, listing what finished and what was not run, and it exits 130.
+TEST_F(FolderRunTest, StoppingTheRunnerStopsItsDocumentsAndReportsWhatFinished) {
+    const fs::path pidFile = work / "helper.pid";
+    WriteFile(work / "suite/a.html", Sum(1, 1, "2"));
+    WriteFile(work / "suite/b-hang.html", "<table><tr><td>test.Hang</td></tr><tr><td>pidFile</td><td>hang()</td></tr>"
+                                          "<tr><td>" + pidFile.string() + "</td><td>true</td></tr></table>");
+    WriteFile(work / "suite/c.html", Sum(2, 2, "4"));
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        // What an earlier run left, which must not be read as this run's result.
+        WriteFile(work / "out/dravix-summary.html", "earlier summary: 3 passed");
+        WriteFile(work / "junit.xml", "earlier report: 3 passed");
+        fs::remove(pidFile);
+        pid_t runner = StartProgram(DRAVIX_TEST_RUNNER, {"--junit=junit.xml", "-Dravix", "suite", "out"}, work.string());
+        pid_t helper = WaitForPidFile(pidFile.string());
+        ASSERT_GT(helper, 0) << "the document did not start";
+        ASSERT_EQ(0, kill(runner, signalNumber));
+        int status = 0;
+        ASSERT_EQ(runner, waitpid(runner, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+        EXPECT_TRUE(EndsSoon(helper)) << "helper " << helper << " still runs";
+        const std::string summary = ReadWholeFile((work / "out/dravix-summary.html").string());
+        EXPECT_NE(std::string::npos, summary.find("<tr class=\"passed\"><td><a href=\"a.html\">a.html</a>")) << summary;
+        EXPECT_NE(std::string::npos, summary.find("<tr class=\"skipped\"><td>b-hang.html</td><td><span class=\"outcome\">"
+                                                  "not run</span><br><span class=\"reason\">not run: the run was "
+                                                  "interrupted</span>"))
+            << summary;
+        EXPECT_NE(std::string::npos, summary.find("<tr class=\"skipped\"><td>c.html</td>")) << summary;
+        const std::string junit = ReadWholeFile((work / "junit.xml").string());
+        EXPECT_NE(std::string::npos, junit.find("tests=\"3\" failures=\"0\" errors=\"0\" skipped=\"2\"")) << junit;
+        EXPECT_NE(std::string::npos, junit.find("<skipped message=\"not run: the run was interrupted\"/>")) << junit;
+    }
+}
+
+// A document that runs in the runner's own process cannot be stopped half way, but the run still
+// says it was interrupted, exits 130 and leaves no report of an earlier run.
+TEST_F(FolderRunTest, StoppingASingleDocumentLeavesNoEarlierReport) {
+    const fs::path pidFile = work / "helper.pid";
+    WriteFile(work / "hang.html", "<table><tr><td>test.Hang</td></tr><tr><td>pidFile</td><td>hang()</td></tr>"
+                                  "<tr><td>" + pidFile.string() + "</td><td>true</td></tr></table>");
+    WriteFile(work / "junit.xml", "earlier report: 1 passed");
+    pid_t runner = StartProgram(DRAVIX_TEST_RUNNER, {"--junit=junit.xml", "-Dravix", "hang.html", "out.html"},
+                                work.string());
+    ASSERT_GT(WaitForPidFile(pidFile.string()), 0) << "the document did not start";
+    ASSERT_EQ(0, kill(runner, SIGINT));
+    int status = 0;
+    ASSERT_EQ(runner, waitpid(runner, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+    EXPECT_FALSE(fs::exists(work / "junit.xml"));
+    EXPECT_FALSE(fs::exists(work / "out.html"));
+}
+
+}  // namespace
+}  // namespace DRAVIX

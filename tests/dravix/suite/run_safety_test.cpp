@@ -1,0 +1,242 @@
+// What a run must never do, whatever its input and whatever happens to it: lose a document,
+// report a failure as success, print a line a name has broken or leave a report of another run.
+// Each test runs the test runner (tests/dravix/runner) as a user would.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+#include "support/ProgramTestHelper.h"
+
+namespace DRAVIX {
+namespace {
+
+namespace fs = std::filesystem;
+using TESTING::PROGRAMOUTCOME;
+using TESTING::ReadWholeFile;
+using TESTING::RunProgram;
+using TESTING::EndsSoon;
+using TESTING::StartProgram;
+using TESTING::WaitForPidFile;
+using TESTING::WORKFOLDERTEST;
+
+void WriteFile(const fs::path& aPath, const std::string& aText) {
+    fs::create_directories(aPath.parent_path());
+    std::ofstream(aPath, std::ios::binary) << aText;
+}
+
+// A document of one arithmetic row: right when aExpected is x + y.
+std::string Sum(int aX, int aY, const std::string& aExpected) {
+    return "<table><tr><td>test.Arithmetic</td></tr><tr><td>x</td><td>y</td><td>sum()</td></tr><tr><td>" +
+           std::to_string(aX) + "</td><td>" + std::to_string(aY) + "</td><td>" + aExpected + "</td></tr></table>";
+}
+
+constexpr char kRunSafetyFolder[] = "tests/dravix/run-safety-work";
+
+class RunSafetyTest : public WORKFOLDERTEST<kRunSafetyFolder> {
+protected:
+    PROGRAMOUTCOME Run(const std::vector<std::string>& aArguments) {
+        return RunProgram(DRAVIX_TEST_RUNNER, aArguments, work.string());
+    }
+};
+
+// Every file below aFolder with its bytes.
+std::map<std::string, std::string> FilesWithBytes(const fs::path& aFolder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(aFolder)) {
+        if (entry.is_regular_file()) {
+            files[fs::relative(entry.path(), aFolder).string()] = ReadWholeFile(entry.path().string());
+        }
+    }
+    return files;
+}
+
+// A command line that would write over one of its documents is refused before anything runs
+// (exit 2 with or without --exit-code, one line naming both paths): every file stays as it was.
+// A document written over itself, an output folder inside the suite that is new, and writes to a
+// device are still run.
+TEST_F(RunSafetyTest, NoRunWritesOverADocument) {
+    WriteFile(work / "suite/a.html", Sum(1, 1, "2"));
+    WriteFile(work / "suite/sub/b.html", Sum(2, 2, "4"));
+    WriteFile(work / "out/x/a.html", Sum(3, 3, "6"));
+    WriteFile(work / "out/x/x/a.html", Sum(4, 4, "8"));
+    fs::create_symlink("suite/a.html", work / "link.html");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string refusal;  // empty: the command line runs
+    } cases[] = {
+        {{"-Dravix", "suite", "suite/sub"},
+         "the output folder 'suite/sub' is inside the suite folder 'suite' and holds files that are not an earlier "
+         "run's results"},
+        {{"-Dravix", "out/x", "out"}, "the output 'out/x/a.html' of 'out/x/x/a.html' is the document 'out/x/a.html' of this run"},
+        {{"--junit=suite/a.html", "-Dravix", "suite", "o"},
+         "the JUnit report 'suite/a.html' is the document 'suite/a.html' of this run"},
+        {{"--junit", "suite/sub", "-Dravix", "suite", "o"},
+         "the JUnit report 'suite/sub' is a folder that holds the document 'suite/sub/b.html' of this run"},
+        {{"--junit=o/sub/b.html", "-Dravix", "suite", "o"},
+         "the JUnit report 'o/sub/b.html' is also the output 'o/sub/b.html' of 'suite/sub/b.html'"},
+        {{"--junit=junit.xml", "-Dravix", "out/x/a.html", "junit.xml"},
+         "the JUnit report 'junit.xml' is also the output 'junit.xml' of 'out/x/a.html'"},
+        {{"-Dravix", "suite/a.html", "one.html", "-Dravix", "out/x/a.html", "suite/./sub/../a.html"},
+         "the output 'suite/./sub/../a.html' of 'out/x/a.html' is the document 'suite/a.html' of this run"},
+        {{"-Dravix", "out/x/a.html", "link.html", "-Dravix", "suite", "o"},
+         "the output 'link.html' of 'out/x/a.html' is the document 'suite/a.html' of this run"},
+        {{"-Dravix", "suite/a.html", "suite/a.html"}, ""},
+        {{"-Dravix", "suite", "suite/results"}, ""},
+        {{"--junit=/dev/null", "-Dravix", "suite/a.html", "/dev/null", "-Dravix", "suite/sub/b.html", "/dev/null"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& argument : c.arguments) {
+            shown += argument + " ";
+        }
+        SCOPED_TRACE(shown);
+        const std::map<std::string, std::string> before = FilesWithBytes(work);
+        for (bool exitCode : {false, true}) {
+            std::vector<std::string> arguments = c.arguments;
+            if (exitCode) {
+                arguments.insert(arguments.begin(), "--exit-code");
+            }
+            PROGRAMOUTCOME outcome = Run(arguments);
+            if (c.refusal.empty()) {
+                EXPECT_EQ(0, outcome.exitCode);
+                EXPECT_EQ("", outcome.error);
+                continue;
+            }
+            EXPECT_EQ(std::string(DRAVIX_TEST_RUNNER) + ": " + c.refusal + "; nothing was run\n", outcome.error);
+            EXPECT_EQ("", outcome.output);
+            EXPECT_EQ(2, outcome.exitCode);
+            EXPECT_EQ(before, FilesWithBytes(work));
+        }
+        fs::remove_all(work / "suite/results");
+    }
+}
+
+// A name with control characters prints escaped, so that every document keeps one line and no
+// name can move the terminal's cursor; the files themselves keep their names.
+TEST_F(RunSafetyTest, NamesWithControlCharactersPrintEscaped) {
+    WriteFile(work / "suite/one\ntwo.html", Sum(1, 1, "2"));
+    WriteFile(work / "suite/clear\x1b[2J.html", Sum(1, 1, "3"));
+    PROGRAMOUTCOME folder = Run({"-Dravix", "suite", "out"});
+    EXPECT_EQ("clear\\x1b[2J.html: 0 right, 1 wrong, 0 ignored, 0 exceptions\n"
+              "one\\ntwo.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
+              "1 right, 1 wrong, 0 ignored, 0 exceptions\n\n",
+              folder.output);
+    EXPECT_TRUE(fs::exists(work / "out/one\ntwo.html"));
+    // A single document's failure names a file, which is printed escaped too.
+    PROGRAMOUTCOME single = Run({"-Dravix", "suite/clear\x1b[2J.html", "suite/one\ntwo.html/out.html"});
+    EXPECT_EQ("Failed to find directory 'suite/one\\ntwo.html', already exists as a file\n"
+              "0 right, 0 wrong, 0 ignored, 0 exceptions\n\n",
+              single.output);
+}
+
+// A document the system has no memory for fails with its size and what was asked for, and never
+// ends in a bare bad_alloc: once while its text is made, once while it is parsed. The sanitizers
+// reserve far more address space than any limit here, so the test runs in the plain build only.
+TEST_F(RunSafetyTest, ADocumentTooLargeForMemorySaysWhatItNeeded) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "address-space limits do not apply under a sanitizer";
+#endif
+    std::string rows;
+    for (int i = 0; i < 300000; ++i) {
+        rows += "<tr><td>" + std::to_string(i) + "</td></tr>";
+    }
+    const std::string document = "<table><tr><td>fit.Fixture</td></tr>" + rows + "</table>";
+    WriteFile(work / "big.html", document);
+    const std::string size = std::to_string(document.size());
+    const struct {
+        rlim_t limit;
+        std::string reason;
+    } cases[] = {
+        {rlim_t(20) << 20, "Not enough memory to read the document: its " + size + " bytes need " +
+                               std::to_string((document.size() + 1) * sizeof(wchar_t)) + " bytes as text\n"},
+        {rlim_t(60) << 20, "Not enough memory to run the document of " + size + " bytes: a request for "},
+    };
+    for (const auto& c : cases) {
+        PROGRAMOUTCOME outcome =
+            RunProgram(DRAVIX_TEST_RUNNER, {"--exit-code", "-Dravix", "big.html", "out.html"}, work.string(), {},
+                       c.limit);
+        EXPECT_EQ(0u, outcome.output.find(c.reason)) << outcome.output;
+        EXPECT_EQ(std::string::npos, outcome.output.find("bad_alloc")) << outcome.output;
+        EXPECT_EQ(2, outcome.exitCode);
+    }
+}
+
+// --timeout bounds a single document too: it is stopped with what it started, says so, fails the
+// run and leaves its output as a failed run does (empty, unless the output is the document
+// itself). A document that finishes in time runs as it would without the limit.
+TEST_F(RunSafetyTest, ASingleDocumentIsStoppedAfterTheTimeLimit) {
+    const fs::path pidFile = work / "helper.pid";
+    const std::string hang = "<table><tr><td>test.Hang</td></tr><tr><td>pidFile</td><td>hang()</td></tr><tr><td>" +
+                             pidFile.string() + "</td><td>true</td></tr></table>";
+    WriteFile(work / "hang.html", hang);
+    WriteFile(work / "out.html", "an earlier output");
+    PROGRAMOUTCOME stopped = Run({"--exit-code", "--timeout=1", "-Dravix", "hang.html", "out.html"});
+    EXPECT_EQ("stopped after the time limit of 1 seconds\n0 right, 0 wrong, 0 ignored, 0 exceptions\n\n", stopped.output);
+    EXPECT_EQ(2, stopped.exitCode);
+    EXPECT_EQ("", ReadWholeFile((work / "out.html").string()));
+    pid_t helper = WaitForPidFile(pidFile.string());
+    ASSERT_GT(helper, 0);
+    EXPECT_TRUE(EndsSoon(helper)) << "helper " << helper << " still runs";
+
+    PROGRAMOUTCOME itself = Run({"--timeout=1", "-Dravix", "hang.html", "hang.html"});
+    EXPECT_EQ(0, itself.exitCode);
+    EXPECT_EQ(hang, ReadWholeFile((work / "hang.html").string()));
+
+    WriteFile(work / "sum.html", Sum(1, 2, "4"));
+    PROGRAMOUTCOME timely = Run({"--exit-code", "--timeout=30", "-Dravix", "sum.html", "sum-out.html"});
+    PROGRAMOUTCOME unlimited = Run({"--exit-code", "-Dravix", "sum.html", "sum-unlimited.html"});
+    EXPECT_EQ(unlimited.output, timely.output);
+    EXPECT_EQ(1, timely.exitCode);
+    EXPECT_EQ(ReadWholeFile((work / "sum-unlimited.html").string()), ReadWholeFile((work / "sum-out.html").string()));
+}
+
+// The parent of process aProcess, 0 when it cannot be read.
+pid_t ParentOf(pid_t aProcess) {
+    // "pid (name) state parent ...", where the name may hold anything.
+    std::string stat = ReadWholeFile("/proc/" + std::to_string(aProcess) + "/stat");
+    size_t end = stat.rfind(')');
+    char state = 0;
+    pid_t parent = 0;
+    if (end != std::string::npos) {
+        std::istringstream(stat.substr(end + 1)) >> state >> parent;
+    }
+    return parent;
+}
+
+// A runner killed with SIGKILL (the OOM killer, a CI job's hard stop) takes its documents with it,
+// and what they started: nothing writes into the output folder once the run has ended.
+TEST_F(RunSafetyTest, NoDocumentOutlivesARunnerKilledWithSigkill) {
+    std::vector<fs::path> pidFiles;
+    for (const char* name : {"a", "b"}) {
+        pidFiles.push_back(work / (std::string(name) + ".pid"));
+        WriteFile(work / "suite" / (std::string(name) + ".html"),
+                  "<table><tr><td>test.Hang</td></tr><tr><td>pidFile</td><td>hang()</td></tr><tr><td>" +
+                      pidFiles.back().string() + "</td><td>true</td></tr></table>");
+    }
+    pid_t runner = StartProgram(DRAVIX_TEST_RUNNER, {"--jobs=2", "-Dravix", "suite", "out"}, work.string());
+    std::vector<pid_t> processes;
+    for (const fs::path& pidFile : pidFiles) {
+        pid_t helper = WaitForPidFile(pidFile);
+        ASSERT_GT(helper, 0) << "the document did not start";
+        processes.push_back(helper);
+        processes.push_back(ParentOf(helper));
+        ASSERT_GT(processes.back(), 0);
+    }
+    ASSERT_EQ(0, kill(runner, SIGKILL));
+    int status = 0;
+    ASSERT_EQ(runner, waitpid(runner, &status, 0));
+    for (pid_t process : processes) {
+        EXPECT_TRUE(EndsSoon(process)) << "process " << process << " still runs";
+    }
+}
+
+}  // namespace
+}  // namespace DRAVIX
