@@ -24,6 +24,8 @@ namespace {
 constexpr int kMaxEmptyWaits = MSMLIMITS::kEmptyWaits;
 
 const char* const kNoData = "NO DATA - CheckForSocketData returned: false";
+// The same words end every wait that counts, the invitations' included.
+const char* const kWaitExceeded = "Error attempting to receive XFR response, MAX attempts exceeded!";
 const char* const kPayloadHeader = "MIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\n";
 // Switchboards and clients read a message body as UTF-8 and drop one that is not valid UTF-8,
 // without telling the sender; a text beyond ASCII is therefore sent as UTF-8 and says so.
@@ -65,17 +67,20 @@ void thrZQMSMessenger::SwitchboardPhase() {
     Log("Waiting for XFR to switchboard response from recipient.");
 
     bool bArrived = false;
-    int iEmptyWaits = 0;
+    COUNTEDWAIT wait = StartCountedWait();
     while (!bArrived && !Terminated()) {
         std::string reply;
-        if (!AwaitReply(nsReader, iNSSocket, nsReadSet, iEmptyWaits, "Error attempting to receive XFR response: ", reply))
+        if (!AwaitReply(nsReader, iNSSocket, nsReadSet, wait, "Error attempting to receive XFR response: ", reply))
             continue;
         asSwitchboardReply = reply;
         bArrived = Contains(asSwitchboardReply, "XFR");
         // The cookie is hidden before the line that carries it is written.
         AddSecret(CookieOf(asSwitchboardReply));
         AddSecret(CookieShownIn(asSwitchboardReply));
-        Log("Received data: " + asSwitchboardReply);
+        if (bArrived)
+            Log("Received data: " + asSwitchboardReply);
+        else
+            PassOver(wait, "Received data: " + asSwitchboardReply);
     }
     if (!bArrived) return;
 
@@ -93,9 +98,11 @@ void thrZQMSMessenger::SwitchboardPhase() {
     if (!Contains(asSwitchboardReply, "CKI ")) Abort("Error parsing switchboard response: " + asSwitchboardReply);
     const std::string cookie = CookieOf(asSwitchboardReply);
 
+    // A switchboard speaks only to answer until the session has joined it: its first line is
+    // the answer.
     ++iTrId;
     Exchange(sbReader, iSBSocket, FormatText("USR %d %s %s\r\n", iTrId, asAccount.c_str(), cookie.c_str()),
-             {"Error sending authentication cookie to Switchboard: ",
+             {nullptr, "Error sending authentication cookie to Switchboard: ",
               "SUCCESS sending authentication cookie to Switchboard.", "Error receiving cookie response: ",
               "SUCCESS receiving authentication cookie response from switchboard: "});
 
@@ -124,37 +131,59 @@ bool thrZQMSMessenger::Invite(const std::string& aRecipient) {
 
     bool bJoined = false;
     bool bDone = false;
-    int iEmptyWaits = 0;
+    COUNTEDWAIT wait = StartCountedWait();
     while (!bDone && !Terminated()) {
         std::string text;
-        if (!AwaitReply(sbReader, iSBSocket, sbReadSet, iEmptyWaits, "Error receiving JOIN response: ", text)) continue;
-        Log("Received Data from Switchboard: " + text);
+        if (!AwaitReply(sbReader, iSBSocket, sbReadSet, wait, "Error receiving JOIN response: ", text)) continue;
+        const std::string received = "Received Data from Switchboard: " + text;
         int iError = 0;
         const std::string name = GetMSMError(text, &iError);
         const bool bRinging = Contains(text, "CAL") && Contains(text, "RING");
-        if (!bJoined && iError != 215 && !bRinging) {
+        const bool bArrived = Contains(text, "JOI");
+        // Before the ringing, an error number refuses the invitation, and so does an arrival that
+        // did not ring. A line that is neither is one the switchboard sent of its own accord,
+        // not an answer, and the wait goes on past it.
+        if (!bJoined && iError != 215 && !bRinging && (iError != 0 || bArrived)) {
+            Log(received);
             Log("Error receiving CAL RING response Data [" + text + "] err: " + SocketError("Calling recv()") + "\r\n" +
                 name);
             bDone = true;
             continue;
         }
         if (bRinging || iError == 215) bJoined = true;
-        if (Contains(text, "JOI") || iError == 215) bDone = true;
+        if (bJoined && (bArrived || iError == 215)) {
+            Log(received);
+            bDone = true;
+        } else {
+            PassOver(wait, received);
+        }
     }
     return bJoined;
 }
 
-bool thrZQMSMessenger::AwaitReply(REPLYREADER& aReader, int aSocket, const SocketReadSet& aReadSet, int& aEmptyWaits,
+thrZQMSMessenger::COUNTEDWAIT thrZQMSMessenger::StartCountedWait() const {
+    COUNTEDWAIT wait;
+    wait.tGiveUp = std::chrono::steady_clock::now() + kMaxEmptyWaits * timing.tWaitStep;
+    return wait;
+}
+
+bool thrZQMSMessenger::AwaitReply(REPLYREADER& aReader, int aSocket, const SocketReadSet& aReadSet, COUNTEDWAIT& aWait,
                                   const char* aFailure, std::string& aReply) {
     const REPLYREADER::STATUS status = WaitForReply(aReader, aSocket, aReadSet, aReply);
     if (status == REPLYREADER::STATUS::Waiting) {
         Log(kNoData);
-        // The same words for every wait that counts, the invitations' included.
-        if (++aEmptyWaits == kMaxEmptyWaits) Abort("Error attempting to receive XFR response, MAX attempts exceeded!");
+        if (++aWait.iEmptyWaits == kMaxEmptyWaits) Abort(kWaitExceeded);
         return false;
     }
     if (status != REPLYREADER::STATUS::Reply) Abort(aFailure + SocketError("Calling recv()"));
     return true;
+}
+
+void thrZQMSMessenger::PassOver(COUNTEDWAIT& aWait, const std::string& aLine) {
+    LogPassedLine(aWait.iLinesPassed, aLine);
+    // Only after a line: a wait that found nothing counts as one empty wait, so that a silent
+    // server meets exactly kEmptyWaits of them however long each took.
+    if (std::chrono::steady_clock::now() >= aWait.tGiveUp) Abort(kWaitExceeded);
 }
 
 void thrZQMSMessenger::Deliver(const std::string& aRecipient, const std::string& aMessage) {
@@ -198,7 +227,8 @@ void thrZQMSMessenger::SayFarewell(REPLYREADER& aReader, int aSocket, const FARE
         Log(aLines.sent + std::to_string(sent));
     Log("Waiting to see if there is a response from the Server.");
     std::string reply;
-    const int count = ReceiveReply(aReader, aSocket, reply);
+    // Whatever comes back is the answer: OUT has none of its own.
+    const int count = ReceiveReply(aReader, aSocket, nullptr, reply);
     if (count < 0)
         Log(aLines.receiveFailed + SocketError("Calling recv()"));
     else if (count == 0)

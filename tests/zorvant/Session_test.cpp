@@ -63,7 +63,7 @@ std::ostream& operator<<(std::ostream& aStream, const TRANSCRIPT& aTranscript) {
 // Reads a transcript; a line outside the known sections and keys fails the test that reads it.
 TRANSCRIPT ReadTranscript(const std::filesystem::path& aPath) {
     static const Lines kKeys = {"to", "message", "password", "connect", "https-timeout-ms", "sent",
-                                "longest-no-data", "fatal", "problem"};
+                                "longest-no-data", "ends-within-ms", "fatal", "problem"};
     TRANSCRIPT transcript;
     transcript.name = aPath.stem().string();
     transcript.path = aPath.string();
@@ -271,6 +271,7 @@ TEST_P(SessionTest, LogAndCommands) {
 
     bool bMessageSent = true;
     std::string fatal;
+    std::chrono::milliseconds runTime{0};
     {
         thrZQMSMessenger session(true);
         ZORVANT::MSMTIMING timing = FastTiming();
@@ -283,11 +284,13 @@ TEST_P(SessionTest, LogAndCommands) {
             for (const std::string& message : found->second) messages.Add(message);
         session.Setup(loopback::HostOf(target), loopback::PortOf(target), kFrom, password, transcript.Value("to"),
                       messages, 4, window.Handle(), thrZQMSMessenger::WM_MSM_NOTIFY);
+        const auto started = std::chrono::steady_clock::now();
         session.Resume();
         while (session.bInProgress) {
             platform::ProcessMessages();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        runTime = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         session.WaitFor();
         bMessageSent = session.bMessageSent;
         fatal = session.FatalMessage();
@@ -295,6 +298,10 @@ TEST_P(SessionTest, LogAndCommands) {
     thrZQMSMessenger::SetMainWindow(0);
 
     EXPECT_EQ(bMessageSent, messageSent == "true");
+    const std::string endsWithin = transcript.Value("ends-within-ms");
+    if (!endsWithin.empty()) {
+        EXPECT_LE(runTime.count(), std::stoi(endsWithin)) << "the run took " << runTime.count() << " ms";
+    }
     EXPECT_EQ(fatal, transcript.Value("fatal"));
     const auto expectedProblems = transcript.session.find("problem");
     EXPECT_EQ(problems, expectedProblems == transcript.session.end() ? Lines{} : expectedProblems->second);
@@ -321,11 +328,16 @@ TEST_P(SessionTest, LogAndCommands) {
     // The waits' "NO DATA" lines depend on timing, so they are compared only as the longest run
     // and by where they may stand: inside a waiting loop (after the line that starts it or after
     // data it took in), never after the single pause that follows a connect. The lines that end
-    // a wait for lack of data come right after an empty wait.
+    // a wait for lack of data come right after an empty wait, or after the lines that did not end
+    // it when such lines kept coming.
+    static const std::regex passedOver(
+        R"(^(Received data: [\s\S]*|Received Data from Switchboard: [\s\S]*|)"
+        R"(Further lines that do not answer the command are not logged\.)$)");
     static const std::regex waiting(
         R"(^(SUCCESS sending Initial Login cmd\.|SUCCESS receiving Initial Login cmd response: [\s\S]*|)"
         R"(Waiting for XFR to switchboard response from recipient\.|Received data: [\s\S]*|)"
         R"(Waiting for JOIN/CANCEL response from Switchboard\.|Received Data from Switchboard: [\s\S]*|)"
+        R"(Further lines that do not answer the command are not logged\.|)"
         R"(Waiting for Switchboard Negative-Acknowledgement-Only \.\.\.)$)");
     static const std::regex endsAWait(
         R"(^(Timeout attempting to receive Switchboard response|Error attempting to receive XFR response|)"
@@ -341,7 +353,7 @@ TEST_P(SessionTest, LogAndCommands) {
             continue;
         }
         if (std::regex_match(line, endsAWait)) {
-            EXPECT_GT(run, 0) << line;
+            EXPECT_TRUE(run > 0 || std::regex_match(lastOther, passedOver)) << line << " after: " << lastOther;
         }
         run = 0;
         lastOther = line;
