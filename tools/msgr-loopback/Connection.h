@@ -34,6 +34,7 @@ struct ServerContext {
     std::string daLogin;   // the DALogin value of the nexus reply
     int idleMs = 180000;   // a connection that stays silent this long is closed
     int pauseMs = 300;     // the gap between RINGING and JOI of "ring-joi"
+    bool ringAgain = false;  // an invitation of an account already present rings it again (--ring-again)
     FaultSettings faults;  // the fault mode (off unless --faults)
 };
 

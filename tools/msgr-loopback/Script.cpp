@@ -33,7 +33,7 @@ const std::vector<TriggerInfo>& Triggers() {
         {Trigger::SbConnect, "sb.connect", {}},
         {Trigger::SbUsr, "sb.usr", {}},
         {Trigger::SbCal, "sb.cal", {"joi", "ring", "ring-joi"}},
-        {Trigger::SbMsg, "sb.msg", {"nak", "ack"}},
+        {Trigger::SbMsg, "sb.msg", {"nak", "ack", "bye"}},
         {Trigger::SbOut, "sb.out", {}},
         {Trigger::NexusGet, "nexus.get", {"none", "one"}},
         {Trigger::LoginGet, "login.get", {"http10", "noinfo"}},
@@ -209,6 +209,14 @@ bool Script::AddRule(const std::string& aRule, std::string& aError) {
                 return false;
             }
         }
+    } else if (head == "bye") {
+        // "bye:EMAIL": after the message, EMAIL leaves the switchboard.
+        if (Trim(argument).empty()) {
+            aError = "bye needs the account that leaves, in \"" + aRule + "\"";
+            return false;
+        }
+        rule.action.name = head;
+        rule.action.argument = Trim(argument);
     } else if (head == "xfr" && !argument.empty()) {
         std::string error;
         if (!ParseLoopbackEndpoint(Trim(argument), error)) {
