@@ -133,6 +133,7 @@ void thrZQMSMessenger::ReportProblem(const char* aOperation, const std::string& 
 }
 
 void thrZQMSMessenger::Abort(const std::string& aText) {
+    asLastAbort = aText;
     Log(aText);
     throw platform::EAbort();
 }

@@ -11,6 +11,15 @@
 // server would make it, with that line. Before a server has accepted the session's login it
 // speaks only to answer, so there its first line is the answer.
 //
+// Parts: the messages of vecMessages are the parts of one message, in order (the fixture cuts a
+// long text into parts of at most 400 characters). The message counts as sent (bMessageSent) only
+// once every part went out to one and the same recipient; when a later part fails, one line says
+// which part of how many and why. A recipient that the switchboard announced as joined (JOI) and
+// not as left (BYE) since is not invited again for a later part, and a part that went out while a
+// recipient was in the session is not sent to it again: a switchboard hands a message to everyone
+// in the session, and a server that rings a recipient again makes it join twice, so either would
+// make parts arrive more than once. The first part goes out as a message of one part always did.
+//
 // Messages are UTF-8 text: one that is plain ASCII goes out with the bare "text/plain" header,
 // any other with "text/plain; charset=UTF-8"; the MSG length counts the bytes either way.
 //
@@ -35,7 +44,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -185,9 +196,22 @@ private:
     // Version handshake up to a complete reply to the initial login; false when asked to terminate.
     bool Handshake();
     void SwitchboardPhase();
+    // Sends part aPart of vecMessages to every recipient that does not have it yet.
+    void SendPart(std::size_t aPart);
     // Invites one recipient; true when the recipient joined.
     bool Invite(const std::string& aRecipient);
-    void Deliver(const std::string& aRecipient, const std::string& aMessage);
+    // Sends part aPart to the switchboard for aRecipient, who has joined; aRecipients are all of
+    // the message's recipients, of whom those in the session receive it too.
+    void Deliver(const std::string& aRecipient, std::size_t aPart, const std::vector<std::string>& aRecipients);
+    // Notes an arrival (JOI) or a departure (BYE) that a switchboard line announces.
+    void NoteParticipant(const std::string& aLine);
+    bool InSession(const std::string& aRecipient) const;
+    bool HasPart(const std::string& aRecipient, std::size_t aPart) const;
+    // The most leading parts that one recipient has all of.
+    std::size_t PartsOfOneRecipient() const;
+    // After part aPart ended (aAborted: with an exception, aWhy its line), logs the one line that
+    // says which part failed, when a later part is the first one no recipient has with all before it.
+    void ReportPartFailure(std::size_t aPart, bool aAborted, const std::string& aWhy);
     // A step that waits for its answer in waits of tWaitStep, such as the switchboard request or
     // an invitation: it gives up after kEmptyWaits empty waits, and by the time those would take
     // (tGiveUp) when lines that do not end it keep coming instead, with the same line either way.
@@ -281,6 +305,16 @@ private:
     std::string asLoginReply;
     std::string asChallengeString;
     std::string asSwitchboardReply;
+    // The switchboard session, keyed by account in lower case: who it has announced as joined and
+    // not as left since, and for each recipient the parts that went out while it was there.
+    std::set<std::string> setInSession;
+    std::map<std::string, std::set<std::size_t>> mapPartsReached;
+    // For the line that reports a failed part: what the session was doing, why a recipient did
+    // not join, the line of the last abort, and whether the line has been written.
+    std::string asStep;
+    std::string asPartProblem;
+    std::string asLastAbort;
+    bool bPartFailureLogged = false;
     int iLastSocketError = 0;
     std::vector<std::string> vecSecrets;
 

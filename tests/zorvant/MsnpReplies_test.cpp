@@ -106,6 +106,26 @@ TEST(MsnpReplies, AnswerIsALineOfTheCommandOrAnErrorNumber) {
     for (const auto& row : kRows) EXPECT_EQ(row.answers, Answers(row.reply, row.command)) << row.reply;
 }
 
+// Who a switchboard says has joined or left its session.
+TEST(MsnpReplies, ParticipantOfAnArrivalOrADeparture) {
+    const struct {
+        std::string reply;
+        const char* command;
+        std::string participant;
+    } kRows[] = {
+        {"JOI bob@example.com Bob\r\n", "JOI", "bob@example.com"},
+        {"BYE bob@example.com\r\n", "BYE", "bob@example.com"},
+        {"BYE bob@example.com 1\r\n", "BYE", "bob@example.com"},
+        {"BYE bob@example.com\n", "BYE", "bob@example.com"},
+        // Another command, or the command's name only inside the line, names no one.
+        {"JOI bob@example.com Bob\r\n", "BYE", ""},
+        {"CAL 7 RINGING 11752013\r\n", "JOI", ""},
+        {"MSG alice JOI 2\r\nhi", "JOI", ""},
+        {"JOI\r\n", "JOI", ""},
+    };
+    for (const auto& row : kRows) EXPECT_EQ(row.participant, ParticipantOf(row.reply, row.command)) << row.reply;
+}
+
 TEST(MsnpReplies, MaskingCoversEveryOccurrenceOfEverySecret) {
     const struct {
         std::string text;

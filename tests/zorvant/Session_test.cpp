@@ -51,6 +51,9 @@ struct TRANSCRIPT {
     Lines script;                          // [script] lines: the server's rules
     std::vector<LINE> log;
     std::vector<LINE> commands;
+    // What the switchboard handed each recipient; checked only when the section is there.
+    bool bHasDelivered = false;
+    std::vector<LINE> delivered;
 
     std::string Value(const std::string& aKey, const std::string& aDefault = "") const {
         const auto found = session.find(aKey);
@@ -74,6 +77,7 @@ TRANSCRIPT ReadTranscript(const std::filesystem::path& aPath) {
         if (line.empty() || line[0] == '#') continue;
         if (line.front() == '[' && line.back() == ']') {
             section = line.substr(1, line.size() - 2);
+            if (section == "delivered") transcript.bHasDelivered = true;
             continue;
         }
         if (section == "session") {
@@ -91,6 +95,8 @@ TRANSCRIPT ReadTranscript(const std::filesystem::path& aPath) {
             transcript.log.push_back({line, line, number});
         } else if (section == "commands") {
             transcript.commands.push_back({line, line, number});
+        } else if (section == "delivered") {
+            transcript.delivered.push_back({line, line, number});
         } else {
             ADD_FAILURE() << aPath.string() << ":" << number << ": outside a known section: " << line;
         }
@@ -109,13 +115,15 @@ std::vector<TRANSCRIPT> AllTranscripts() {
     return transcripts;
 }
 
-// A line as a transcript writes it: escaped as the server's record escapes, and a blank at its
-// end as \s, so that an editor that strips trailing blanks cannot change what it means.
-std::string TranscriptForm(const std::string& aLine) {
-    std::string text = loopback::Escape(aLine);
-    if (!text.empty() && text.back() == ' ') text.replace(text.size() - 1, 1, "\\s");
-    return text;
+// An escaped line with a blank at its end written as \s, so that an editor that strips trailing
+// blanks cannot change what it means.
+std::string WithVisibleEnd(std::string aText) {
+    if (!aText.empty() && aText.back() == ' ') aText.replace(aText.size() - 1, 1, "\\s");
+    return aText;
 }
+
+// A line as a transcript writes it: escaped as the server's record escapes.
+std::string TranscriptForm(const std::string& aLine) { return WithVisibleEnd(loopback::Escape(aLine)); }
 
 // The ports of this run by their placeholder names: <ns-port>, <ns2-port>, <sb-port>,
 // <nexus-port>, <login-port> (the login listeners share one port) and <closed-port>.
@@ -368,20 +376,22 @@ TEST_P(SessionTest, LogAndCommands) {
     // the HTTP library words, only the request line. Tickets and cookies are those the server
     // issued.
     Lines commands;
+    Lines delivered;
     static const std::regex issuedTicket(R"( TWN S (t=[0-9a-f]{40})\\r\\n$)");
     static const std::regex issuedCookie(R"(^(SB \S+ USR \d+ \S+ )([0-9]{8}\.[0-9]{10}\.[0-9]{5})(\\r\\n)$)");
     for (const loopback::Record& record : records) {
+        if (record.direction == "=") delivered.push_back(WithVisibleEnd(record.text));
         if (record.direction != "<" || (record.service == "NEXUS" && record.text.rfind("GET ", 0) != 0)) continue;
         std::string command = record.service + " " + record.endpoint + " " + record.text;
         command = std::regex_replace(command, issuedTicket, " TWN S <ticket>\\r\\n");
         command = std::regex_replace(command, issuedCookie, "$1<cookie>$3");
-        if (!command.empty() && command.back() == ' ') command.replace(command.size() - 1, 1, "\\s");
-        commands.push_back(command);
+        commands.push_back(WithVisibleEnd(command));
     }
 
     const std::map<std::string, std::string> ports = Ports(server);
     ExpectSection(transcript, "log", Expand(transcript.log, ports), actualLog, ports);
     ExpectSection(transcript, "commands", Expand(transcript.commands, ports), commands, ports);
+    if (transcript.bHasDelivered) ExpectSection(transcript, "delivered", transcript.delivered, delivered, ports);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, SessionTest, ::testing::ValuesIn(AllTranscripts()),
