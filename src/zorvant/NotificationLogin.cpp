@@ -52,6 +52,12 @@ bool thrZQMSMessenger::Login(bool& aRetry) {
     const std::string ticket = GetClientTicket(asPassword, asAccount, asChallengeString);
     Log("ClientTicket returned: [" + std::string(ticket.size(), '*') + "]");
     if (ticket == "401") throw platform::Exception("SSL Authenitcation returned: " + ticket);
+    // A secure login without a ticket cannot succeed, and a server need not answer it at all: the
+    // attempt ends here rather than wait for an answer that may never come.
+    if (ticket.empty()) {
+        Log("No Passport ticket to log in with: the secure login is not sent, and the attempt ends.");
+        return false;
+    }
     AddSecret(ticket);
     ++iTrId;
     const std::string secureLogin = FormatText("USR %d TWN S %s\r\n", iTrId, ticket.c_str());

@@ -65,7 +65,7 @@ std::ostream& operator<<(std::ostream& aStream, const TRANSCRIPT& aTranscript) {
 
 // Reads a transcript; a line outside the known sections and keys fails the test that reads it.
 TRANSCRIPT ReadTranscript(const std::filesystem::path& aPath) {
-    static const Lines kKeys = {"to", "message", "password", "connect", "https-timeout-ms", "sent",
+    static const Lines kKeys = {"to", "message", "password", "connect", "waits", "https-timeout-ms", "sent",
                                 "longest-no-data", "ends-within-ms", "fatal", "problem"};
     TRANSCRIPT transcript;
     transcript.name = aPath.stem().string();
@@ -265,6 +265,8 @@ TEST_P(SessionTest, LogAndCommands) {
     const std::string target = server.Endpoint(transcript.Value("connect") == "closed" ? "closed" : "ns");
     const std::string messageSent = transcript.Value("sent");
     ASSERT_TRUE(messageSent == "true" || messageSent == "false") << transcript.path << ": sent: must be true or false";
+    const std::string waits = transcript.Value("waits", "short");
+    ASSERT_TRUE(waits == "short" || waits == "production") << transcript.path << ": waits: must be short or production";
 
     Lines log;
     Lines problems;
@@ -282,7 +284,7 @@ TEST_P(SessionTest, LogAndCommands) {
     std::chrono::milliseconds runTime{0};
     {
         thrZQMSMessenger session(true);
-        ZORVANT::MSMTIMING timing = FastTiming();
+        ZORVANT::MSMTIMING timing = waits == "production" ? ZORVANT::MSMTIMING() : FastTiming();
         const std::string httpsTimeout = transcript.Value("https-timeout-ms");
         if (!httpsTimeout.empty()) timing.tHttpsTimeout = std::chrono::milliseconds(std::stoi(httpsTimeout));
         session.SetTiming(timing);
