@@ -9,7 +9,9 @@
 // request and an invitation end only on their answer; other lines are passed over, the first
 // kLinesLoggedPerStep of them logged, and a step that receives nothing else gives up when a silent
 // server would make it, with that line. Before a server has accepted the session's login it
-// speaks only to answer, so there its first line is the answer.
+// speaks only to answer, so there its first line is the answer. A Passport login that yields no
+// ticket ends the attempt at once: a secure login without one would only wait for a refusal that
+// a server need not send.
 //
 // Parts: the messages of vecMessages are the parts of one message, in order (the fixture cuts a
 // long text into parts of at most 400 characters). The message counts as sent (bMessageSent) only
@@ -245,9 +247,9 @@ private:
                                 const std::string& aChallenge);
 
     // One command and its reply: the command whose answer the reply is (see Answers in
-    // MsnpReplies.h), or nullptr where the first line is the answer, and the log lines: the failures of the send and of the receive (each
-    // followed by the error text), the success of the send, and the success of the receive
-    // (followed by the reply).
+    // MsnpReplies.h), or nullptr where the first line is the answer, and the log lines: the
+    // failures of the send and of the receive (each followed by the error text), the success of
+    // the send, and the success of the receive (followed by the reply).
     struct EXCHANGELINES {
         const char* answer;
         const char* sendFailed;
