@@ -53,6 +53,21 @@ std::string CookieShownIn(const std::string& aReply) {
     return fields[5];
 }
 
+bool Answers(const std::string& aReply, const char* aCommand) {
+    const std::size_t end = aReply.find_first_of(" \r\n");
+    const std::string first = aReply.substr(0, end);
+    if (first == aCommand) return true;
+    return first.size() == 3 && first.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string ParticipantOf(const std::string& aReply, const char* aCommand) {
+    const std::size_t end = aReply.find_first_of("\r\n");
+    const std::vector<std::string> fields = ZQCommonCodeLite::GetDelimitedValues(
+        aReply.substr(0, end), " ", -1, -1, false, true, false);
+    if (fields.size() < 2 || fields[0] != aCommand) return std::string();
+    return fields[1];
+}
+
 std::string MaskSecrets(std::string aText, const std::vector<std::string>& aSecrets) {
     std::vector<bool> hidden;
     for (const std::string& secret : aSecrets) {

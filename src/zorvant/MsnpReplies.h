@@ -40,6 +40,15 @@ std::string CookieOf(const std::string& aReply);
 // with another keyword is refused later, but it has still handed the cookie out.
 std::string CookieShownIn(const std::string& aReply);
 
+// Whether aReply answers the command aCommand ("CHG", "USR", ...): its first field is aCommand,
+// or it starts with a three-digit error number followed by a blank or its line end. Any other line
+// is one the server sent of its own accord (a challenge, a notice, a line of another exchange).
+bool Answers(const std::string& aReply, const char* aCommand);
+
+// The account a switchboard line of aCommand ("JOI" or "BYE") names: its second field, as in
+// "JOI bob@example.com Bob" or "BYE bob@example.com 1"; empty for any other line.
+std::string ParticipantOf(const std::string& aReply, const char* aCommand);
+
 // aText with every character of every occurrence of each secret written as an asterisk. The
 // occurrences are found in the original text, so overlapping secrets are all covered whatever
 // their order; empty secrets are ignored. The result has the length of aText.

@@ -52,13 +52,19 @@ bool thrZQMSMessenger::Login(bool& aRetry) {
     const std::string ticket = GetClientTicket(asPassword, asAccount, asChallengeString);
     Log("ClientTicket returned: [" + std::string(ticket.size(), '*') + "]");
     if (ticket == "401") throw platform::Exception("SSL Authenitcation returned: " + ticket);
+    // A secure login without a ticket cannot succeed, and a server need not answer it at all: the
+    // attempt ends here rather than wait for an answer that may never come.
+    if (ticket.empty()) {
+        Log("No Passport ticket to log in with: the secure login is not sent, and the attempt ends.");
+        return false;
+    }
     AddSecret(ticket);
     ++iTrId;
     const std::string secureLogin = FormatText("USR %d TWN S %s\r\n", iTrId, ticket.c_str());
     Log("Sending secure login command [" + secureLogin + "]");
     const std::string loginResult =
         Exchange(nsReader, iNSSocket, secureLogin,
-                 {"Error sending Challenge string: ", "SUCCESS sending Challenge string.",
+                 {"USR", "Error sending Challenge string: ", "SUCCESS sending Challenge string.",
                   "Error receiving TWN response: ", "SUCCESS receiving TWN response: "});
     if (!Contains(loginResult, "OK")) {
         int iError = 0;
@@ -76,7 +82,7 @@ bool thrZQMSMessenger::Login(bool& aRetry) {
     Log("SUCCESS during Login.");
     ++iTrId;
     Exchange(nsReader, iNSSocket, FormatText("CHG %d NLN\r\n", iTrId),
-             {"Error sending CHG cmd: ", "SUCCESS sending CHG cmd.", "Error receiving CHG cmd response: ",
+             {"CHG", "Error sending CHG cmd: ", "SUCCESS sending CHG cmd.", "Error receiving CHG cmd response: ",
               "SUCCESS receiving CHG cmd response: "});
     return true;
 }
@@ -105,14 +111,16 @@ bool thrZQMSMessenger::Handshake() {
     int iRedirects = 0;
     std::string reply;
     while (!Terminated()) {
+        // Until the login, a server speaks only to answer, so the first line is taken as the
+        // answer whatever it says, as the reply to the initial login is.
         Exchange(nsReader, iNSSocket, FormatText("VER %d MSNP10 CVRO\r\n", iTrId),
-                 {"Error sending VER cmd: ", "SUCCESS sending VER cmd.", "Error reading VER cmd response: ",
+                 {nullptr, "Error sending VER cmd: ", "SUCCESS sending VER cmd.", "Error reading VER cmd response: ",
                   "SUCCESS receiving VER cmd response: "});
 
         ++iTrId;
         Exchange(nsReader, iNSSocket,
                  FormatText("CVR %d 0x0413 winnt 5.1 i386 MSNMSGR 6.2.0137 MSMSGS %s\r\n", iTrId, asAccount.c_str()),
-                 {"Error sending CVR cmd: ", "SUCCESS sending CVR cmd.", "Error receiving CVR cmd response: ",
+                 {nullptr, "Error sending CVR cmd: ", "SUCCESS sending CVR cmd.", "Error receiving CVR cmd response: ",
                   "SUCCESS receiving CVR cmd response: "});
 
         ++iTrId;

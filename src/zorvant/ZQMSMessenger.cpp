@@ -17,6 +17,8 @@ namespace {
 std::atomic<platform::WindowHandle> gMainWindow{0};
 
 const char* const kEnding = "======== ENDING [thrZQMSMessenger::Execute] ============";
+const char* const kLinesNotLogged = "Further lines that do not answer the command are not logged.";
+constexpr int kTimedOut = 10060;  // "Connection timed out"
 
 // The timing new sessions start with. A function's own statics, because a test program sets it
 // from a static initialiser of another file, which may run before this file's globals are made.
@@ -131,6 +133,7 @@ void thrZQMSMessenger::ReportProblem(const char* aOperation, const std::string& 
 }
 
 void thrZQMSMessenger::Abort(const std::string& aText) {
+    asLastAbort = aText;
     Log(aText);
     throw platform::EAbort();
 }
@@ -248,22 +251,44 @@ std::string thrZQMSMessenger::Exchange(REPLYREADER& aReader, int aSocket, const 
     if (SendText(aSocket, aCommand) < 1) Abort(aLines.sendFailed + SocketError("Calling send()"));
     Log(aLines.sent);
     std::string reply;
-    if (ReceiveReply(aReader, aSocket, reply) < 1) Abort(aLines.receiveFailed + SocketError("Calling recv()"));
+    if (ReceiveReply(aReader, aSocket, aLines.answer, reply) < 1)
+        Abort(aLines.receiveFailed + SocketError("Calling recv()"));
     Log(aLines.received + reply);
     return reply;
 }
 
-int thrZQMSMessenger::ReceiveReply(REPLYREADER& aReader, int aSocket, std::string& aReply) {
-    const REPLYREADER::STATUS status =
-        aReader.Read(aSocket, nullptr, std::chrono::steady_clock::now() + timing.tReceiveTimeout, aReply);
-    iLastSocketError = GetLastSocketError();
-    switch (status) {
-        case REPLYREADER::STATUS::Reply: return static_cast<int>(aReply.size());
-        case REPLYREADER::STATUS::Closed: return 0;
-        case REPLYREADER::STATUS::Waiting:
-        case REPLYREADER::STATUS::Failed: break;
+int thrZQMSMessenger::ReceiveReply(REPLYREADER& aReader, int aSocket, const char* aAnswer, std::string& aReply) {
+    // One deadline for the receive, whatever comes before the answer: a server that keeps sending
+    // lines of its own ends it when it comes, as one that sends nothing does.
+    const auto deadline = std::chrono::steady_clock::now() + timing.tReceiveTimeout;
+    int iPassed = 0;
+    for (;;) {
+        const REPLYREADER::STATUS status = aReader.Read(aSocket, nullptr, deadline, aReply);
+        iLastSocketError = GetLastSocketError();
+        switch (status) {
+            case REPLYREADER::STATUS::Reply: break;
+            case REPLYREADER::STATUS::Closed: return 0;
+            case REPLYREADER::STATUS::Waiting:
+            case REPLYREADER::STATUS::Failed: return -1;
+        }
+        if (aAnswer == nullptr || Answers(aReply, aAnswer)) return static_cast<int>(aReply.size());
+        LogPassedLine(iPassed, "Passed over a line that does not answer " + std::string(aAnswer) + ": " + aReply);
+        // Lines that are already there are handed over even after the deadline.
+        if (std::chrono::steady_clock::now() >= deadline) {
+            SetLastSocketError(kTimedOut);
+            iLastSocketError = kTimedOut;
+            aReply.clear();
+            return -1;
+        }
     }
-    return -1;
+}
+
+void thrZQMSMessenger::LogPassedLine(int& aPassed, const std::string& aLine) {
+    ++aPassed;
+    if (aPassed <= MSMLIMITS::kLinesLoggedPerStep)
+        Log(aLine);
+    else if (aPassed == MSMLIMITS::kLinesLoggedPerStep + 1)
+        Log(kLinesNotLogged);
 }
 
 REPLYREADER::STATUS thrZQMSMessenger::WaitForReply(REPLYREADER& aReader, int aSocket, const SocketReadSet& aReadSet,

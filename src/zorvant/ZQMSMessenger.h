@@ -3,6 +3,25 @@
 // recipient, sends every message as a plain-text instant message and logs out of both servers.
 // Every step is reported as one text line through Log to a window of the caller.
 //
+// Waits: every step that waits for a server has a deadline of its own, which lines the server
+// sends of its own accord do not renew. From the secure login on, the reply to a command is the
+// line of that command or an error number (see Answers in MsnpReplies.h), and the switchboard
+// request and an invitation end only on their answer; other lines are passed over, the first
+// kLinesLoggedPerStep of them logged, and a step that receives nothing else gives up when a silent
+// server would make it, with that line. Before a server has accepted the session's login it
+// speaks only to answer, so there its first line is the answer. A Passport login that yields no
+// ticket ends the attempt at once: a secure login without one would only wait for a refusal that
+// a server need not send.
+//
+// Parts: the messages of vecMessages are the parts of one message, in order (the fixture cuts a
+// long text into parts of at most 400 characters). The message counts as sent (bMessageSent) only
+// once every part went out to one and the same recipient; when a later part fails, one line says
+// which part of how many and why. A recipient that the switchboard announced as joined (JOI) and
+// not as left (BYE) since is not invited again for a later part, and a part that went out while a
+// recipient was in the session is not sent to it again: a switchboard hands a message to everyone
+// in the session, and a server that rings a recipient again makes it join twice, so either would
+// make parts arrive more than once. The first part goes out as a message of one part always did.
+//
 // Messages are UTF-8 text: one that is plain ASCII goes out with the bare "text/plain" header,
 // any other with "text/plain; charset=UTF-8"; the MSG length counts the bytes either way.
 //
@@ -27,7 +46,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,8 +72,12 @@ struct MSMLIMITS {
     // notification-server redirects followed, per login try.
     static constexpr int kHandshakeRestarts = 3;
     static constexpr int kRedirects = 5;
-    // Empty waits after which the switchboard request or an invitation is given up.
+    // Empty waits after which the switchboard request or an invitation is given up. A step that
+    // keeps receiving lines that do not end it gives up after as long as these waits take.
     static constexpr int kEmptyWaits = 30;
+    // Lines that do not end a step are logged up to this many per step, then one line says the
+    // rest are not: a server that sends such lines without end cannot fill the log.
+    static constexpr int kLinesLoggedPerStep = 10;
 };
 
 // The waits of a session. The defaults are the production values; tests shorten them so that a
@@ -173,14 +198,42 @@ private:
     // Version handshake up to a complete reply to the initial login; false when asked to terminate.
     bool Handshake();
     void SwitchboardPhase();
+    // Sends part aPart of vecMessages to every recipient that does not have it yet.
+    void SendPart(std::size_t aPart);
     // Invites one recipient; true when the recipient joined.
     bool Invite(const std::string& aRecipient);
-    void Deliver(const std::string& aRecipient, const std::string& aMessage);
+    // Sends part aPart to the switchboard for aRecipient, who has joined; aRecipients are all of
+    // the message's recipients, of whom those in the session receive it too.
+    void Deliver(const std::string& aRecipient, std::size_t aPart, const std::vector<std::string>& aRecipients);
+    // Notes an arrival (JOI) or a departure (BYE) that a switchboard line announces.
+    void NoteParticipant(const std::string& aLine);
+    bool InSession(const std::string& aRecipient) const;
+    bool HasPart(const std::string& aRecipient, std::size_t aPart) const;
+    // The most leading parts that one recipient has all of.
+    std::size_t PartsOfOneRecipient() const;
+    // After part aPart ended (aAborted: with an exception, aWhy its line), logs the one line that
+    // says which part failed, when a later part is the first one no recipient has with all before it.
+    void ReportPartFailure(std::size_t aPart, bool aAborted, const std::string& aWhy);
+    // A step that waits for its answer in waits of tWaitStep, such as the switchboard request or
+    // an invitation: it gives up after kEmptyWaits empty waits, and by the time those would take
+    // (tGiveUp) when lines that do not end it keep coming instead, with the same line either way.
+    struct COUNTEDWAIT {
+        std::chrono::steady_clock::time_point tGiveUp;
+        int iEmptyWaits = 0;
+        int iLinesPassed = 0;
+    };
+    COUNTEDWAIT StartCountedWait() const;
     // One wait for a reply among waits that count: true with aReply when one came; false after an
-    // empty wait, which is logged and counted in aEmptyWaits (the last one allowed aborts). A failed
-    // receive aborts with aFailure followed by the error text.
-    bool AwaitReply(REPLYREADER& aReader, int aSocket, const SocketReadSet& aReadSet, int& aEmptyWaits,
+    // empty wait, which is logged and counted (the last one allowed aborts). A failed receive
+    // aborts with aFailure followed by the error text.
+    bool AwaitReply(REPLYREADER& aReader, int aSocket, const SocketReadSet& aReadSet, COUNTEDWAIT& aWait,
                     const char* aFailure, std::string& aReply);
+    // aLine came in and did not end the wait: it is logged within the step's bound, and the wait
+    // gives up once its time is over.
+    void PassOver(COUNTEDWAIT& aWait, const std::string& aLine);
+    // Logs aLine, the aPassed-th line that did not end a step, while at most kLinesLoggedPerStep
+    // were; the next one says that the rest are not logged.
+    void LogPassedLine(int& aPassed, const std::string& aLine);
     // Sends "OUT" on the connection and reads what comes back; failures are only logged.
     void SayFarewell(REPLYREADER& aReader, int aSocket, const FAREWELLLINES& aLines);
     void CloseConnections();
@@ -193,25 +246,31 @@ private:
     std::string GetClientTicket(const std::string& aPassword, const std::string& aAccount,
                                 const std::string& aChallenge);
 
-    // The log lines of one command and its reply: the failures of the send and of the receive
-    // (each followed by the error text), the success of the send, and the success of the receive
-    // (followed by the reply).
+    // One command and its reply: the command whose answer the reply is (see Answers in
+    // MsnpReplies.h), or nullptr where the first line is the answer, and the log lines: the
+    // failures of the send and of the receive (each followed by the error text), the success of
+    // the send, and the success of the receive (followed by the reply).
     struct EXCHANGELINES {
+        const char* answer;
         const char* sendFailed;
         const char* sent;
         const char* receiveFailed;
         const char* received;
     };
-    // Sends aCommand and returns the whole reply that follows, logging each step; a failed send
-    // or receive (no reply within tReceiveTimeout, or a closed connection) aborts the attempt.
+    // Sends aCommand and returns the whole reply that answers it, logging each step; lines before
+    // it that do not answer are passed over. A failed send or receive (no answer within
+    // tReceiveTimeout, or a closed connection) aborts the attempt.
     std::string Exchange(REPLYREADER& aReader, int aSocket, const std::string& aCommand, const EXCHANGELINES& aLines);
 
     // Socket calls of the session. Results as the platform's: below 1 is a failure, whose error
     // number is then in iLastSocketError.
     int SendText(int aSocket, const std::string& aText);
     // A whole reply within tReceiveTimeout, counted like a receive: the reply's length, 0 when the
-    // peer closed the connection, -1 when the receive failed or the time passed (10060).
-    int ReceiveReply(REPLYREADER& aReader, int aSocket, std::string& aReply);
+    // peer closed the connection, -1 when the receive failed or the time passed (10060). With
+    // aAnswer, only a reply that answers that command counts (see Answers in MsnpReplies.h);
+    // other lines are passed over and logged as LogPassedLine allows, and the time is not renewed
+    // by them. Without it (nullptr), the first reply counts.
+    int ReceiveReply(REPLYREADER& aReader, int aSocket, const char* aAnswer, std::string& aReply);
     // One wait of at most tWaitStep for a whole reply. Closed and Failed leave their error number
     // in iLastSocketError.
     REPLYREADER::STATUS WaitForReply(REPLYREADER& aReader, int aSocket, const SocketReadSet& aReadSet,
@@ -248,6 +307,16 @@ private:
     std::string asLoginReply;
     std::string asChallengeString;
     std::string asSwitchboardReply;
+    // The switchboard session, keyed by account in lower case: who it has announced as joined and
+    // not as left since, and for each recipient the parts that went out while it was there.
+    std::set<std::string> setInSession;
+    std::map<std::string, std::set<std::size_t>> mapPartsReached;
+    // For the line that reports a failed part: what the session was doing, why a recipient did
+    // not join, the line of the last abort, and whether the line has been written.
+    std::string asStep;
+    std::string asPartProblem;
+    std::string asLastAbort;
+    bool bPartFailureLogged = false;
     int iLastSocketError = 0;
     std::vector<std::string> vecSecrets;
 

@@ -80,6 +80,52 @@ TEST(MsnpReplies, CookieAndWhereAReplyShowsIt) {
     }
 }
 
+// A step takes as its answer only a line of its command or an error number; whatever else a
+// server sends in between is not the answer.
+TEST(MsnpReplies, AnswerIsALineOfTheCommandOrAnErrorNumber) {
+    const struct {
+        std::string reply;
+        const char* command;
+        bool answers;
+    } kRows[] = {
+        {"CHG 4 NLN 0\r\n", "CHG", true},
+        {"USR 3 OK alice@example.com 1 0\r\n", "USR", true},
+        {"911 3\r\n", "USR", true},
+        {"500\r\n", "CHG", true},
+        // Lines the server sends of its own accord.
+        {"CHL 0 29409134351025259292\r\n", "CHG", false},
+        {"NOT 0\r\n", "USR", false},
+        {"CHGX 4 NLN 0\r\n", "CHG", false},
+        {" CHG 4 NLN 0\r\n", "CHG", false},
+        // An error number is three digits, and only three.
+        {"9110 3\r\n", "USR", false},
+        {"91 3\r\n", "USR", false},
+        {"9a1 3\r\n", "USR", false},
+        {"\r\n", "CHG", false},
+    };
+    for (const auto& row : kRows) EXPECT_EQ(row.answers, Answers(row.reply, row.command)) << row.reply;
+}
+
+// Who a switchboard says has joined or left its session.
+TEST(MsnpReplies, ParticipantOfAnArrivalOrADeparture) {
+    const struct {
+        std::string reply;
+        const char* command;
+        std::string participant;
+    } kRows[] = {
+        {"JOI bob@example.com Bob\r\n", "JOI", "bob@example.com"},
+        {"BYE bob@example.com\r\n", "BYE", "bob@example.com"},
+        {"BYE bob@example.com 1\r\n", "BYE", "bob@example.com"},
+        {"BYE bob@example.com\n", "BYE", "bob@example.com"},
+        // Another command, or the command's name only inside the line, names no one.
+        {"JOI bob@example.com Bob\r\n", "BYE", ""},
+        {"CAL 7 RINGING 11752013\r\n", "JOI", ""},
+        {"MSG alice JOI 2\r\nhi", "JOI", ""},
+        {"JOI\r\n", "JOI", ""},
+    };
+    for (const auto& row : kRows) EXPECT_EQ(row.participant, ParticipantOf(row.reply, row.command)) << row.reply;
+}
+
 TEST(MsnpReplies, MaskingCoversEveryOccurrenceOfEverySecret) {
     const struct {
         std::string text;

@@ -51,6 +51,9 @@ struct TRANSCRIPT {
     Lines script;                          // [script] lines: the server's rules
     std::vector<LINE> log;
     std::vector<LINE> commands;
+    // What the switchboard handed each recipient; checked only when the section is there.
+    bool bHasDelivered = false;
+    std::vector<LINE> delivered;
 
     std::string Value(const std::string& aKey, const std::string& aDefault = "") const {
         const auto found = session.find(aKey);
@@ -62,8 +65,8 @@ std::ostream& operator<<(std::ostream& aStream, const TRANSCRIPT& aTranscript) {
 
 // Reads a transcript; a line outside the known sections and keys fails the test that reads it.
 TRANSCRIPT ReadTranscript(const std::filesystem::path& aPath) {
-    static const Lines kKeys = {"to", "message", "password", "connect", "https-timeout-ms", "sent",
-                                "longest-no-data", "fatal", "problem"};
+    static const Lines kKeys = {"to", "message", "password", "connect", "waits", "https-timeout-ms", "sent",
+                                "longest-no-data", "ends-within-ms", "fatal", "problem"};
     TRANSCRIPT transcript;
     transcript.name = aPath.stem().string();
     transcript.path = aPath.string();
@@ -74,6 +77,7 @@ TRANSCRIPT ReadTranscript(const std::filesystem::path& aPath) {
         if (line.empty() || line[0] == '#') continue;
         if (line.front() == '[' && line.back() == ']') {
             section = line.substr(1, line.size() - 2);
+            if (section == "delivered") transcript.bHasDelivered = true;
             continue;
         }
         if (section == "session") {
@@ -91,6 +95,8 @@ TRANSCRIPT ReadTranscript(const std::filesystem::path& aPath) {
             transcript.log.push_back({line, line, number});
         } else if (section == "commands") {
             transcript.commands.push_back({line, line, number});
+        } else if (section == "delivered") {
+            transcript.delivered.push_back({line, line, number});
         } else {
             ADD_FAILURE() << aPath.string() << ":" << number << ": outside a known section: " << line;
         }
@@ -109,13 +115,15 @@ std::vector<TRANSCRIPT> AllTranscripts() {
     return transcripts;
 }
 
-// A line as a transcript writes it: escaped as the server's record escapes, and a blank at its
-// end as \s, so that an editor that strips trailing blanks cannot change what it means.
-std::string TranscriptForm(const std::string& aLine) {
-    std::string text = loopback::Escape(aLine);
-    if (!text.empty() && text.back() == ' ') text.replace(text.size() - 1, 1, "\\s");
-    return text;
+// An escaped line with a blank at its end written as \s, so that an editor that strips trailing
+// blanks cannot change what it means.
+std::string WithVisibleEnd(std::string aText) {
+    if (!aText.empty() && aText.back() == ' ') aText.replace(aText.size() - 1, 1, "\\s");
+    return aText;
 }
+
+// A line as a transcript writes it: escaped as the server's record escapes.
+std::string TranscriptForm(const std::string& aLine) { return WithVisibleEnd(loopback::Escape(aLine)); }
 
 // The ports of this run by their placeholder names: <ns-port>, <ns2-port>, <sb-port>,
 // <nexus-port>, <login-port> (the login listeners share one port) and <closed-port>.
@@ -257,6 +265,8 @@ TEST_P(SessionTest, LogAndCommands) {
     const std::string target = server.Endpoint(transcript.Value("connect") == "closed" ? "closed" : "ns");
     const std::string messageSent = transcript.Value("sent");
     ASSERT_TRUE(messageSent == "true" || messageSent == "false") << transcript.path << ": sent: must be true or false";
+    const std::string waits = transcript.Value("waits", "short");
+    ASSERT_TRUE(waits == "short" || waits == "production") << transcript.path << ": waits: must be short or production";
 
     Lines log;
     Lines problems;
@@ -271,9 +281,10 @@ TEST_P(SessionTest, LogAndCommands) {
 
     bool bMessageSent = true;
     std::string fatal;
+    std::chrono::milliseconds runTime{0};
     {
         thrZQMSMessenger session(true);
-        ZORVANT::MSMTIMING timing = FastTiming();
+        ZORVANT::MSMTIMING timing = waits == "production" ? ZORVANT::MSMTIMING() : FastTiming();
         const std::string httpsTimeout = transcript.Value("https-timeout-ms");
         if (!httpsTimeout.empty()) timing.tHttpsTimeout = std::chrono::milliseconds(std::stoi(httpsTimeout));
         session.SetTiming(timing);
@@ -283,11 +294,13 @@ TEST_P(SessionTest, LogAndCommands) {
             for (const std::string& message : found->second) messages.Add(message);
         session.Setup(loopback::HostOf(target), loopback::PortOf(target), kFrom, password, transcript.Value("to"),
                       messages, 4, window.Handle(), thrZQMSMessenger::WM_MSM_NOTIFY);
+        const auto started = std::chrono::steady_clock::now();
         session.Resume();
         while (session.bInProgress) {
             platform::ProcessMessages();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        runTime = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         session.WaitFor();
         bMessageSent = session.bMessageSent;
         fatal = session.FatalMessage();
@@ -295,6 +308,10 @@ TEST_P(SessionTest, LogAndCommands) {
     thrZQMSMessenger::SetMainWindow(0);
 
     EXPECT_EQ(bMessageSent, messageSent == "true");
+    const std::string endsWithin = transcript.Value("ends-within-ms");
+    if (!endsWithin.empty()) {
+        EXPECT_LE(runTime.count(), std::stoi(endsWithin)) << "the run took " << runTime.count() << " ms";
+    }
     EXPECT_EQ(fatal, transcript.Value("fatal"));
     const auto expectedProblems = transcript.session.find("problem");
     EXPECT_EQ(problems, expectedProblems == transcript.session.end() ? Lines{} : expectedProblems->second);
@@ -321,11 +338,16 @@ TEST_P(SessionTest, LogAndCommands) {
     // The waits' "NO DATA" lines depend on timing, so they are compared only as the longest run
     // and by where they may stand: inside a waiting loop (after the line that starts it or after
     // data it took in), never after the single pause that follows a connect. The lines that end
-    // a wait for lack of data come right after an empty wait.
+    // a wait for lack of data come right after an empty wait, or after the lines that did not end
+    // it when such lines kept coming.
+    static const std::regex passedOver(
+        R"(^(Received data: [\s\S]*|Received Data from Switchboard: [\s\S]*|)"
+        R"(Further lines that do not answer the command are not logged\.)$)");
     static const std::regex waiting(
         R"(^(SUCCESS sending Initial Login cmd\.|SUCCESS receiving Initial Login cmd response: [\s\S]*|)"
         R"(Waiting for XFR to switchboard response from recipient\.|Received data: [\s\S]*|)"
         R"(Waiting for JOIN/CANCEL response from Switchboard\.|Received Data from Switchboard: [\s\S]*|)"
+        R"(Further lines that do not answer the command are not logged\.|)"
         R"(Waiting for Switchboard Negative-Acknowledgement-Only \.\.\.)$)");
     static const std::regex endsAWait(
         R"(^(Timeout attempting to receive Switchboard response|Error attempting to receive XFR response|)"
@@ -341,7 +363,7 @@ TEST_P(SessionTest, LogAndCommands) {
             continue;
         }
         if (std::regex_match(line, endsAWait)) {
-            EXPECT_GT(run, 0) << line;
+            EXPECT_TRUE(run > 0 || std::regex_match(lastOther, passedOver)) << line << " after: " << lastOther;
         }
         run = 0;
         lastOther = line;
@@ -356,20 +378,22 @@ TEST_P(SessionTest, LogAndCommands) {
     // the HTTP library words, only the request line. Tickets and cookies are those the server
     // issued.
     Lines commands;
+    Lines delivered;
     static const std::regex issuedTicket(R"( TWN S (t=[0-9a-f]{40})\\r\\n$)");
     static const std::regex issuedCookie(R"(^(SB \S+ USR \d+ \S+ )([0-9]{8}\.[0-9]{10}\.[0-9]{5})(\\r\\n)$)");
     for (const loopback::Record& record : records) {
+        if (record.direction == "=") delivered.push_back(WithVisibleEnd(record.text));
         if (record.direction != "<" || (record.service == "NEXUS" && record.text.rfind("GET ", 0) != 0)) continue;
         std::string command = record.service + " " + record.endpoint + " " + record.text;
         command = std::regex_replace(command, issuedTicket, " TWN S <ticket>\\r\\n");
         command = std::regex_replace(command, issuedCookie, "$1<cookie>$3");
-        if (!command.empty() && command.back() == ' ') command.replace(command.size() - 1, 1, "\\s");
-        commands.push_back(command);
+        commands.push_back(WithVisibleEnd(command));
     }
 
     const std::map<std::string, std::string> ports = Ports(server);
     ExpectSection(transcript, "log", Expand(transcript.log, ports), actualLog, ports);
     ExpectSection(transcript, "commands", Expand(transcript.commands, ports), commands, ports);
+    if (transcript.bHasDelivered) ExpectSection(transcript, "delivered", transcript.delivered, delivered, ports);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, SessionTest, ::testing::ValuesIn(AllTranscripts()),

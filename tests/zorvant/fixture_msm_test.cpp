@@ -162,11 +162,10 @@ TEST_F(FixtureMsmEndToEnd, DeliversRowByRowAndReportsInOrder) {
     ExpectPrefixes({"USR 6 " + from + " ", "CAL 7 bob@loop.test\\r\\n", "MSG 8 N 49\\r\\n", hi,
                     "CAL 9 carol@loop.test\\r\\n", "MSG 10 N 49\\r\\n", hi, "OUT\\r\\n"},
                    sb[0]);
-    // Each part is a message of its own, and the recipient is invited again for each: the
-    // switchboard answers the repeated invitations with 215, which counts as joined.
+    // Each part is a message of its own; the recipient is invited for the first and, having
+    // joined and not left, not again for the others.
     ExpectPrefixes({"USR 6 " + from + " ", "CAL 7 bob@loop.test\\r\\n", "MSG 8 N 447\\r\\n", kHeader + a,
-                    "CAL 9 bob@loop.test\\r\\n", "MSG 10 N 447\\r\\n", kHeader + b, "CAL 11 bob@loop.test\\r\\n",
-                    "MSG 12 N 247\\r\\n", kHeader + c, "OUT\\r\\n"},
+                    "MSG 9 N 447\\r\\n", kHeader + b, "MSG 10 N 247\\r\\n", kHeader + c, "OUT\\r\\n"},
                    sb[1]);
     ExpectPrefixes({"USR 6 " + from + " ", "CAL 7 dave@loop.test\\r\\n", "CAL 8 bob@loop.test\\r\\n",
                     "MSG 9 N 49\\r\\n", hi, "OUT\\r\\n"},
@@ -321,14 +320,15 @@ TEST_F(FixtureMsmEndToEnd, NonAsciiTextArrivesIntact) {
         server.Delivered());
 
     // The MSG length counts bytes: 62 header bytes, then the UTF-8 text. Each part is a message
-    // of its own, so a part that is plain ASCII keeps the plain header.
+    // of its own, so a part that is plain ASCII keeps the plain header; the recipient, still on
+    // the switchboard, is not invited again for it.
     const auto sb = PerConnection(server, "SB");
     ASSERT_EQ(5u, sb.size());
     ExpectPrefixes({"USR 6 " + from + " ", "CAL 7 " + to + "\\r\\n", "MSG 8 N 88\\r\\n",
                     kUtf8Header + "caf\\xc3\\xa9 na\\xc3\\xafve 5\\xe2\\x82\\xac \"quoted\"", "OUT\\r\\n"},
                    sb[0]);
     ExpectPrefixes({"USR 6 " + from + " ", "CAL 7 " + to + "\\r\\n", "MSG 8 N 464\\r\\n", kUtf8Header + a399 +
-                    "\\xe2\\x82\\xac", "CAL 9 " + to + "\\r\\n", "MSG 10 N 48\\r\\n", kHeader + "z", "OUT\\r\\n"},
+                    "\\xe2\\x82\\xac", "MSG 9 N 48\\r\\n", kHeader + "z", "OUT\\r\\n"},
                    sb[1]);
     // Plain ASCII: the payload it always had.
     ExpectPrefixes({"USR 6 " + from + " ", "CAL 7 " + to + "\\r\\n", "MSG 8 N 49\\r\\n", kHeader + "Hi", "OUT\\r\\n"},

@@ -18,13 +18,22 @@ bool Accounts::Add(const std::string& aSpec, std::string& aError) {
 }
 
 bool Accounts::SetOffline(const std::string& aEmail, std::string& aError) {
+    return Mark(aEmail, "--offline", &Account::online, false, aError);
+}
+
+bool Accounts::SetAnswersOnce(const std::string& aEmail, std::string& aError) {
+    return Mark(aEmail, "--answer-once", &Account::answersOnce, true, aError);
+}
+
+bool Accounts::Mark(const std::string& aEmail, const char* aFlag, bool Account::*aField, bool aValue,
+                    std::string& aError) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto account = accounts_.find(aEmail);
     if (account == accounts_.end()) {
-        aError = "--offline " + aEmail + ": no such account (add it with --account)";
+        aError = std::string(aFlag) + " " + aEmail + ": no such account (add it with --account)";
         return false;
     }
-    account->second.online = false;
+    account->second.*aField = aValue;
     return true;
 }
 
@@ -33,10 +42,14 @@ bool Accounts::Exists(const std::string& aEmail) const {
     return accounts_.count(aEmail) != 0;
 }
 
-bool Accounts::IsOnline(const std::string& aEmail) const {
+bool Accounts::IsOnline(const std::string& aEmail) const { return Flag(aEmail, &Account::online); }
+
+bool Accounts::AnswersOnce(const std::string& aEmail) const { return Flag(aEmail, &Account::answersOnce); }
+
+bool Accounts::Flag(const std::string& aEmail, bool Account::*aField) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto account = accounts_.find(aEmail);
-    return account != accounts_.end() && account->second.online;
+    return account != accounts_.end() && account->second.*aField;
 }
 
 bool Accounts::PasswordMatches(const std::string& aEmail, const std::string& aPassword) const {

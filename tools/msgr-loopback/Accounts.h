@@ -21,9 +21,12 @@ public:
     // aSpec is "EMAIL:PASSWORD" (the password may contain ':').
     bool Add(const std::string& aSpec, std::string& aError);
     bool SetOffline(const std::string& aEmail, std::string& aError);
+    // The account answers only the first invitation it gets on a switchboard (--answer-once).
+    bool SetAnswersOnce(const std::string& aEmail, std::string& aError);
 
     bool Exists(const std::string& aEmail) const;
     bool IsOnline(const std::string& aEmail) const;
+    bool AnswersOnce(const std::string& aEmail) const;
     bool PasswordMatches(const std::string& aEmail, const std::string& aPassword) const;
 
     // A new ticket for aEmail, "t=" and 40 hexadecimal digits.
@@ -43,7 +46,12 @@ private:
     struct Account {
         std::string password;
         bool online = true;
+        bool answersOnce = false;
     };
+    // Sets a flag of an existing account; aFlag names the option in the refusal.
+    bool Mark(const std::string& aEmail, const char* aFlag, bool Account::*aField, bool aValue, std::string& aError);
+    // A flag of the account; false for an account that does not exist.
+    bool Flag(const std::string& aEmail, bool Account::*aField) const;
     mutable std::mutex mutex_;
     std::map<std::string, Account> accounts_;        // guarded by mutex_
     std::map<std::string, std::string> tickets_;     // guarded by mutex_

@@ -80,6 +80,20 @@ void Connection::Flood(std::string_view aHead, std::string_view aRepeat) {
     Note("flood ended after " + std::to_string(sent) + " bytes");
 }
 
+void Connection::StreamLines(std::string_view aHead, std::string_view aLine, int aIntervalMs) {
+    Note("streaming a line every " + std::to_string(aIntervalMs) + " ms");
+    if (!aHead.empty() && !Write(aHead)) return;
+    // The lines are not recorded one by one: a client may take thousands before it gives up.
+    // A peer that has closed refuses the second write after its close at the latest.
+    unsigned long long lines = 0;
+    for (;;) {
+        Pause(aIntervalMs);
+        if (context_.stop.Raised() || !stream_.WriteAll(aLine)) break;
+        ++lines;
+    }
+    Note("stream ended after " + std::to_string(lines) + " lines");
+}
+
 void Connection::Received(std::string_view aText) { context_.log.Write(service_, localText_, id_, '<', aText); }
 
 void Connection::Delivered(std::string_view aRecipient, std::string_view aText) {
@@ -158,6 +172,11 @@ Outcome ApplyCommonAction(Connection& aConnection, const Action& aAction, const 
     if (aAction.name == "flood") {
         aConnection.Flood(Substitute(aAction.argument, aTrid, aEmail, aConnection),
                           Substitute(aAction.repeat, aTrid, aEmail, aConnection));
+        return Outcome::Close;
+    }
+    if (aAction.name == "stream") {
+        aConnection.StreamLines(Substitute(aAction.argument, aTrid, aEmail, aConnection),
+                                Substitute(aAction.repeat, aTrid, aEmail, aConnection), aAction.pauseMs);
         return Outcome::Close;
     }
     if (aAction.name == "close") {

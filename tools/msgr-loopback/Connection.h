@@ -34,6 +34,7 @@ struct ServerContext {
     std::string daLogin;   // the DALogin value of the nexus reply
     int idleMs = 180000;   // a connection that stays silent this long is closed
     int pauseMs = 300;     // the gap between RINGING and JOI of "ring-joi"
+    bool ringAgain = false;  // an invitation of an account already present rings it again (--ring-again)
     FaultSettings faults;  // the fault mode (off unless --faults)
 };
 
@@ -60,6 +61,10 @@ public:
     // Writes aHead, then aRepeat again and again until the peer stops taking it, a write times
     // out or the server stops ("flood"). Records the head and, at the end, how much was sent.
     void Flood(std::string_view aHead, std::string_view aRepeat);
+    // Writes aHead (when not empty), then aLine every aIntervalMs until the peer is gone, a write
+    // times out or the server stops ("stream"), as a server does that keeps sending lines of its
+    // own. Nothing is read meanwhile. Records the head and, at the end, how many lines went out.
+    void StreamLines(std::string_view aHead, std::string_view aLine, int aIntervalMs);
     void Received(std::string_view aText);
     // Records that aRecipient was handed the message text aText (valid UTF-8).
     void Delivered(std::string_view aRecipient, std::string_view aText);
@@ -91,7 +96,7 @@ private:
 enum class Outcome { Handled, Close, NotCommon };
 
 // Carries out the actions every command trigger takes: "silent" (no reply), "close",
-// "raw" (the scripted text), "error" (the number and the transaction id) and "flood"; "split"
+// "raw" (the scripted text), "error" (the number and the transaction id), "flood" and "stream"; "split"
 // sets the pacing of the answer and, like anything else, is NotCommon and left to the handler.
 Outcome ApplyCommonAction(Connection& aConnection, const Action& aAction, const std::string& aTrid,
                           const std::string& aEmail);

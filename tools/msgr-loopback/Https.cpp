@@ -68,7 +68,7 @@ std::string PlainResponse(int aStatus) {
     return "HTTP/1.1 " + std::to_string(aStatus) + " " + ReasonPhrase(aStatus) + "\r\nContent-Length: 0\r\n\r\n";
 }
 
-// Handles the actions both HTTPS services take: silent, close, raw, flood, and the pacing of
+// Handles the actions both HTTPS services take: silent, close, raw, flood, stream, and the pacing of
 // split. Returns NotCommon for the rest.
 Outcome ApplyHttpCommon(Connection& aConnection, const Action& aAction) {
     if (aAction.name == "silent") return Outcome::Handled;
@@ -79,7 +79,8 @@ Outcome ApplyHttpCommon(Connection& aConnection, const Action& aAction) {
     if (aAction.name == "raw") {
         return aConnection.Send(Substitute(aAction.argument, "", "", aConnection)) ? Outcome::Handled : Outcome::Close;
     }
-    if (aAction.name == "split" || aAction.name == "flood") return ApplyCommonAction(aConnection, aAction, "", "");
+    if (aAction.name == "split" || aAction.name == "flood" || aAction.name == "stream")
+        return ApplyCommonAction(aConnection, aAction, "", "");
     return Outcome::NotCommon;
 }
 

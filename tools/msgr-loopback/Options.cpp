@@ -21,6 +21,7 @@ const char* UsageText() {
     return "usage: msgr-loopback --dir DIR --log FILE [--ready FILE]\n"
            "         [--ns ADDR:PORT]... [--sb ADDR:PORT] [--nexus ADDR:PORT] [--login ADDR:PORT]...\n"
            "         [--closed ADDR:PORT]... [--account EMAIL:PASSWORD]... [--offline EMAIL]...\n"
+           "         [--ring-again] [--answer-once EMAIL]...\n"
            "         [--rule TRIGGER=ACTION[*COUNT]]... [--script FILE]...\n"
            "         [--dalogin HOST/PATH] [--lifetime SECONDS] [--idle-timeout SECONDS] [--pause-ms MS]\n"
            "         [--faults SEED:PERCENT:CONNECTIONS]\n"
@@ -43,6 +44,7 @@ bool ParseCommandLine(int aArgc, char** aArgv, Options& aOptions, std::string& a
         {"--login", &aOptions.login, nullptr},
         {"--account", &aOptions.accounts, nullptr},
         {"--offline", &aOptions.offline, nullptr},
+        {"--answer-once", &aOptions.answerOnce, nullptr},
         {"--rule", &aOptions.rules, nullptr},
         {"--script", &aOptions.scripts, nullptr},
         {"--closed", &aOptions.closed, nullptr},
@@ -68,6 +70,10 @@ bool ParseCommandLine(int aArgc, char** aArgv, Options& aOptions, std::string& a
         std::string flag = aArgv[i];
         if (flag == "--self-test") {
             aOptions.selfTest = true;
+            continue;
+        }
+        if (flag == "--ring-again") {
+            aOptions.ringAgain = true;
             continue;
         }
         if (flag == "--help" || flag == "-h") {

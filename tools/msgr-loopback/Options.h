@@ -18,6 +18,7 @@ struct Options {
     std::vector<std::string> closed;         // --closed ADDRESS:PORT (repeatable)
     std::vector<std::string> accounts;       // --account EMAIL:PASSWORD
     std::vector<std::string> offline;        // --offline EMAIL
+    std::vector<std::string> answerOnce;     // --answer-once EMAIL
     std::vector<std::string> rules;          // --rule RULE
     std::vector<std::string> scripts;        // --script FILE
     std::string daLogin;                     // --dalogin HOST/PATH
@@ -25,6 +26,7 @@ struct Options {
     int idleSeconds = 180;                   // --idle-timeout
     int pauseMs = 300;                       // --pause-ms
     std::string faults;                      // --faults SEED:PERCENT:CONNECTIONS
+    bool ringAgain = false;                  // --ring-again
     bool selfTest = false;                   // --self-test
     bool help = false;                       // --help
 };

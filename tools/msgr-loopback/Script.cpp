@@ -33,7 +33,7 @@ const std::vector<TriggerInfo>& Triggers() {
         {Trigger::SbConnect, "sb.connect", {}},
         {Trigger::SbUsr, "sb.usr", {}},
         {Trigger::SbCal, "sb.cal", {"joi", "ring", "ring-joi"}},
-        {Trigger::SbMsg, "sb.msg", {"nak", "ack"}},
+        {Trigger::SbMsg, "sb.msg", {"nak", "ack", "bye"}},
         {Trigger::SbOut, "sb.out", {}},
         {Trigger::NexusGet, "nexus.get", {"none", "one"}},
         {Trigger::LoginGet, "login.get", {"http10", "noinfo"}},
@@ -103,7 +103,8 @@ bool Script::AddRule(const std::string& aRule, std::string& aError) {
     // ("xfr:127.0.0.2:4000*2").
     std::string head = actionText;
     std::string argument;
-    bool isRaw = actionText.rfind("raw", 0) == 0 || actionText.rfind("flood", 0) == 0;
+    bool isRaw = actionText.rfind("raw", 0) == 0 || actionText.rfind("flood", 0) == 0 ||
+                 actionText.rfind("stream", 0) == 0;
     std::size_t colon = actionText.find(':');
     if (colon != std::string::npos) {
         head = actionText.substr(0, colon);
@@ -130,7 +131,7 @@ bool Script::AddRule(const std::string& aRule, std::string& aError) {
         rule.remaining = std::strtol(countText.c_str(), nullptr, 10);
     }
     head = Trim(head);
-    static const std::vector<std::string> kCommon = {"ok", "silent", "close", "raw", "error", "split", "flood"};
+    static const std::vector<std::string> kCommon = {"ok", "silent", "close", "raw", "error", "split", "flood", "stream"};
     bool known = std::find(kCommon.begin(), kCommon.end(), head) != kCommon.end() ||
                  std::find(info->words.begin(), info->words.end(), head) != info->words.end() ||
                  IsNumber(head);
@@ -179,23 +180,43 @@ bool Script::AddRule(const std::string& aRule, std::string& aError) {
         rule.action.name = "split";
         rule.action.number = std::atoi(size.c_str());
         rule.action.pauseMs = std::atoi(pause.c_str());
-    } else if (head == "flood") {
+    } else if (head == "flood" || head == "stream") {
         // "flood:HEAD|REPEAT": HEAD once, then REPEAT for as long as the client takes it.
-        std::size_t bar = argument.find('|');
-        if (bar == std::string::npos || bar + 1 == argument.size()) {
-            aError = "flood needs HEAD|REPEAT with a REPEAT that is not empty, in \"" + aRule + "\"";
+        // "stream:MS:HEAD|REPEAT": the same at the pace of one REPEAT every MS milliseconds.
+        std::string texts = argument;
+        if (head == "stream") {
+            const std::size_t colon = argument.find(':');
+            const std::string interval = argument.substr(0, colon);
+            if (colon == std::string::npos || !IsCount(interval, 1, 10000)) {
+                aError = "stream needs MS:HEAD|REPEAT (1 to 10000 ms), in \"" + aRule + "\"";
+                return false;
+            }
+            rule.action.pauseMs = std::atoi(interval.c_str());
+            texts = argument.substr(colon + 1);
+        }
+        std::size_t bar = texts.find('|');
+        if (bar == std::string::npos || bar + 1 == texts.size()) {
+            aError = head + " needs HEAD|REPEAT with a REPEAT that is not empty, in \"" + aRule + "\"";
             return false;
         }
-        rule.action.name = "flood";
-        rule.action.argument = Unescape(argument.substr(0, bar));
-        rule.action.repeat = Unescape(argument.substr(bar + 1));
+        rule.action.name = head;
+        rule.action.argument = Unescape(texts.substr(0, bar));
+        rule.action.repeat = Unescape(texts.substr(bar + 1));
         for (const std::string* text : {&rule.action.argument, &rule.action.repeat}) {
             std::string foreign = ForeignHost(*text);
             if (!foreign.empty()) {
-                aError = "flood text names \"" + foreign + "\", which is not a loopback address";
+                aError = head + " text names \"" + foreign + "\", which is not a loopback address";
                 return false;
             }
         }
+    } else if (head == "bye") {
+        // "bye:EMAIL": after the message, EMAIL leaves the switchboard.
+        if (Trim(argument).empty()) {
+            aError = "bye needs the account that leaves, in \"" + aRule + "\"";
+            return false;
+        }
+        rule.action.name = head;
+        rule.action.argument = Trim(argument);
     } else if (head == "xfr" && !argument.empty()) {
         std::string error;
         if (!ParseLoopbackEndpoint(Trim(argument), error)) {

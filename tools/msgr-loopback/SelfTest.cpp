@@ -118,18 +118,30 @@ void CheckRefusals(Checker& aChecker) {
     aChecker.Check(!script.AddRule("ns.usr-i=raw:XFR {trid} NS 192.0.2.1:1863 0 x\\r\\n", error),
                    "refuses a raw reply naming an address beyond loopback");
     aChecker.Check(!script.AddRule("sb.cal=xfr", error), "refuses an action the trigger does not take");
+    aChecker.Check(!script.AddRule("ns.chg=stream:0:|CHL 0 1\\r\\n", error) &&
+                       !script.AddRule("ns.chg=stream:10:CHG {trid} NLN 0\\r\\n|", error),
+                   "refuses a stream without a pace or without a line to repeat");
+    aChecker.Check(!script.AddRule("sb.msg=bye", error) && !script.AddRule("sb.cal=bye:bob@example.com", error),
+                   "refuses a leave without its account, and one at another command than MSG");
 
     // Rules of one trigger apply in order, each for its count; then the normal reply.
     Script sequence;
     bool added = sequence.AddRule("ns.usr-i=xfr*2", error) && sequence.AddRule("ns.usr-i=error:911*1", error) &&
-                 sequence.AddRule("login.get=302:127.0.0.2*1", error) && sequence.AddRule("sb.cal=raw*1:A\\r\\n", error);
+                 sequence.AddRule("login.get=302:127.0.0.2*1", error) && sequence.AddRule("sb.cal=raw*1:A\\r\\n", error) &&
+                 sequence.AddRule("ns.chg=stream*1:10:CHG {trid} NLN 0\\r\\n|CHL 0 1\\r\\n", error) &&
+                 sequence.AddRule("sb.msg=bye:bob@example.com*1", error);
     std::string order;
     for (int i = 0; i < 4; ++i) order += sequence.Next(Trigger::NsUsrI).name + " ";
     Action redirect = sequence.Next(Trigger::LoginGet);
     Action raw = sequence.Next(Trigger::SbCal);
+    Action stream = sequence.Next(Trigger::NsChg);
+    Action leave = sequence.Next(Trigger::SbMsg);
     aChecker.Check(added && order == "xfr xfr error ok " && redirect.number == 302 && redirect.argument == "127.0.0.2" &&
                        sequence.Next(Trigger::LoginGet).name == "ok" && raw.argument == "A\r\n" &&
-                       sequence.Next(Trigger::SbCal).name == "ok",
+                       sequence.Next(Trigger::SbCal).name == "ok" && stream.name == "stream" && stream.pauseMs == 10 &&
+                       stream.argument == "CHG {trid} NLN 0\r\n" && stream.repeat == "CHL 0 1\r\n" &&
+                       sequence.Next(Trigger::NsChg).name == "ok" && leave.name == "bye" &&
+                       leave.argument == "bob@example.com" && sequence.Next(Trigger::SbMsg).name == "ok",
                    "scripted rules apply in order and for their counts");
 }
 

@@ -104,6 +104,9 @@ bool Server::Start(const Options& aOptions, std::string& aError) {
     for (const std::string& email : aOptions.offline) {
         if (!context_.accounts.SetOffline(email, aError)) return false;
     }
+    for (const std::string& email : aOptions.answerOnce) {
+        if (!context_.accounts.SetAnswersOnce(email, aError)) return false;
+    }
     for (const std::string& script : aOptions.scripts) {
         if (!context_.script.LoadFile(script, aError)) return false;
     }
@@ -113,6 +116,7 @@ bool Server::Start(const Options& aOptions, std::string& aError) {
     if (!aOptions.faults.empty() && !ParseFaultSettings(aOptions.faults, context_.faults, aError)) return false;
     context_.idleMs = aOptions.idleSeconds * 1000;
     context_.pauseMs = aOptions.pauseMs;
+    context_.ringAgain = aOptions.ringAgain;
 
     if (!Bind(Kind::Notification, aOptions.notification, "127.0.0.1:0", false, aError) ||
         !Bind(Kind::Switchboard, aOptions.switchboard, "127.0.0.1:0", false, aError) ||

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <set>
+#include <string>
 
 namespace loopback {
 
@@ -17,7 +18,11 @@ constexpr std::size_t kMaxPayload = 65536;
 
 struct Session {
     std::string email;
-    std::set<std::string> present;  // accounts that joined this switchboard
+    // Accounts that joined this switchboard, each once per arrival: with --ring-again an account
+    // invited while present joins again, and every message then reaches it once more.
+    std::multiset<std::string> present;
+    // Accounts rung on this switchboard, for --answer-once.
+    std::set<std::string> rung;
 };
 
 // The offset of the first byte of aBody that is not part of valid UTF-8, or npos when it is
@@ -68,8 +73,12 @@ bool Invite(Connection& aConnection, Session& aSession, const Action& aAction, c
     ServerContext& context = aConnection.Context();
     std::string ringing = "CAL " + aTrid + " RINGING " + kSessionId + "\r\n";
     std::string joined = "JOI " + aRecipient + " " + aRecipient + "\r\n";
-    if (aAction.name == "ring") return aConnection.Send(ringing);
+    if (aAction.name == "ring") {
+        aSession.rung.insert(aRecipient);
+        return aConnection.Send(ringing);
+    }
     if (aAction.name == "ring-joi") {
+        aSession.rung.insert(aRecipient);
         if (!aConnection.Send(ringing)) return false;
         aConnection.Pause(context.pauseMs);
         aSession.present.insert(aRecipient);
@@ -77,9 +86,13 @@ bool Invite(Connection& aConnection, Session& aSession, const Action& aAction, c
     }
     if (aAction.name != "joi") {
         if (aRecipient.find('@') == std::string::npos) return aConnection.Send("208 " + aTrid + "\r\n");
-        if (aSession.present.count(aRecipient) != 0) return aConnection.Send("215 " + aTrid + "\r\n");
+        if (aSession.present.count(aRecipient) != 0 && !context.ringAgain)
+            return aConnection.Send("215 " + aTrid + "\r\n");
         if (!context.accounts.IsOnline(aRecipient)) return aConnection.Send("217 " + aTrid + "\r\n");
     }
+    // An account that answers only once hears a second ring and does not come.
+    const bool bRungBefore = !aSession.rung.insert(aRecipient).second;
+    if (bRungBefore && context.accounts.AnswersOnce(aRecipient)) return aConnection.Send(ringing);
     // Both lines go out in one write so that a client reads them together, whatever the
     // timing; "ring-joi" is there for the other case.
     aSession.present.insert(aRecipient);
@@ -117,6 +130,12 @@ bool Answer(Connection& aConnection, Session& aSession, const std::vector<std::s
         const Outcome outcome = ApplyCommonAction(aConnection, action, trid, aSession.email);
         if (outcome != Outcome::NotCommon) return outcome == Outcome::Handled;
         if (action.name == "nak") return aConnection.Send("NAK " + trid + "\r\n");
+        if (action.name == "bye") {
+            // The account leaves once the message has reached it, and the sender is told so.
+            if (aSession.present.count(action.argument) == 0) return true;
+            aSession.present.erase(action.argument);
+            return aConnection.Send("BYE " + action.argument + "\r\n");
+        }
         // "N" asks for an answer only when delivery fails; "A" and "D" always want one.
         if (action.name == "ack" || field(2) == "A" || field(2) == "D") return aConnection.Send("ACK " + trid + "\r\n");
         return true;
