@@ -29,9 +29,8 @@ using BENCH::LongTable;
 using BENCH::ManyTables;
 using BENCH::RANDOM;
 
-// The framework's storage comes through the program's own allocation hooks
-// (src/app/AllocationHooks.cpp) from the program's allocator (src/app/MemorySetup.cpp), as in
-// zedozov itself.
+// The framework's storage comes through the allocation hooks (the C library's malloc and free)
+// from the program's allocator (src/app/MemorySetup.cpp), as in zedozov itself.
 
 namespace {
 

@@ -3,9 +3,9 @@
 // fixture named in its first cell, writes the annotated document to out.html and prints the
 // tally. The whole command line (options included) is handled by the library, so that a runner
 // built with a product's own fixtures behaves the same; the fixtures are those linked into the
-// program. The framework's storage comes from the allocation hooks the program defines
-// (zedozov's are in AllocationHooks.cpp) or, in a runner that defines none, from the library's
-// defaults.
+// program. The framework's storage comes from the allocation hooks the program defines or, as in
+// zedozov, from the library's defaults: the C library's malloc and free, behind which zedozov puts
+// mimalloc as the process allocator (MemorySetup.h).
 #include "dravix/cli/CommandLine.h"
 
 int main(int argc, char** argv) {

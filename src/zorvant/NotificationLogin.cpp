@@ -17,8 +17,6 @@ constexpr int kMaxLoginTries = MSMLIMITS::kLoginTries;
 constexpr int kMaxHandshakeRestarts = MSMLIMITS::kHandshakeRestarts;
 constexpr int kMaxRedirects = MSMLIMITS::kRedirects;
 
-const char* const kNoData = "NO DATA - CheckForSocketData returned: false";
-
 }  // namespace
 
 bool thrZQMSMessenger::Login(bool& aRetry) {
@@ -138,7 +136,7 @@ bool thrZQMSMessenger::Handshake() {
             if (std::chrono::steady_clock::now() - start > timing.tLoginReplyWait) break;
             const REPLYREADER::STATUS status = WaitForReply(nsReader, iNSSocket, nsReadSet, reply);
             if (status == REPLYREADER::STATUS::Waiting) {
-                Log(kNoData);
+                Log(kNoDataLine);
                 continue;
             }
             if (status != REPLYREADER::STATUS::Reply) {

@@ -25,7 +25,6 @@ namespace {
 // Empty waits after which a switchboard request or an invitation is given up.
 constexpr int kMaxEmptyWaits = MSMLIMITS::kEmptyWaits;
 
-const char* const kNoData = "NO DATA - CheckForSocketData returned: false";
 // The same words end every wait that counts, the invitations' included.
 const char* const kWaitExceeded = "Error attempting to receive XFR response, MAX attempts exceeded!";
 const char* const kPayloadHeader = "MIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\n";
@@ -280,7 +279,7 @@ bool thrZQMSMessenger::AwaitReply(REPLYREADER& aReader, int aSocket, const Socke
                                   const char* aFailure, std::string& aReply) {
     const REPLYREADER::STATUS status = WaitForReply(aReader, aSocket, aReadSet, aReply);
     if (status == REPLYREADER::STATUS::Waiting) {
-        Log(kNoData);
+        Log(kNoDataLine);
         if (++aWait.iEmptyWaits == kMaxEmptyWaits) Abort(kWaitExceeded);
         return false;
     }
@@ -323,7 +322,7 @@ void thrZQMSMessenger::Deliver(const std::string& aRecipient, std::size_t aPart,
             Log("Error receiving Switchboard response: " + SocketError("Calling recv()"));
             bDone = true;
         } else {
-            Log(kNoData);
+            Log(kNoDataLine);
             if (std::chrono::steady_clock::now() - start > timing.tAcknowledgeWait) {
                 Log("Timeout attempting to receive Switchboard response, MAX attempts exceeded!");
                 bDone = true;

@@ -80,6 +80,9 @@ struct MSMLIMITS {
     static constexpr int kLinesLoggedPerStep = 10;
 };
 
+// The line a wait that found no data logs, in every step that waits.
+inline constexpr const char* kNoDataLine = "NO DATA - CheckForSocketData returned: false";
+
 // The waits of a session. The defaults are the production values; tests shorten them so that a
 // scenario with silent servers does not take minutes. Counts of waits are not configurable.
 struct MSMTIMING {

@@ -67,10 +67,4 @@ std::optional<RUNRESULT> RunDocument(const DOCUMENTREQUEST& aRequest, DOCUMENTRE
     return result;
 }
 
-std::string NameBytes(const STRING& aName) {
-    DYNARRAY<char> narrow;
-    aName.ToNarrow(narrow);
-    return std::string(&narrow[0], static_cast<size_t>(aName.Length()));
-}
-
 }  // namespace DRAVIX

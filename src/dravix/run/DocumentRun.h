@@ -30,7 +30,4 @@ struct DOCUMENTREQUEST {
 // runner's result, or nothing when an exception escaped the runner (its line is printed).
 std::optional<RUNRESULT> RunDocument(const DOCUMENTREQUEST& aRequest, DOCUMENTRESULT& aDocument);
 
-// The bytes of a name that came from the command line (which widened them one by one).
-std::string NameBytes(const STRING& aName);
-
 }  // namespace DRAVIX

@@ -27,6 +27,12 @@ STRING JoinPath(const STRING& aPath, const STRING& aPiece) {
 
 }  // namespace
 
+std::string NameBytes(const STRING& aName) {
+    DYNARRAY<char> narrow;
+    aName.ToNarrow(narrow);
+    return std::string(&narrow[0], static_cast<size_t>(aName.Length()));
+}
+
 std::string JoinPath(const std::string& aFolder, const std::string& aRelative) {
     if (aRelative.empty()) {
         return aFolder;
@@ -77,6 +83,13 @@ void EnsureFolder(const STRING& aPath) {
         return;
     }
     throw new IOEXCEPTION(STRING("Create folder failed, errno == ") + error);
+}
+
+bool IsSameFile(const std::string& aFirst, const std::string& aSecond) {
+    struct stat first;
+    struct stat second;
+    return stat(aFirst.c_str(), &first) == 0 && stat(aSecond.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 void MakeFolders(const STRING& aFolder) {

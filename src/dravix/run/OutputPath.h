@@ -12,6 +12,9 @@
 
 namespace DRAVIX {
 
+// The bytes of a file name held as STRING (which widened them one by one), as the system takes it.
+std::string NameBytes(const STRING& aName);
+
 // aRelative below aFolder, with one "/" between them; aFolder alone when aRelative is empty.
 std::string JoinPath(const std::string& aFolder, const std::string& aRelative);
 
@@ -25,6 +28,10 @@ STRING PrepareOutputPath(const STRING& aPath, const std::function<void(const STR
 // "', already exists as a file" when it is a file, and IOEXCEPTION "Create folder failed, errno
 // == " + the error number when it cannot be made.
 void EnsureFolder(const STRING& aPath);
+
+// Whether aFirst and aSecond name the same existing file: the same file reached through another
+// spelling, a link or a hard link included.
+bool IsSameFile(const std::string& aFirst, const std::string& aSecond);
 
 // Makes the folder aFolder and the folders on its way; throws as EnsureFolder does.
 void MakeFolders(const STRING& aFolder);

@@ -11,6 +11,7 @@
 
 #include "dravix/suite/ChildWatch.h"
 #include "dravix/engine/Console.h"
+#include "dravix/run/OutputPath.h"
 #include "dravix/suite/DocumentProcess.h"
 #include "dravix/suite/Interruption.h"
 #include "tools/FileDescriptor.h"
@@ -121,13 +122,9 @@ private:
             FILEDESCRIPTOR created(open(aDocument.output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
             return;
         }
-        struct stat input;
-        struct stat output;
-        if (stat(aDocument.input.c_str(), &input) == 0 && stat(aDocument.output.c_str(), &output) == 0 &&
-            input.st_dev == output.st_dev && input.st_ino == output.st_ino) {
-            return;
+        if (!IsSameFile(aDocument.input, aDocument.output)) {
+            REPLACEMENTFILE::Replace(aDocument.output.c_str(), std::string());
         }
-        REPLACEMENTFILE::Replace(aDocument.output.c_str(), std::string());
     }
 
     void Fail(size_t aIndex, const std::string& aReason) {
