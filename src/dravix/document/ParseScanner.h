@@ -2,7 +2,7 @@
 //
 // Every element is described by positions into the one text; only the finished pieces (leader,
 // tag, body, end, trailer) are copied into the tree, the recurring ones shared through the
-// piece pool. See ParseScanner.cpp for how the levels are read at once.
+// piece pool. See TableScanner.h for how the levels are read at once.
 //
 // Ownership: the elements are linked to aRoot as its firstChild and next chains, as PARSE holds
 // them. On failure a PARSEEXCEPTION is thrown and what was linked to aRoot stays for aRoot's
