@@ -85,118 +85,136 @@ bool thrZQMSMessenger::GetPassportURLs() {
 
 std::string thrZQMSMessenger::GetClientTicket(const std::string& aPassword, const std::string& aAccount,
                                               const std::string& aChallenge) {
-    std::string signIn = aAccount;
-    if (const std::size_t at = signIn.find('@'); at != std::string::npos) signIn.replace(at, 1, "%40");
-    std::string ticket;
-
-    if (!GetPassportURLs()) return ticket;
+    if (!GetPassportURLs()) return std::string();
     if (vecPassportURLs.size() < 2) {
         Log(ErrorLine("the Passport nexus did not name a login server"));
-        return ticket;
+        return std::string();
     }
-    std::string loginUrl = "https://" + vecPassportURLs[1];
-
-    int iRedirects = 0;
-    int iRepeats = 0;
-    bool bStop = false;
+    LOGINEXCHANGE login;
+    login.asUrl = "https://" + vecPassportURLs[1];
+    login.asSignIn = aAccount;
+    if (const std::size_t at = login.asSignIn.find('@'); at != std::string::npos) login.asSignIn.replace(at, 1, "%40");
+    login.asPassword = aPassword;
+    login.asChallenge = aChallenge;
     // One end for the whole login exchange, redirects and repeats included: a server that sends
     // slowly, or without end, fails it by then with the "Error: " line of its step.
-    const auto deadline = std::chrono::steady_clock::now() + timing.tHttpsTimeout;
-    while (!bStop && !Terminated()) {
+    login.tDeadline = std::chrono::steady_clock::now() + timing.tHttpsTimeout;
+    std::string ticket;
+    for (bool bStop = false; !bStop && !Terminated();) {
         try {
-            std::string rest = loginUrl;
-            if (const std::size_t scheme = rest.find("://"); scheme != std::string::npos) rest.erase(0, scheme + 3);
-            std::string host = rest;
-            std::string path;
-            if (const std::size_t slash = rest.find('/'); slash != std::string::npos) {
-                host = rest.substr(0, slash);
-                path = rest.substr(slash);
-            }
-            Log("About to connect to Host: " + host + " URL: " + path +
-                " ChallengeString: " + aChallenge);
-
-            if (!sslHandler) sslHandler = std::make_unique<platform::TlsContext>();
-            tcpClient = std::make_unique<platform::TlsLineClient>(*sslHandler);
-            tcpClient->SetTimeout(timing.tHttpsTimeout);
-            tcpClient->SetDeadline(deadline);
-            tcpClient->Connect(host, passportSettings.iLoginPort);
-            tcpClient->WriteLine("GET " + path + " HTTP/1.1");
-            tcpClient->WriteLine("Authorization: Passport1.4 OrgVerb=GET,OrgURL=" +
-                                 EncodeServiceUrl(passportSettings.asServiceUrl) + ",sign-in=" + signIn +
-                                 ",pwd=" + aPassword + "," + aChallenge);
-            tcpClient->WriteLine("Host: " + host);
-            tcpClient->WriteLine("User-Agent: MSMSGS");
-            tcpClient->WriteLine("Connection: Keep-Alive");
-            tcpClient->WriteLine("Cache-Control: no-cache");
-            tcpClient->WriteLine("");
-
-            const std::string status = tcpClient->ReadLine();
-            Log("Server returned: [" + status + "]");
-            int iHeaderLines = 0;
-            auto readHeader = [this, &iHeaderLines]() {
-                std::string line = tcpClient->ReadLine();
-                if (!line.empty() && ++iHeaderLines > kMaxHeaderLines)
-                    throw platform::Exception("More than " + std::to_string(kMaxHeaderLines) + " header lines.");
-                return line;
-            };
-            if (Contains(status, "HTTP/1.1 302")) {
-                Log("In response section #1");
-                bStop = true;
-                for (;;) {
-                    const std::string line = readHeader();
-                    Log("More data from server: " + line);
-                    if (StartsWith(line, "Location: ")) {
-                        loginUrl = line.substr(10);
-                        bStop = false;
-                        break;
-                    }
-                    if (line.empty()) break;
-                }
-                if (!bStop && ++iRedirects > kMaxLoginRedirects) {
-                    Log(ErrorLine("MAX login server redirects exceeded"));
-                    bStop = true;
-                }
-            } else if (Contains(status, "HTTP/1.1 200")) {
-                Log("In response section #2");
-                for (;;) {
-                    const std::string line = readHeader();
-                    if (StartsWith(line, "Authentication-Info: ")) {
-                        // The ticket is hidden before the line that carries it is written.
-                        const std::string found = TicketOf(line);
-                        AddSecret(found);
-                        Log("More data from server: " + line);
-                        ticket = found;
-                        break;
-                    }
-                    Log("More data from server: " + line);
-                    if (line.empty()) break;
-                }
-                bStop = true;
-            } else if (Contains(status, "HTTP/1.1 400")) {
-                Log("In response section #3");
-                for (;;) {
-                    const std::string line = readHeader();
-                    Log("More data from server: " + line);
-                    if (line.empty()) break;
-                }
-                bStop = true;
-            } else if (Contains(status, "HTTP/1.1 401")) {
-                Log("In response section #4");
-                ticket = "401";
-                bStop = true;
-            } else {
-                Log("In response section #5");
-                if (++iRepeats > kMaxLoginRepeats) {
-                    Log(ErrorLine("MAX login server repeats exceeded"));
-                    bStop = true;
-                }
-            }
+            bStop = LoginRound(login, ticket);
         } catch (const platform::Exception& e) {
             Log(ErrorLine(e.Message()));
             bStop = true;
         }
     }
     return ticket;
+}
+
+bool thrZQMSMessenger::LoginRound(LOGINEXCHANGE& aLogin, std::string& aTicket) {
+    SendLoginRequest(aLogin);
+    const std::string status = tcpClient->ReadLine();
+    Log("Server returned: [" + status + "]");
+    int iHeaderLines = 0;
+    if (Contains(status, "HTTP/1.1 302")) {
+        Log("In response section #1");
+        return !FollowRedirect(aLogin, iHeaderLines);
+    }
+    if (Contains(status, "HTTP/1.1 200")) {
+        Log("In response section #2");
+        const std::string found = ReadTicket(iHeaderLines);
+        if (!found.empty()) aTicket = found;
+        return true;
+    }
+    if (Contains(status, "HTTP/1.1 400")) {
+        Log("In response section #3");
+        SkipHeaders(iHeaderLines);
+        return true;
+    }
+    if (Contains(status, "HTTP/1.1 401")) {
+        Log("In response section #4");
+        aTicket = "401";
+        return true;
+    }
+    Log("In response section #5");
+    if (++aLogin.iRepeats > kMaxLoginRepeats) {
+        Log(ErrorLine("MAX login server repeats exceeded"));
+        return true;
+    }
+    return false;
+}
+
+void thrZQMSMessenger::SendLoginRequest(const LOGINEXCHANGE& aLogin) {
+    std::string rest = aLogin.asUrl;
+    if (const std::size_t scheme = rest.find("://"); scheme != std::string::npos) rest.erase(0, scheme + 3);
+    std::string host = rest;
+    std::string path;
+    if (const std::size_t slash = rest.find('/'); slash != std::string::npos) {
+        host = rest.substr(0, slash);
+        path = rest.substr(slash);
+    }
+    Log("About to connect to Host: " + host + " URL: " + path + " ChallengeString: " + aLogin.asChallenge);
+
+    if (!sslHandler) sslHandler = std::make_unique<platform::TlsContext>();
+    tcpClient = std::make_unique<platform::TlsLineClient>(*sslHandler);
+    tcpClient->SetTimeout(timing.tHttpsTimeout);
+    tcpClient->SetDeadline(aLogin.tDeadline);
+    tcpClient->Connect(host, passportSettings.iLoginPort);
+    tcpClient->WriteLine("GET " + path + " HTTP/1.1");
+    tcpClient->WriteLine("Authorization: Passport1.4 OrgVerb=GET,OrgURL=" +
+                         EncodeServiceUrl(passportSettings.asServiceUrl) + ",sign-in=" + aLogin.asSignIn +
+                         ",pwd=" + aLogin.asPassword + "," + aLogin.asChallenge);
+    tcpClient->WriteLine("Host: " + host);
+    tcpClient->WriteLine("User-Agent: MSMSGS");
+    tcpClient->WriteLine("Connection: Keep-Alive");
+    tcpClient->WriteLine("Cache-Control: no-cache");
+    tcpClient->WriteLine("");
+}
+
+bool thrZQMSMessenger::FollowRedirect(LOGINEXCHANGE& aLogin, int& aHeaderLines) {
+    for (;;) {
+        const std::string line = ReadHeaderLine(aHeaderLines);
+        Log("More data from server: " + line);
+        if (StartsWith(line, "Location: ")) {
+            aLogin.asUrl = line.substr(10);
+            if (++aLogin.iRedirects > kMaxLoginRedirects) {
+                Log(ErrorLine("MAX login server redirects exceeded"));
+                return false;
+            }
+            return true;
+        }
+        if (line.empty()) return false;
+    }
+}
+
+std::string thrZQMSMessenger::ReadTicket(int& aHeaderLines) {
+    for (;;) {
+        const std::string line = ReadHeaderLine(aHeaderLines);
+        if (StartsWith(line, "Authentication-Info: ")) {
+            // The ticket is hidden before the line that carries it is written.
+            const std::string found = TicketOf(line);
+            AddSecret(found);
+            Log("More data from server: " + line);
+            return found;
+        }
+        Log("More data from server: " + line);
+        if (line.empty()) return std::string();
+    }
+}
+
+void thrZQMSMessenger::SkipHeaders(int& aHeaderLines) {
+    for (;;) {
+        const std::string line = ReadHeaderLine(aHeaderLines);
+        Log("More data from server: " + line);
+        if (line.empty()) return;
+    }
+}
+
+std::string thrZQMSMessenger::ReadHeaderLine(int& aHeaderLines) {
+    std::string line = tcpClient->ReadLine();
+    if (!line.empty() && ++aHeaderLines > kMaxHeaderLines)
+        throw platform::Exception("More than " + std::to_string(kMaxHeaderLines) + " header lines.");
+    return line;
 }
 
 }  // namespace ZORVANT

@@ -249,6 +249,28 @@ private:
     std::string GetClientTicket(const std::string& aPassword, const std::string& aAccount,
                                 const std::string& aChallenge);
 
+    // The steps of the login request (Passport.cpp). A LOGINEXCHANGE is what one login asks
+    // with and how far it has gone.
+    struct LOGINEXCHANGE {
+        std::string asUrl;
+        std::string asSignIn;
+        std::string asPassword;
+        std::string asChallenge;
+        std::chrono::steady_clock::time_point tDeadline;
+        int iRedirects = 0;
+        int iRepeats = 0;
+    };
+    // One request and its reply: true when the login is over (aTicket holds the ticket, "401",
+    // or nothing), false when it goes on at another address or asks again.
+    bool LoginRound(LOGINEXCHANGE& aLogin, std::string& aTicket);
+    void SendLoginRequest(const LOGINEXCHANGE& aLogin);
+    // After a redirect: whether the login goes on at the address it names.
+    bool FollowRedirect(LOGINEXCHANGE& aLogin, int& aHeaderLines);
+    // After a success: the ticket of its Authentication-Info line, or nothing.
+    std::string ReadTicket(int& aHeaderLines);
+    void SkipHeaders(int& aHeaderLines);
+    std::string ReadHeaderLine(int& aHeaderLines);
+
     // One command and its reply: the command whose answer the reply is (see Answers in
     // MsnpReplies.h), or nullptr where the first line is the answer, and the log lines: the
     // failures of the send and of the receive (each followed by the error text), the success of
