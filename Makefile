@@ -11,7 +11,7 @@ FUZZ_TARGETS ?=
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 
-.PHONY: deps build build-asan build-tsan build-fuzz demo test tsan fuzz bench package install clean
+.PHONY: deps build build-asan build-tsan build-fuzz demo check test tsan fuzz bench package install clean
 
 deps:
 	@scripts/install-deps
@@ -52,6 +52,11 @@ tsan: build-tsan
 
 demo: build
 	@scripts/run-demo $(BUILD)
+
+# The fast loop after each change: the plain build and every test but the slow ones (the
+# end-to-end message rows and the fault modes, which wait out the session's real timings).
+check: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE slow
 
 # The fuzz targets run once over their corpus (regressions only) with the tests.
 test: build build-asan build-tsan build-fuzz
