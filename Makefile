@@ -11,7 +11,7 @@ FUZZ_TARGETS ?=
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 
-.PHONY: deps build build-asan build-tsan build-fuzz demo check test tsan fuzz bench package install clean
+.PHONY: deps build build-asan build-tsan build-fuzz demo check test lint format tsan fuzz bench package install clean
 
 deps:
 	@scripts/install-deps
@@ -65,6 +65,14 @@ test: build build-asan build-tsan build-fuzz
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 	$(run_tsan)
 	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
+
+# The layout of every C++ file (.clang-format) and the checks of .clang-tidy over src/, with the
+# plain build's compile commands; `make format` rewrites the layout.
+lint: build
+	@scripts/run-lint $(BUILD)
+
+format: deps
+	@scripts/run-lint --fix
 
 # Fuzzes every target (or those of FUZZ_TARGETS) for FUZZ_SECONDS each, one after the other.
 fuzz: build-fuzz

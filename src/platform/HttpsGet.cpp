@@ -118,7 +118,8 @@ std::string HttpsGet::Get(const std::string& url) {
         if (extended == nullptr) {
             throw Exception("Out of memory building the request headers.");
         }
-        headers.release();
+        // The list grew in place: its head, now extended, owns every entry.
+        (void)headers.release();
         headers.reset(extended);
     }
     const std::string trustFile = TrustFile();

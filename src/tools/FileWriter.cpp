@@ -42,11 +42,13 @@ FILEWRITER::FILEWRITER(const STRING& aFileName, bool aOverwrite, TEXTENCODING aE
 }
 
 FILEWRITER::~FILEWRITER() {
-    // Whoever needs to know that the text reached its file closes the writer first.
+    // Whoever needs to know that the text reached its file closes the writer first. Nothing may
+    // leave a destructor, not even the allocation failure of a message.
     try {
         Close();
     } catch (EXCEPTION* e) {
         delete e;
+    } catch (...) {
     }
 }
 

@@ -112,7 +112,8 @@ void FIXTURE_MSM::NotifyWndProc(platform::WindowMessage& aMessage) {
     if (aMessage.number != static_cast<unsigned int>(thrZQMSMessenger::WM_MSM_NOTIFY) || aMessage.wParam == 0) {
         return;
     }
-    Log(SessionLineForConsole(reinterpret_cast<const char*>(aMessage.wParam)));
+    // The message's first parameter carries the line's address, as window messages carry pointers.
+    Log(SessionLineForConsole(reinterpret_cast<const char*>(aMessage.wParam)));  // NOLINT(performance-no-int-to-ptr)
 }
 
 bool FIXTURE_MSM::SendMsg() {

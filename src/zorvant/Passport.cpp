@@ -192,7 +192,7 @@ std::string thrZQMSMessenger::ReadTicket(int& aHeaderLines) {
         const std::string line = ReadHeaderLine(aHeaderLines);
         if (StartsWith(line, "Authentication-Info: ")) {
             // The ticket is hidden before the line that carries it is written.
-            const std::string found = TicketOf(line);
+            std::string found = TicketOf(line);
             AddSecret(found);
             Log("More data from server: " + line);
             return found;

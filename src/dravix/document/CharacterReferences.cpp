@@ -14,7 +14,8 @@ struct NAMEDREFERENCE {
     unsigned int codePoint;
 };
 
-// Sorted by name (byte order) for the binary search.
+// One reference a line, sorted by name (byte order) for the binary search.
+// clang-format off
 const NAMEDREFERENCE kNamed[] = {
     {"AElig", 0x00C6},
     {"Aacute", 0x00C1},
@@ -155,6 +156,7 @@ const NAMEDREFERENCE kNamed[] = {
     {"zwj", 0x200D},
     {"zwnj", 0x200C},
 };
+// clang-format on
 
 // The longest name in the table, and the most digits a number is given, so that a ";" far
 // away is not taken for the end of a reference.

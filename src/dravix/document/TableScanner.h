@@ -154,10 +154,11 @@ public:
     // A new element with every piece empty, for a part of a text parsed into a root of its own.
     static PARSE* NewElement() { return new PARSE(); }
 
-    // The same at level 0 for a text whose characters the scanner takes over as they are.
-    void Parse(PARSE* aRoot, STRING&& aText)
-        requires std::is_same_v<UNIT, wchar_t>
-    {
+    // The same at level 0 for a text whose characters the scanner takes over as they are. A
+    // template of its own, so that instantiating the byte scanner leaves it out.
+    template <typename WIDE = UNIT>
+        requires std::is_same_v<WIDE, wchar_t>
+    void Parse(PARSE* aRoot, STRING&& aText) {
         heldText = std::move(aText);
         units = std::as_const(heldText).GetBuffer();
         length = heldText.Length();
