@@ -29,13 +29,8 @@
 // SplitPath.h), as do the small owners of a descriptor (FileDescriptor.h, Spool.h,
 // ReplacementFile.h), which one thread at a time may use.
 //
-// Conventions of the whole code base, stated once here at its root. Headers are guarded by
-// #pragma once. Named constants with static storage (at namespace or class scope, or static
-// inside a function) are written kCamelCase (kMaxTableNesting); mutable variables at namespace
-// scope, thread-local ones included, gCamelCase (gFootnoteCount). Locals, const or not, are
-// lowerCamelCase. Names that the framework or the platform fixes keep their own form: framework
-// classes and enumerators in upper case, window message numbers such as WM_MSM_PROBLEM, and
-// the registration objects that the fixture guide shows (registerAdder).
+// The conventions of the whole code base (names, layers, errors, comments) are in CONTRIBUTING.md
+// at the root of the repository.
 #pragma once
 
 #include <cstddef>
