@@ -11,11 +11,14 @@
 
 #include "dravix/cli/CommandWords.h"
 #include "dravix/cli/Options.h"
+#include "dravix/cli/ShardSplit.h"
 #include "dravix/cli/WritePlan.h"
 #include "dravix/engine/Console.h"
 #include "dravix/engine/Fixture.h"
 #include "dravix/engine/FixtureRegistry.h"
 #include "dravix/report/JUnitReport.h"
+#include "dravix/report/ReportText.h"
+#include "dravix/report/ResultsFile.h"
 #include "dravix/report/SummaryPage.h"
 #include "dravix/run/DocumentRun.h"
 #include "dravix/run/OutputPath.h"
@@ -93,6 +96,7 @@ void RemoveEarlierReports(const std::vector<PLANNEDRUN>& aRuns, const std::strin
     for (const PLANNEDRUN& run : aRuns) {
         if (run.folder) {
             reports.push_back(JoinPath(run.output, kSummaryPageName));
+            reports.push_back(JoinPath(run.output, kResultsFileName));
         }
     }
     for (const std::string& report : reports) {
@@ -104,10 +108,11 @@ void RemoveEarlierReports(const std::vector<PLANNEDRUN>& aRuns, const std::strin
     }
 }
 
-// Records the runs from aFrom on, which an interruption kept from running, as documents not run.
-void RecordNotRun(const std::vector<PLANNEDRUN>& aRuns, size_t aFrom, const RUNOPTIONS& aOptions,
-                  RUNREPORT& aReport) {
-    for (size_t i = aFrom; i < aRuns.size(); ++i) {
+// Records the runs from aFrom to aTo, which an interruption kept from running, as documents not
+// run, each of this shard's documents with aReason; aFrom alone was already given its position.
+void RecordNotRun(const std::vector<PLANNEDRUN>& aRuns, size_t aFrom, size_t aTo, const char* aReason,
+                  RUNREPORT& aReport, const RUNOPTIONS* aOptions = nullptr) {
+    for (size_t i = aFrom; i < aTo; ++i) {
         const PLANNEDRUN& run = aRuns[i];
         SUITERESULT suite;
         suite.name = run.input;
@@ -123,24 +128,28 @@ void RecordNotRun(const std::vector<PLANNEDRUN>& aRuns, size_t aFrom, const RUNO
             names.push_back(suite.name);
         }
         for (const std::string& name : names) {
-            if (!aReport.TakeShardPosition(aOptions)) {
+            if (aOptions != nullptr && !aReport.TakeShardPosition(*aOptions)) {
                 continue;
             }
             DOCUMENTRESULT document;
             document.name = name;
             document.skipped = true;
-            document.reason = "not run: the run was interrupted";
+            document.reason = aReason;
             suite.documents.push_back(document);
         }
         aReport.suites.push_back(suite);
     }
 }
 
-// Writes the summary page of a folder run into its output folder, or says why it cannot.
-void WriteSummaryPageOf(const SUITERESULT& aSuite) {
+// Writes the summary page and the results file of a folder run into its output folder, or says
+// why it cannot. aCarried are the documents --rerun-failed did not run again.
+void WriteFolderReports(const SUITERESULT& aSuite, const PREVIOUSRESULTS& aCarried) {
     std::string error;
     if (!WriteSummaryPage(JoinPath(aSuite.output, kSummaryPageName), aSuite.output, aSuite, error)) {
         WriteBytes(stdout, "Cannot write the summary page: " + error + "\n");
+    }
+    if (!WriteResultsFile(JoinPath(aSuite.output, kResultsFileName), aSuite, aCarried, error)) {
+        WriteBytes(stdout, "Cannot write the results file: " + error + "\n");
     }
 }
 
@@ -149,7 +158,7 @@ void WriteSummaryPageOf(const SUITERESULT& aSuite) {
 // a document that is stopped says so and leaves its output as a failed run does.
 RUNRESULT RunDocumentWithTimeLimit(const std::string& aProgram, const PLANNEDRUN& aRun, const RUNOPTIONS& aOptions,
                                    DOCUMENTRESULT& aDocument) {
-    const std::vector<SCHEDULEDDOCUMENT> documents = {SCHEDULEDDOCUMENT{aRun.input, aRun.output, aRun.input, ""}};
+    const std::vector<SCHEDULEDDOCUMENT> documents = {SCHEDULEDDOCUMENT{aRun.input, aRun.output, aRun.input, "", "", {}}};
     RUNOPTIONS options = aOptions;
     options.jobs = 1;
     const DOCUMENTRESULT result =
@@ -188,15 +197,76 @@ RUNRESULT RunSingleDocument(const std::string& aProgram, const PLANNEDRUN& aRun,
     return result;
 }
 
+// Reads what the planned runs need from earlier runs (the results --rerun-failed repeats the
+// failures of, the times --timings balances the shards by) into aCarried and aReport, and says why
+// the command line must not run: a run would write over a document, a document's tags cannot be
+// read, a results file cannot be read. Empty when it may run.
+std::string PrepareRuns(std::vector<PLANNEDRUN>& aPlan, const RUNOPTIONS& aOptions, RUNREPORT& aReport,
+                        std::vector<PREVIOUSRESULTS>& aCarried) {
+    std::string refusal = FindUnsafeWrite(aPlan, aOptions.junitFile);
+    if (!refusal.empty()) {
+        return refusal;
+    }
+    for (const PLANNEDRUN& run : aPlan) {
+        if (!run.tagProblem.empty()) {
+            return run.tagProblem;
+        }
+    }
+    aCarried.assign(aPlan.size(), PREVIOUSRESULTS());
+    for (size_t i = 0; aOptions.rerunFailed && i < aPlan.size(); ++i) {
+        if (!aPlan[i].folder) {
+            continue;
+        }
+        const std::string file = JoinPath(aPlan[i].output, kResultsFileName);
+        PREVIOUSRESULTS previous;
+        std::string error;
+        if (!ReadResultsFile(file, previous, error)) {
+            return "--rerun-failed: the results file '" + EscapeControls(file) + "' cannot be read: " + error;
+        }
+        for (SUITEDOCUMENT& document : aPlan[i].documents) {
+            auto found = previous.find(ReadableUtf8(document.path));
+            if (found != previous.end() && found->second.outcome == "passed") {
+                document.passedBefore = true;
+                aCarried[i][found->first] = found->second;
+            }
+        }
+    }
+    if (!aOptions.timingsFile.empty()) {
+        PREVIOUSRESULTS timings;
+        std::string error;
+        if (!ReadResultsFile(aOptions.timingsFile, timings, error)) {
+            return "--timings: the results file '" + EscapeControls(aOptions.timingsFile) + "' cannot be read: " + error;
+        }
+        std::vector<SHARDITEM> items;
+        for (const PLANNEDRUN& run : aPlan) {
+            auto add = [&](const std::string& aPath, bool aRuns) {
+                auto found = timings.find(ReadableUtf8(aPath));
+                bool timed = found != timings.end() && found->second.timed;
+                items.push_back(SHARDITEM{aPath, timed ? found->second.seconds : 0, timed, aRuns});
+            };
+            if (!run.folder) {
+                add(run.input, true);
+                continue;
+            }
+            for (const SUITEDOCUMENT& document : run.documents) {
+                add(document.path, !document.passedBefore);
+            }
+        }
+        aReport.shardMembers = BalancedShard(items, aOptions.shardIndex, aOptions.shardCount);
+    }
+    return std::string();
+}
+
 }  // namespace
 
 RUNRESULT RunCommandLine(const std::vector<std::string>& aWords, const RUNOPTIONS& aOptions, RUNREPORT& aReport) {
     if (aWords.size() < 4) {
         return NORUN;
     }
-    // Nothing runs when any run would write over a document.
-    const std::vector<PLANNEDRUN> plan = PlanRuns(aWords);
-    aReport.refusal = FindUnsafeWrite(plan, aOptions.junitFile);
+    // Nothing runs when any run would write over a document, or cannot be prepared.
+    std::vector<PLANNEDRUN> plan = PlanRuns(aWords);
+    std::vector<PREVIOUSRESULTS> carried;
+    aReport.refusal = PrepareRuns(plan, aOptions, aReport, carried);
     if (!aReport.refusal.empty()) {
         return RUNFAILED;
     }
@@ -217,7 +287,7 @@ RUNRESULT RunCommandLine(const std::vector<std::string>& aWords, const RUNOPTION
             continue;
         }
         if (InterruptingSignal() != 0) {
-            RecordNotRun(plan, planned, aOptions, aReport);
+            RecordNotRun(plan, planned, plan.size(), "not run: the run was interrupted", aReport, &aOptions);
             break;
         }
         const PLANNEDRUN& run = plan.at(planned++);
@@ -225,7 +295,7 @@ RUNRESULT RunCommandLine(const std::vector<std::string>& aWords, const RUNOPTION
         if (run.folder) {
             result = RunFolder(program, run, aOptions, aReport);
             if (result == RUNSUCCEEDED) {
-                WriteSummaryPageOf(aReport.suites.back());
+                WriteFolderReports(aReport.suites.back(), carried.at(planned - 1));
             }
         } else if (!aReport.TakeShardPosition(aOptions)) {
             // Another shard runs this document. When no run happens at all the shard still
@@ -234,8 +304,12 @@ RUNRESULT RunCommandLine(const std::vector<std::string>& aWords, const RUNOPTION
                 result = RUNSUCCEEDED;
                 aReport.lastCounts = TALLY();
             }
+        } else if (aReport.stoppedByFailure) {
+            RecordNotRun(plan, planned - 1, planned, kStoppedByFailureReason, aReport);
         } else {
             result = RunSingleDocument(program, run, aOptions, !HasLaterRun(aWords, i + 1), result, aReport);
+            const DOCUMENTRESULT::VERDICT verdict = aReport.suites.back().documents.back().Verdict();
+            aReport.stoppedByFailure = aOptions.failFast && verdict != DOCUMENTRESULT::PASSED;
         }
     }
     return result;
@@ -282,8 +356,14 @@ int ZedozovMain(int aArgumentCount, char** aArguments) {
         report.usageError = true;
         PrintUsage(program);
     } else {
-        // The counts line and an empty line; after a usage error only the empty line.
-        printf("%s\n", report.lastCounts ? (report.lastCounts->Text() + "\n").c_str() : "");
+        // The counts line (and how many documents were not run, when any were) and an empty
+        // line; after a usage error only the empty line.
+        std::string counts = report.lastCounts ? report.lastCounts->Text() + "\n" : std::string();
+        size_t skipped = report.SkippedDocuments();
+        if (skipped > 0) {
+            counts += std::to_string(skipped) + (skipped == 1 ? " document skipped\n" : " documents skipped\n");
+        }
+        printf("%s\n", counts.c_str());
     }
     fflush(stdout);
     const std::string& reportFile = options.junitFile;
@@ -297,15 +377,11 @@ int ZedozovMain(int aArgumentCount, char** aArguments) {
     }
     if (int signalNumber = InterruptingSignal()) {
         size_t documents = 0;
-        size_t finished = 0;
         for (const SUITERESULT& suite : report.suites) {
-            for (const DOCUMENTRESULT& document : suite.documents) {
-                ++documents;
-                finished += !document.skipped;
-            }
+            documents += suite.documents.size();
         }
         fprintf(stderr, "%s: interrupted by %s; %zu of %zu documents finished, the reports list the rest as not run\n",
-                program, InterruptingSignalName(signalNumber), finished, documents);
+                program, InterruptingSignalName(signalNumber), documents - report.SkippedDocuments(), documents);
         return EXITINTERRUPTED;
     }
     return options.exitCode ? report.ExitCode() : EXITPASSED;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "dravix/document/DocumentTags.h"
+
 #ifndef DRAVIX_VERSION
 #define DRAVIX_VERSION "unknown"
 #endif
@@ -68,6 +70,37 @@ bool SetTimeout(const std::string& aValue, RUNOPTIONS& aOptions) {
     return std::isfinite(aOptions.timeoutSeconds);
 }
 
+bool SetTags(const std::string& aValue, RUNOPTIONS& aOptions) {
+    std::string problem;
+    aOptions.tagsGiven = true;
+    return SplitTagList(aValue, aOptions.tags, problem);
+}
+
+bool SetExcludeTags(const std::string& aValue, RUNOPTIONS& aOptions) {
+    std::string problem;
+    return SplitTagList(aValue, aOptions.excludeTags, problem);
+}
+
+bool SetFailFast(const std::string&, RUNOPTIONS& aOptions) {
+    aOptions.failFast = true;
+    return true;
+}
+
+bool SetRerunFailed(const std::string&, RUNOPTIONS& aOptions) {
+    aOptions.rerunFailed = true;
+    return true;
+}
+
+bool SetTimings(const std::string& aValue, RUNOPTIONS& aOptions) {
+    aOptions.timingsFile = aValue;
+    return !aValue.empty();
+}
+
+bool SetWatch(const std::string&, RUNOPTIONS& aOptions) {
+    aOptions.watch = true;
+    return true;
+}
+
 bool SetHelp(const std::string&, RUNOPTIONS& aOptions) {
     aOptions.help = true;
     return true;
@@ -108,6 +141,27 @@ const OPTION kOptions[] = {
     {"timeout", 0, "SECONDS", "a number of seconds", SetTimeout,
      "stop a document that takes longer than SECONDS\n"
      "and report it as a failed run (default: no limit)"},
+    {"tags", 0, "LIST", "a comma-separated list of tags (letters, digits, '.', '_', '-')", SetTags,
+     "run only the documents of a folder that carry\n"
+     "one of the tags in LIST (comma-separated); the\n"
+     "others are reported as skipped"},
+    {"exclude-tags", 0, "LIST", "a comma-separated list of tags (letters, digits, '.', '_', '-')", SetExcludeTags,
+     "leave out the documents that carry one of the\n"
+     "tags in LIST; they are reported as skipped"},
+    {"fail-fast", 0, nullptr, nullptr, SetFailFast,
+     "start no further document once one has wrong\n"
+     "cells, exceptions or a failed run; those not\n"
+     "started are reported as skipped"},
+    {"rerun-failed", 0, nullptr, nullptr, SetRerunFailed,
+     "run only the documents of a folder that did not\n"
+     "pass in the output folder's dravix-results.json"},
+    {"timings", 0, "FILE", "a file name", SetTimings,
+     "balance the shards by the documents' times in\n"
+     "the results file FILE (a dravix-results.json)"},
+    {"watch", 0, nullptr, nullptr, SetWatch,
+     "after the run, run each document again when it\n"
+     "(or a set-up document of it) changes, until\n"
+     "Ctrl-C"},
     {"help", 0, nullptr, nullptr, SetHelp, "print this text and exit"},
     {"version", 0, nullptr, nullptr, SetVersion, "print the program name and version and exit"},
 };
@@ -241,7 +295,7 @@ void PrintHelp(FILE* aStream, const std::string& aProgram) {
             size_t end = help.find('\n', start);
             std::string line = help.substr(start, end == std::string::npos ? std::string::npos : end - start);
             std::string lead = first ? head : std::string();
-            if (lead.size() + 1 > static_cast<size_t>(column)) {
+            if (lead.size() + 2 > static_cast<size_t>(column)) {
                 fprintf(aStream, "%s\n", lead.c_str());
                 lead.clear();
             }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "dravix/engine/Console.h"
+#include "dravix/report/ResultsFile.h"
 #include "dravix/report/SummaryPage.h"
 #include "dravix/run/OutputPath.h"
 
@@ -105,6 +106,7 @@ std::string Quoted(const std::string& aName) {
 
 // One path a run will write, and what it is, as a message names it.
 struct PLANNEDWRITE {
+    // A folder run's summary page and results file are both SUMMARYPAGE: a report of its own.
     enum KIND { OUTPUT, SUMMARYPAGE, JUNITREPORT };
 
     std::string resolved;
@@ -215,6 +217,8 @@ std::string FindUnsafeWrite(const std::vector<PLANNEDRUN>& aRuns, const std::str
         }
         const std::string page = JoinPath(output, kSummaryPageName);
         check.AddWrite(page, "the summary page " + Quoted(page), PLANNEDWRITE::SUMMARYPAGE);
+        const std::string results = JoinPath(output, kResultsFileName);
+        check.AddWrite(results, "the results file " + Quoted(results), PLANNEDWRITE::SUMMARYPAGE);
     }
     if (!aReportFile.empty()) {
         check.AddWrite(aReportFile, "the JUnit report " + Quoted(aReportFile), PLANNEDWRITE::JUNITREPORT);

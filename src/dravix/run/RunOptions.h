@@ -1,11 +1,12 @@
 // RUNOPTIONS: how a command line asks its documents to be run and reported, as its options give
 // it (cli/Options.h reads them): the exit code's meaning, the JUnit report, the number of jobs,
-// the shard and the time limit.
+// the shard, the time limit, and which documents of a suite run.
 //
 // A plain value type; copyable. No shared state.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace DRAVIX {
 
@@ -28,6 +29,19 @@ struct RUNOPTIONS {
     bool shardGiven = false;
     // 0 means no limit.
     double timeoutSeconds = 0;
+    // Run only the documents of a folder that carry one of tags (all when it is empty), and none
+    // that carries one of excludeTags.
+    std::vector<std::string> tags;
+    std::vector<std::string> excludeTags;
+    bool tagsGiven = false;
+    // Start no document once one has failed (wrong cells, exceptions or a failed run).
+    bool failFast = false;
+    // Run only the documents of a folder that did not pass in its output folder's results file.
+    bool rerunFailed = false;
+    // A results file whose documents' times balance the shards; empty for the split by position.
+    std::string timingsFile;
+    // After the run, run again each document that changes, until interrupted.
+    bool watch = false;
     // Not an option: set by a program that ends right after the run (zedozov's entry), so the
     // last document's tree need not be released before it ends.
     bool processEndsAfterRun = false;

@@ -33,9 +33,12 @@ struct DOCUMENTRESULT {
     // The document could not be run (unreadable or unparsable input, output that cannot be
     // written, a crash, a time-out); reason says why and the counts are not results.
     bool failedRun = false;
-    // The document was not run (the run was interrupted first); reason says why.
+    // The document was not run (the run was interrupted first, its tags left it out, an earlier
+    // document failed under --fail-fast); reason says why.
     bool skipped = false;
     std::string reason;
+    // The tags it declares.
+    std::vector<std::string> tags;
     double seconds = 0;
 };
 
@@ -57,14 +60,21 @@ struct SUITERESULT {
 class RUNREPORT {
 public:
     // Whether the next document of the command line belongs to the shard of aOptions; every
-    // call moves on by one position, so it is asked once per document in run order.
+    // call moves on by one position, so it is asked once per document in run order. The position
+    // modulo the number of shards decides, unless shardMembers says for each position.
     bool TakeShardPosition(const RUNOPTIONS& aOptions);
+    std::vector<bool> shardMembers;
+
+    // How many documents of the runs were not run.
+    size_t SkippedDocuments() const;
 
     // 2 when the command line was a usage error, a document could not be run or the report
     // could not be written, 1 when a document has wrong cells or exceptions, else 0.
     int ExitCode() const;
 
     std::vector<SUITERESULT> suites;
+    // --fail-fast saw a failure: no later document of the command line is started.
+    bool stoppedByFailure = false;
     // The counts the counts line shows: those of the last run (a folder's totals), none before a
     // run or after a usage error.
     std::optional<TALLY> lastCounts;

@@ -19,9 +19,13 @@
 
 namespace DRAVIX {
 
+const char kStoppedByFailureReason[] = "not run: an earlier document failed (--fail-fast)";
+
 namespace {
 
 typedef DOCUMENTPROCESS::STEADYCLOCK STEADYCLOCK;
+
+
 
 // The longest the wait sleeps when nothing happens; the children's ends wake it at once, so
 // this only bounds the harm of a wake-up that went astray.
@@ -54,11 +58,23 @@ public:
         return results;
     }
 
+    bool StoppedByFailure() const { return stoppedByFailure; }
+
 private:
     void StartWhatMayStart() {
         while (running < options.jobs && nextToStart < documents.size()) {
             size_t index = nextToStart;
             const SCHEDULEDDOCUMENT& document = documents[index];
+            if (stoppedByFailure) {
+                Skip(index, kStoppedByFailureReason);
+                ++nextToStart;
+                continue;
+            }
+            if (!document.skipReason.empty()) {
+                Skip(index, document.skipReason);
+                ++nextToStart;
+                continue;
+            }
             if (!document.problem.empty()) {
                 Fail(index, document.problem);
                 ++nextToStart;
@@ -106,13 +122,26 @@ private:
                 process->Take(DOCUMENTPROCESS::STANDARDOUTPUT);
                 process->Take(DOCUMENTPROCESS::STANDARDERROR);
             }
-            results[index] = DOCUMENTRESULT{};
-            results[index].skipped = true;
-            results[index].reason = "not run: the run was interrupted";
-            done[index] = true;
+            Skip(index, "not run: the run was interrupted");
         }
         running = 0;
         PrintWhatIsReady();
+    }
+
+    void Skip(size_t aIndex, const std::string& aReason) {
+        results[aIndex] = DOCUMENTRESULT{};
+        results[aIndex].skipped = true;
+        results[aIndex].reason = aReason;
+        done[aIndex] = true;
+    }
+
+    // A document's result is final: under --fail-fast a failure starts nothing more.
+    void Finished(size_t aIndex) {
+        done[aIndex] = true;
+        const DOCUMENTRESULT::VERDICT verdict = results[aIndex].Verdict();
+        if (options.failFast && verdict != DOCUMENTRESULT::PASSED && verdict != DOCUMENTRESULT::SKIPPED) {
+            stoppedByFailure = true;
+        }
     }
 
     // A failed run leaves an empty output, which the summary page links to; a document whose
@@ -130,7 +159,7 @@ private:
     void Fail(size_t aIndex, const std::string& aReason) {
         results[aIndex].failedRun = true;
         results[aIndex].reason = aReason;
-        done[aIndex] = true;
+        Finished(aIndex);
     }
 
     // Passes on the output of the first unfinished document, and prints every finished document
@@ -148,6 +177,7 @@ private:
             DOCUMENTRESULT& result = results[nextToPrint];
             result.name = documents[nextToPrint].name;
             result.output = documents[nextToPrint].name;
+            result.tags = documents[nextToPrint].tags;
             if (mode == SINGLEDOCUMENT && died[nextToPrint]) {
                 // Nobody else says why the document stopped: its process was ended.
                 WriteBytes(stdout, EscapeControls(result.reason) + "\n");
@@ -206,7 +236,7 @@ private:
                     died[index] = true;
                     LeaveEmptyOutput(documents[index]);
                 }
-                done[index] = true;
+                Finished(index);
                 --running;
             } else if (options.timeoutSeconds > 0 &&
                        now - process->StartTime() >= std::chrono::duration<double>(options.timeoutSeconds)) {
@@ -222,6 +252,8 @@ private:
     std::vector<std::unique_ptr<DOCUMENTPROCESS>> processes;
     std::vector<DOCUMENTRESULT> results;
     std::vector<bool> done;
+    // --fail-fast saw a failure: nothing more is started.
+    bool stoppedByFailure = false;
     // The document's process ended without reporting its result (a crash, the time limit).
     std::vector<bool> died;
     CHILDWATCH watch;
@@ -240,6 +272,10 @@ DOCUMENTSCHEDULER::~DOCUMENTSCHEDULER() {
 
 std::vector<DOCUMENTRESULT> DOCUMENTSCHEDULER::Run() {
     return state->Run();
+}
+
+bool DOCUMENTSCHEDULER::StoppedByFailure() const {
+    return state->StoppedByFailure();
 }
 
 }  // namespace DRAVIX

@@ -36,6 +36,12 @@ using TESTING::WORKFOLDERTEST;
 const fs::path kGolden = fs::path(DRAVIX_SOURCE_DIR) / "tests/dravix/suite/folder-run";
 
 // The times and the date of a summary page, which differ from run to run.
+// The times and the start of a results file, which differ from run to run.
+std::string WithoutResultTimes(const std::string& aResults) {
+    std::string text = std::regex_replace(aResults, std::regex("\"seconds\": [0-9.e+-]+"), "\"seconds\": TIME");
+    return std::regex_replace(text, std::regex("\"started\": [0-9]+"), "\"started\": DATE");
+}
+
 std::string WithoutTimes(const std::string& aPage) {
     std::string text = std::regex_replace(aPage, std::regex("<time datetime=\"[^\"]*\">[^<]*</time>"),
                                           "<time datetime=\"DATE\">DATE</time>");
@@ -95,6 +101,8 @@ TEST_F(FolderRunTest, TheGoldenSuiteGivesTheSameConsoleAndFilesWithAnyNumberOfJo
             std::string actual = ReadWholeFile((work / "out" / file).string());
             if (file == "dravix-summary.html") {
                 actual = WithoutTimes(actual);
+            } else if (file == "dravix-results.json") {
+                actual = WithoutResultTimes(actual);
             }
             EXPECT_EQ(ReadWholeFile((kGolden / "expected" / file).string()), actual) << file;
         }
@@ -107,7 +115,7 @@ TEST_F(FolderRunTest, EachDocumentRunsExactlyAsASingleTripleRunsIt) {
     CopySuite();
     Run({"-Dravix", "suite", "out"});
     for (const std::string& document : FilesBelow(work / "out")) {
-        if (document == "dravix-summary.html" || document == "nested/crash.html") {
+        if (document == "dravix-summary.html" || document == "dravix-results.json" || document == "nested/crash.html") {
             continue;
         }
         SCOPED_TRACE(document);
