@@ -163,11 +163,11 @@ RUNRESULT RunDocumentWithTimeLimit(const std::string& aProgram, const PLANNEDRUN
     options.jobs = 1;
     const DOCUMENTRESULT result =
         DOCUMENTSCHEDULER(aProgram, documents, options, DOCUMENTSCHEDULER::SINGLEDOCUMENT).Run().at(0);
-    aDocument.counts = result.counts;
-    aDocument.failedRun = result.failedRun;
-    aDocument.skipped = result.skipped;
-    aDocument.reason = result.reason;
-    aDocument.seconds = result.seconds;
+    const std::string name = aDocument.name;
+    const std::string output = aDocument.output;
+    aDocument = result;
+    aDocument.name = name;
+    aDocument.output = output;
     return result.failedRun ? RUNFAILED : RUNSUCCEEDED;
 }
 

@@ -18,6 +18,7 @@
 
 #include "dravix/engine/Clock.h"
 #include "dravix/engine/Counts.h"
+#include "dravix/engine/Findings.h"
 #include "tools/DynArray.h"
 #include "tools/Ptr.h"
 #include "tools/RefCounted.h"
@@ -87,6 +88,9 @@ public:
         // The clock the run's date and elapsed time are read from, and every fixture of the
         // run that shows a time; a test pins the times by setting another.
         PTR<CLOCK> clock = SystemClock();
+        // What the marks of the run found, cell by cell (see Findings.h); made by the first mark
+        // that finds something, so that a run without wrong cells makes none.
+        PTR<FINDINGS> findings;
     };
 
     // Creates the SUMMARY and the COUNTS and makes this fixture the registry's current

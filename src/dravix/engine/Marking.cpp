@@ -77,14 +77,28 @@ void FIXTURE::MarkRight(PTR<PARSE>& aCell) {
     counts->right++;
 }
 
+namespace {
+
+FINDINGS& FindingsOf(FIXTURE::SUMMARY& aSummary) {
+    if (aSummary.findings == null) {
+        aSummary.findings = new FINDINGS();
+    }
+    return *aSummary.findings;
+}
+
+}  // namespace
+
 void FIXTURE::MarkWrong(PTR<PARSE>& aCell) {
     InsertColor(aCell, kWrongColor);
-    aCell->body = EscapeHtml(aCell->GetText());
+    STRING text = aCell->GetText();
+    FindingsOf(*summary).AddWrong(aCell.GetPointer(), text);
+    aCell->body = EscapeHtml(text);
     counts->wrong++;
 }
 
 void FIXTURE::MarkWrong(PTR<PARSE>& aCell, STRING aActual) {
     MarkWrong(aCell);
+    FindingsOf(*summary).SetActual(aCell.GetPointer(), aActual);
     aCell->AppendToBody(LabelText(STRING("expected")) + "<hr>" + EscapeHtml(aActual) +
                         LabelText(STRING("actual")));
 }
@@ -103,7 +117,9 @@ void FIXTURE::MarkIgnored(PTR<PARSE>& aCell) {
 }
 
 void FIXTURE::MarkError(PTR<PARSE>& aCell, STRING aMessage) {
-    aCell->body = EscapeHtml(aCell->GetText());
+    STRING text = aCell->GetText();
+    FindingsOf(*summary).AddError(aCell.GetPointer(), text, aMessage);
+    aCell->body = EscapeHtml(text);
     aCell->AppendToBody(STRING("<hr><pre>") + EscapeHtml(aMessage) + "</pre>");
     InsertColor(aCell, kErrorColor);
     counts->exceptions++;

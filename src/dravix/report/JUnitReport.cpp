@@ -80,10 +80,19 @@ public:
                 Attribute("message", aDocument.counts.Text());
                 Attribute("type", verdict == DOCUMENTRESULT::WRONG ? "wrong cells" : "exceptions");
             }
-            // Where to look: the marked cells of the annotated document, or why there is none.
+            // Where to look: each cell the marks found wrong (the first of them), and the annotated
+            // document that shows them all.
             if (verdict != DOCUMENTRESULT::FAILEDRUN) {
+                std::string text;
+                for (const std::string& finding : aDocument.findings) {
+                    text += finding + "\n";
+                }
+                if (aDocument.findingsTotal > aDocument.findings.size()) {
+                    text += "... and " + std::to_string(aDocument.findingsTotal - aDocument.findings.size()) +
+                            " more\n";
+                }
                 std::string output = aSuite.folder ? JoinPath(aSuite.output, aDocument.output) : aDocument.output;
-                printer.PushText(ReadableUtf8("annotated document: " + output).c_str());
+                printer.PushText(ReadableUtf8(text + "annotated document: " + output).c_str());
             }
             printer.CloseElement();
         }

@@ -48,6 +48,12 @@ std::optional<RUNRESULT> RunDocument(const DOCUMENTREQUEST& aRequest, DOCUMENTRE
     if (runner != null && runner->fixture != null && runner->fixture->counts != null) {
         aDocument.counts = runner->fixture->counts->Tally();
     }
+    if (runner != null) {
+        for (const STRING& finding : runner->findings) {
+            aDocument.findings.push_back(ConsoleBytes(finding));
+        }
+        aDocument.findingsTotal = runner->findingsTotal;
+    }
     if (escaped.Length() > 0) {
         result.reset();
         aDocument.failedRun = true;

@@ -144,6 +144,8 @@ STRING FILERUNNER::ReadInput(const STRING& aPath) {
 }
 
 void FILERUNNER::Process() {
+    // The tables the walk ran (those of the first wiki element, in a wiki document).
+    PTR<PARSE> runTables;
     try {
         DYNARRAY<STRING> tags;
         bool wiki = input.IndexOf("<wiki>") >= 0;
@@ -158,7 +160,7 @@ void FILERUNNER::Process() {
         STRING text = HasCommentAfterBody(input) ? StripComments(input) : std::move(input);
         input.Reset();
         tables = new PARSE(std::move(text), tags);
-        PTR<PARSE> runTables = wiki ? tables->firstChild : tables;
+        runTables = wiki ? tables->firstChild : tables;
         fixture->RunTables(runTables);
         if (nulOffset >= 0) {
             MarkUnreadRest(runTables);
@@ -167,6 +169,11 @@ void FILERUNNER::Process() {
         ReportException(e);
         // The document was replaced by the error node; nothing of it is written back.
         unreadBytes.clear();
+    }
+    if (fixture->summary->findings != null) {
+        // While the tree lives: the findings refer to its cells.
+        findings = fixture->summary->findings->Describe(runTables.GetPointer());
+        findingsTotal = fixture->summary->findings->Total();
     }
     if (tables != null) {
         tables->Print(*output);

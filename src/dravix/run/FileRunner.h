@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "dravix/engine/Fixture.h"
 #include "tools/Charset.h"
@@ -90,6 +91,10 @@ public:
     PTR<FIXTURE> fixture;
     FILEWRITER* output;
     TEXTENCODING encoding;
+    // Where the run's marks found something, one line each (see FINDINGS::Describe), and how many
+    // marks found something in all; filled once the document is walked.
+    std::vector<STRING> findings;
+    size_t findingsTotal = 0;
     // The size of the input file in bytes, once it is read.
     long long inputBytes = 0;
     // Where the input's first NUL byte is (-1 for none), and the bytes from there to the end.

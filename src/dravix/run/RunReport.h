@@ -39,6 +39,10 @@ struct DOCUMENTRESULT {
     std::string reason;
     // The tags it declares.
     std::vector<std::string> tags;
+    // Where its marks found something ("table 2, row 5, column 3: expected 7, actual 8"), the
+    // first of them, as the console prints them, and how many there were in all.
+    std::vector<std::string> findings;
+    size_t findingsTotal = 0;
     double seconds = 0;
 };
 

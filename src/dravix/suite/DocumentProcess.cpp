@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "dravix/run/DocumentRun.h"
+#include "dravix/suite/DocumentRecord.h"
 
 namespace DRAVIX {
 
@@ -64,12 +65,8 @@ void EndWithTheRunner(pid_t aRunner) {
     fflush(stdout);
     fflush(stderr);
 
-    const TALLY& counts = document.counts;
-    std::string record = std::to_string(counts.right) + " " + std::to_string(counts.wrong) + " " +
-                         std::to_string(counts.ignores) + " " + std::to_string(counts.exceptions) + " " +
-                         (document.failedRun ? "1" : "0") + "\n" + document.reason;
     FILEDESCRIPTOR recordPipe(aRecordPipe);
-    _exit(recordPipe.WriteAll(record) ? 0 : 125);
+    _exit(recordPipe.WriteAll(RecordOf(document)) ? 0 : 125);
 }
 
 std::string SignalText(int aSignal) {
@@ -190,13 +187,7 @@ bool DOCUMENTPROCESS::CheckEnded() {
 
 void DOCUMENTPROCESS::Finish(int aStatus) {
     result.seconds = std::chrono::duration<double>(STEADYCLOCK::now() - started).count();
-    size_t lineEnd = recordText.find('\n');
-    int failed = 0;
-    if (aStatus >= 0 && WIFEXITED(aStatus) && WEXITSTATUS(aStatus) == 0 && lineEnd != std::string::npos &&
-        sscanf(recordText.c_str(), "%d %d %d %d %d", &result.counts.right, &result.counts.wrong,
-               &result.counts.ignores, &result.counts.exceptions, &failed) == 5) {
-        result.failedRun = failed != 0;
-        result.reason = recordText.substr(lineEnd + 1);
+    if (aStatus >= 0 && WIFEXITED(aStatus) && WEXITSTATUS(aStatus) == 0 && ReadRecord(recordText, result)) {
         return;
     }
     result = DOCUMENTRESULT{};
