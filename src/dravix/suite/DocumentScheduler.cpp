@@ -14,6 +14,7 @@
 #include "dravix/run/OutputPath.h"
 #include "dravix/suite/DocumentProcess.h"
 #include "dravix/suite/Interruption.h"
+#include "dravix/suite/ProgressLine.h"
 #include "tools/FileDescriptor.h"
 #include "tools/ReplacementFile.h"
 
@@ -39,7 +40,7 @@ public:
           MODE aMode)
         : program(aProgram), documents(aDocuments), options(aOptions), mode(aMode), processes(aDocuments.size()),
           results(aDocuments.size()), done(aDocuments.size(), false), died(aDocuments.size(), false),
-          watch(static_cast<size_t>(aOptions.jobs)) {}
+          watch(static_cast<size_t>(aOptions.jobs)), progress(aDocuments.size()) {}
 
     std::vector<DOCUMENTRESULT> Run() {
         while (nextToPrint < documents.size()) {
@@ -54,7 +55,9 @@ public:
             }
             Wait();
             CollectAndStop();
+            ShowProgress();
         }
+        progress.Hide();
         return results;
     }
 
@@ -168,8 +171,8 @@ private:
         while (nextToPrint < documents.size()) {
             DOCUMENTPROCESS* process = processes[nextToPrint].get();
             if (process != nullptr) {
-                WriteBytes(stdout, process->Take(DOCUMENTPROCESS::STANDARDOUTPUT));
-                WriteBytes(stderr, process->Take(DOCUMENTPROCESS::STANDARDERROR));
+                Print(stdout, process->Take(DOCUMENTPROCESS::STANDARDOUTPUT));
+                Print(stderr, process->Take(DOCUMENTPROCESS::STANDARDERROR));
             }
             if (!done[nextToPrint]) {
                 break;
@@ -180,18 +183,44 @@ private:
             result.tags = documents[nextToPrint].tags;
             if (mode == SINGLEDOCUMENT && died[nextToPrint]) {
                 // Nobody else says why the document stopped: its process was ended.
-                WriteBytes(stdout, EscapeControls(result.reason) + "\n");
+                Print(stdout, EscapeControls(result.reason) + "\n");
             }
             if (!result.skipped && mode == FOLDERRUN) {
                 std::string line =
                     result.name + ": " + (result.failedRun ? "failed run: " + result.reason : result.counts.Text());
-                WriteBytes(stdout, EscapeControls(line) + "\n");
+                Print(stdout, EscapeControls(line) + "\n");
             }
             processes[nextToPrint].reset();
             ++nextToPrint;
         }
         fflush(stdout);
         fflush(stderr);
+        ShowProgress();
+    }
+
+    // Writes aBytes, taking the progress line away first.
+    void Print(FILE* aStream, const std::string& aBytes) {
+        if (!aBytes.empty()) {
+            progress.Hide();
+            WriteBytes(aStream, aBytes);
+        }
+    }
+
+    void ShowProgress() {
+        if (mode != FOLDERRUN || nextToPrint >= documents.size()) {
+            progress.Hide();
+            return;
+        }
+        size_t finished = 0;
+        size_t failed = 0;
+        for (size_t index = 0; index < documents.size(); ++index) {
+            if (done[index]) {
+                ++finished;
+                DOCUMENTRESULT::VERDICT verdict = results[index].Verdict();
+                failed += verdict != DOCUMENTRESULT::PASSED && verdict != DOCUMENTRESULT::SKIPPED;
+            }
+        }
+        progress.Update(finished, failed);
     }
 
     void Wait() {
@@ -257,6 +286,7 @@ private:
     // The document's process ended without reporting its result (a crash, the time limit).
     std::vector<bool> died;
     CHILDWATCH watch;
+    PROGRESSLINE progress;
     size_t nextToStart = 0;
     size_t nextToPrint = 0;
     int running = 0;
