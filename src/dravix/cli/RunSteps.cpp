@@ -163,11 +163,6 @@ std::string PrepareRuns(std::vector<PLANNEDRUN>& aPlan, const RUNOPTIONS& aOptio
     if (!refusal.empty()) {
         return refusal;
     }
-    for (const PLANNEDRUN& run : aPlan) {
-        if (!run.tagProblem.empty()) {
-            return run.tagProblem;
-        }
-    }
     aCarried.assign(aPlan.size(), PREVIOUSRESULTS());
     for (size_t i = 0; aOptions.rerunFailed && i < aPlan.size(); ++i) {
         if (!aPlan[i].folder) {
@@ -185,6 +180,14 @@ std::string PrepareRuns(std::vector<PLANNEDRUN>& aPlan, const RUNOPTIONS& aOptio
                 document.passedBefore = true;
                 aCarried[i][found->first] = found->second;
             }
+        }
+    }
+    // Only the documents that are to run are read for their tags: a rerun of a few documents of a
+    // large suite does not open all of them.
+    for (PLANNEDRUN& run : aPlan) {
+        ReadTagsOf(run);
+        if (!run.tagProblem.empty()) {
+            return run.tagProblem;
         }
     }
     if (!aOptions.timingsFile.empty()) {

@@ -110,6 +110,9 @@ void WatchAndRunAgain(const std::vector<std::string>& aWords, const RUNOPTIONS& 
     while (WaitForChanges(watch, wakeRead.Get(), changed)) {
         // The folders are listed again, so that a new document is seen; only what changed runs.
         std::vector<PLANNEDRUN> again = PlanRuns(aWords);
+        for (PLANNEDRUN& run : again) {
+            ReadTagsOf(run);
+        }
         RUNOPTIONS options = aOptions;
         options.shardCount = 1;
         options.shardIndex = 0;

@@ -116,10 +116,38 @@ struct PLANNEDWRITE {
     std::string ownInput;
 };
 
+// ResolvedPath for many files of few folders: each folder is resolved once, and a file by its
+// name in it, unless the file is itself a link. A suite of a thousand documents in a folder
+// then costs a thousand lstat calls rather than a realpath each.
+class RESOLVER {
+public:
+    std::string Resolved(const std::string& aPath) {
+        size_t slash = aPath.rfind('/');
+        std::string name = slash == std::string::npos ? aPath : aPath.substr(slash + 1);
+        if (name.empty() || name == "." || name == "..") {
+            return ResolvedPath(aPath);
+        }
+        std::string folder = slash == std::string::npos ? std::string(".") : aPath.substr(0, slash == 0 ? 1 : slash);
+        auto known = folders.find(folder);
+        if (known == folders.end()) {
+            known = folders.emplace(folder, ResolvedPath(folder)).first;
+        }
+        std::string path = Joined(known->second, name);
+        struct stat status;
+        if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+            return ResolvedPath(path);
+        }
+        return path;
+    }
+
+private:
+    std::unordered_map<std::string, std::string> folders;
+};
+
 class WRITECHECK {
 public:
     void AddDocument(const std::string& aShown) {
-        std::string resolved = ResolvedPath(aShown);
+        std::string resolved = resolver.Resolved(aShown);
         documents.emplace(resolved, aShown);
         // Every folder on the way holds the document; a folder seen before already has its parents.
         for (std::string folder = ParentOf(resolved); holders.emplace(folder, aShown).second && folder != "/";
@@ -129,7 +157,7 @@ public:
 
     void AddWrite(const std::string& aShown, const std::string& aDescription, PLANNEDWRITE::KIND aKind,
                   const std::string& aOwnInput = "") {
-        writes.push_back(PLANNEDWRITE{ResolvedPath(aShown), aDescription, aKind, aOwnInput});
+        writes.push_back(PLANNEDWRITE{resolver.Resolved(aShown), aDescription, aKind, aOwnInput});
     }
 
     std::string FindUnsafe() const {
@@ -166,6 +194,7 @@ public:
     }
 
 private:
+    RESOLVER resolver;
     std::unordered_map<std::string, std::string> documents;
     std::unordered_map<std::string, std::string> holders;
     std::vector<PLANNEDWRITE> writes;

@@ -207,6 +207,9 @@ private:
     }
 
     void ShowProgress() {
+        if (!progress.Shown()) {
+            return;
+        }
         if (mode != FOLDERRUN || nextToPrint >= documents.size()) {
             progress.Hide();
             return;

@@ -26,6 +26,9 @@ public:
     // Takes the line away, before other text is written to the terminal.
     void Hide();
 
+    // Whether the line is shown at all (standard error is a terminal).
+    bool Shown() const { return shown; }
+
     // "m:ss" up to an hour, "h:mm:ss" from then on.
     static std::string Elapsed(std::chrono::seconds aSeconds);
 

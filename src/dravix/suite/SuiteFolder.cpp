@@ -124,10 +124,13 @@ void PlanRun(PLANNEDRUN& aRun) {
         aRun.listError = error;
         return;
     }
+}
+
+void ReadTagsOf(PLANNEDRUN& aRun) {
     for (SUITEDOCUMENT& document : aRun.documents) {
         std::string problem;
-        if (document.problem.empty() && !ReadDocumentTags(JoinPath(aRun.input, document.path), document.tags, problem) &&
-            aRun.tagProblem.empty()) {
+        if (document.problem.empty() && !document.passedBefore &&
+            !ReadDocumentTags(JoinPath(aRun.input, document.path), document.tags, problem) && aRun.tagProblem.empty()) {
             aRun.tagProblem = JoinPath(aRun.input, document.path) + ": " + problem;
         }
     }

@@ -63,9 +63,12 @@ struct PLANNEDRUN {
 // Whether aPath names a folder (following links).
 bool IsFolder(const std::string& aPath);
 
-// Lists the documents of aRun when its input is a folder, leaving out its output folder, and
-// reads each document's tags.
+// Lists the documents of aRun when its input is a folder, leaving out its output folder.
 void PlanRun(PLANNEDRUN& aRun);
+
+// Reads the tags of aRun's documents that are to run (not those that passed before), noting in
+// tagProblem the first that cannot be read.
+void ReadTagsOf(PLANNEDRUN& aRun);
 
 // Reads the tags aPath declares (the first 64 KiB of it, where its head is) into aTags. False,
 // with aProblem, when a declaration holds a word that is no tag; a file that cannot be read has
