@@ -34,8 +34,10 @@ bool ParseShard(const std::string& aIndex, const std::string& aCount, RUNOPTIONS
     return true;
 }
 
-bool SetExitCode(const std::string&, RUNOPTIONS& aOptions) {
-    aOptions.exitCode = true;
+// An option without a value: it switches a flag on.
+template <bool RUNOPTIONS::*FLAG>
+bool SetFlag(const std::string&, RUNOPTIONS& aOptions) {
+    aOptions.*FLAG = true;
     return true;
 }
 
@@ -81,34 +83,9 @@ bool SetExcludeTags(const std::string& aValue, RUNOPTIONS& aOptions) {
     return SplitTagList(aValue, aOptions.excludeTags, problem);
 }
 
-bool SetFailFast(const std::string&, RUNOPTIONS& aOptions) {
-    aOptions.failFast = true;
-    return true;
-}
-
-bool SetRerunFailed(const std::string&, RUNOPTIONS& aOptions) {
-    aOptions.rerunFailed = true;
-    return true;
-}
-
 bool SetTimings(const std::string& aValue, RUNOPTIONS& aOptions) {
     aOptions.timingsFile = aValue;
     return !aValue.empty();
-}
-
-bool SetWatch(const std::string&, RUNOPTIONS& aOptions) {
-    aOptions.watch = true;
-    return true;
-}
-
-bool SetHelp(const std::string&, RUNOPTIONS& aOptions) {
-    aOptions.help = true;
-    return true;
-}
-
-bool SetVersion(const std::string&, RUNOPTIONS& aOptions) {
-    aOptions.version = true;
-    return true;
 }
 
 struct OPTION {
@@ -121,7 +98,7 @@ struct OPTION {
 };
 
 const OPTION kOptions[] = {
-    {"exit-code", 0, nullptr, nullptr, SetExitCode,
+    {"exit-code", 0, nullptr, nullptr, SetFlag<&RUNOPTIONS::exitCode>,
      "exit with 1 when a document has wrong cells or\n"
      "exceptions, 2 when a document could not be run or\n"
      "the command line is wrong, else 0 (without this\n"
@@ -148,22 +125,22 @@ const OPTION kOptions[] = {
     {"exclude-tags", 0, "LIST", "a comma-separated list of tags (letters, digits, '.', '_', '-')", SetExcludeTags,
      "leave out the documents that carry one of the\n"
      "tags in LIST; they are reported as skipped"},
-    {"fail-fast", 0, nullptr, nullptr, SetFailFast,
+    {"fail-fast", 0, nullptr, nullptr, SetFlag<&RUNOPTIONS::failFast>,
      "start no further document once one has wrong\n"
      "cells, exceptions or a failed run; those not\n"
      "started are reported as skipped"},
-    {"rerun-failed", 0, nullptr, nullptr, SetRerunFailed,
+    {"rerun-failed", 0, nullptr, nullptr, SetFlag<&RUNOPTIONS::rerunFailed>,
      "run only the documents of a folder that did not\n"
      "pass in the output folder's dravix-results.json"},
     {"timings", 0, "FILE", "a file name", SetTimings,
      "balance the shards by the documents' times in\n"
      "the results file FILE (a dravix-results.json)"},
-    {"watch", 0, nullptr, nullptr, SetWatch,
+    {"watch", 0, nullptr, nullptr, SetFlag<&RUNOPTIONS::watch>,
      "after the run, run each document again when it\n"
      "(or a set-up document of it) changes, until\n"
      "Ctrl-C"},
-    {"help", 0, nullptr, nullptr, SetHelp, "print this text and exit"},
-    {"version", 0, nullptr, nullptr, SetVersion, "print the program name and version and exit"},
+    {"help", 0, nullptr, nullptr, SetFlag<&RUNOPTIONS::help>, "print this text and exit"},
+    {"version", 0, nullptr, nullptr, SetFlag<&RUNOPTIONS::version>, "print the program name and version and exit"},
 };
 
 const OPTION* FindLong(const std::string& aName) {
