@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "dravix/engine/Symbols.h"
+
 #ifndef DRAVIX_VERSION
 #define DRAVIX_VERSION "unknown"
 #endif
@@ -68,6 +70,17 @@ bool SetTimeout(const std::string& aValue, RUNOPTIONS& aOptions) {
     return std::isfinite(aOptions.timeoutSeconds);
 }
 
+// "name=value", the name a symbol name (a letter followed by letters, digits or "_",
+// engine/Symbols.h); the value may be empty and may hold "=". Repeatable.
+bool SetDefine(const std::string& aValue, RUNOPTIONS& aOptions) {
+    const size_t equals = aValue.find('=');
+    if (equals == std::string::npos || !SYMBOLS::IsName(STRING(aValue.substr(0, equals).c_str()))) {
+        return false;
+    }
+    aOptions.definitions.push_back(SYMBOLDEFINITION{aValue.substr(0, equals), aValue.substr(equals + 1)});
+    return true;
+}
+
 bool SetHelp(const std::string&, RUNOPTIONS& aOptions) {
     aOptions.help = true;
     return true;
@@ -108,6 +121,10 @@ const OPTION kOptions[] = {
     {"timeout", 0, "SECONDS", "a number of seconds", SetTimeout,
      "stop a document that takes longer than SECONDS\n"
      "and report it as a failed run (default: no limit)"},
+    {"define", 0, "NAME=VALUE", "NAME=VALUE, NAME a letter followed by letters, digits or _", SetDefine,
+     "start every document with the symbol NAME set to\n"
+     "VALUE, as a cell reading $NAME= would set it; may\n"
+     "be given more than once"},
     {"help", 0, nullptr, nullptr, SetHelp, "print this text and exit"},
     {"version", 0, nullptr, nullptr, SetVersion, "print the program name and version and exit"},
 };
