@@ -1,6 +1,8 @@
 #include "dravix/binding/CellExpectation.h"
 
 #include <cmath>
+#include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "dravix/binding/FieldConversion.h"
@@ -65,9 +67,16 @@ double EXPECTATION::NumberOf(const STRING& aText, const STRING& aCell) {
 }
 
 EXPECTATION EXPECTATION::Read(const STRING& aCellText) {
-    const STRING text = aCellText.Trim();
     EXPECTATION expectation;
     expectation.text = aCellText;
+    // Most cells are plain values: a first character that starts no keyword or comparison, and no
+    // range inside, settles it without a trimmed copy. Cells of large tables come here one by one.
+    const wchar_t first = aCellText.Length() > 0 ? aCellText.CharAt(0) : L'\0';
+    if (first != L'\0' && std::wcschr(L" <>!=~befx\u00a0", first) == nullptr && aCellText.IndexOf(L'_', 0) < 0) {
+        expectation.kind = VALUE;
+        return expectation;
+    }
+    const STRING text = aCellText.Trim();
     STRING operand;
     if (text.Length() == 0) {
         expectation.kind = SHOW;
@@ -144,8 +153,16 @@ EXPECTATION EXPECTATION::Read(const STRING& aCellText) {
     return expectation;
 }
 
+namespace {
+
+bool IsVoid(PTR<CELLADAPTER>& aActual) {
+    return std::strcmp(aActual->GetType(), "void") == 0;
+}
+
+}  // namespace
+
 STRING EXPECTATION::ActualText(PTR<CELLADAPTER>& aActual) {
-    if (STRING(aActual->GetType()).IsEqual("void")) {
+    if (IsVoid(aActual)) {
         throw new EXCEPTION(L"The method returns nothing (void), so there is no value to check or show: call it "
                             L"as a plain step, or name a method that returns a value.");
     }
@@ -159,7 +176,7 @@ EXPECTATION::VERDICT EXPECTATION::OnValue(FIXTURE* aFixture, PTR<CELLADAPTER>& a
     case SHOW:
         return RIGHT;
     case VALUE: {
-        ActualText(aActual);
+        if (IsVoid(aActual)) ActualText(aActual);
         PTR<CELLADAPTER> expected;
         aActual->NewInstanceParse(aFixture, expected, text);
         return Verdict(expected->IsEqualTo(aActual.GetPointer()));
