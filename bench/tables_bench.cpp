@@ -23,29 +23,22 @@
 
 namespace BENCH {
 
-class LINECOLUMN : public DRAVIX::COLUMNFIXTURE {
-public:
-    BEGIN_FIT_DECLARATION(BENCH, LINECOLUMN, DRAVIX::COLUMNFIXTURE)
-    FIT_FIELD(int, quantity)
-    FIT_FIELD(double, price)
-    FIT_TEST(double, total)
-    FIT_TEST(bool, bulk)
-    END_FIT_DECLARATION()
-    double total() { return quantity * price; }
-    bool bulk() { return quantity >= 100; }
-};
+// The same members in both families, so that the two tables differ in their fixture alone.
+#define LINE_FIXTURE(CLASS, BASE)                         \
+    class CLASS : public BASE {                           \
+    public:                                               \
+        BEGIN_FIT_DECLARATION(BENCH, CLASS, BASE)         \
+        FIT_FIELD(int, quantity)                          \
+        FIT_FIELD(double, price)                          \
+        FIT_TEST(double, total)                           \
+        FIT_TEST(bool, bulk)                              \
+        END_FIT_DECLARATION()                             \
+        double total() { return quantity * price; }       \
+        bool bulk() { return quantity >= 100; }           \
+    };
 
-class LINEDECISION : public DRAVIX::DECISIONFIXTURE {
-public:
-    BEGIN_FIT_DECLARATION(BENCH, LINEDECISION, DRAVIX::DECISIONFIXTURE)
-    FIT_FIELD(int, quantity)
-    FIT_FIELD(double, price)
-    FIT_TEST(double, total)
-    FIT_TEST(bool, bulk)
-    END_FIT_DECLARATION()
-    double total() { return quantity * price; }
-    bool bulk() { return quantity >= 100; }
-};
+LINE_FIXTURE(LINECOLUMN, DRAVIX::COLUMNFIXTURE)
+LINE_FIXTURE(LINEDECISION, DRAVIX::DECISIONFIXTURE)
 
 class ITEM : public DRAVIX::FIXTURE {
 public:
