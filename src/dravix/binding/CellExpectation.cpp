@@ -72,7 +72,7 @@ EXPECTATION EXPECTATION::Read(const STRING& aCellText) {
     // Most cells are plain values: a first character that starts no keyword or comparison, and no
     // range inside, settles it without a trimmed copy. Cells of large tables come here one by one.
     const wchar_t first = aCellText.Length() > 0 ? aCellText.CharAt(0) : L'\0';
-    if (first != L'\0' && std::wcschr(L" <>!=~befx\u00a0", first) == nullptr && aCellText.IndexOf(L'_', 0) < 0) {
+    if (first != L'\0' && std::wcschr(L" <>!=~bef\u00a0", first) == nullptr && aCellText.IndexOf(L'_', 0) < 0) {
         expectation.kind = VALUE;
         return expectation;
     }
