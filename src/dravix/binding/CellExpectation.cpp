@@ -15,6 +15,9 @@ namespace DRAVIX {
 
 namespace {
 
+// How many fail[...] may enclose one another.
+const int kMostNestedFails = 4;
+
 [[noreturn]] void Malformed(const STRING& aCell, const wchar_t* aAdvice) {
     throw new EXCEPTION(STRING(L"The cell \"") + aCell + L"\" " + aAdvice);
 }
@@ -67,6 +70,10 @@ double EXPECTATION::NumberOf(const STRING& aText, const STRING& aCell) {
 }
 
 EXPECTATION EXPECTATION::Read(const STRING& aCellText) {
+    return ReadNested(aCellText, 0);
+}
+
+EXPECTATION EXPECTATION::ReadNested(const STRING& aCellText, int aDepth) {
     EXPECTATION expectation;
     expectation.text = aCellText;
     // Most cells are plain values: a first character that starts no keyword or comparison, and no
@@ -96,8 +103,13 @@ EXPECTATION EXPECTATION::Read(const STRING& aCellText) {
             Malformed(text, L"is not complete: write fail[x], with the value x that the check must not find, "
                             L"closed by \"]\".");
         }
+        // Each bracket is a level of the reading; a cell of thousands of them must not exhaust the
+        // stack.
+        if (aDepth >= kMostNestedFails) {
+            Malformed(text, L"nests fail[...] too deeply: fail[fail[x]] is x itself, so write x.");
+        }
         expectation.kind = FAIL;
-        expectation.inner = std::make_shared<EXPECTATION>(Read(operand));
+        expectation.inner = std::make_shared<EXPECTATION>(ReadNested(operand, aDepth + 1));
     } else if (text.StartsWith("=~")) {
         if (text.Length() < 4 || !text.StartsWith("=~/") || !text.EndsWith("/")) {
             Malformed(text, L"is not a whole regular expression: write it as =~/pattern/, between two \"/\".");

@@ -77,6 +77,8 @@ public:
 
 private:
     EXPECTATION() = default;
+    // Read, for a cell inside aDepth "fail[" brackets.
+    static EXPECTATION ReadNested(const STRING& aText, int aDepth);
     static double NumberOf(const STRING& aText, const STRING& aCell);
 
     KIND kind = SHOW;
