@@ -106,7 +106,7 @@ EXPECTATION EXPECTATION::ReadNested(const STRING& aCellText, int aDepth) {
         // Each bracket is a level of the reading; a cell of thousands of them must not exhaust the
         // stack.
         if (aDepth >= kMostNestedFails) {
-            Malformed(text, L"nests fail[...] too deeply: fail[fail[x]] is x itself, so write x.");
+            throw new EXCEPTION(L"The cell nests fail[...] more than four deep: fail[fail[x]] is x itself, so write x.");
         }
         expectation.kind = FAIL;
         expectation.inner = std::make_shared<EXPECTATION>(ReadNested(operand, aDepth + 1));
