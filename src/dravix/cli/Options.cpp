@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "dravix/document/DocumentTags.h"
+#include "dravix/engine/Symbols.h"
 
 #ifndef DRAVIX_VERSION
 #define DRAVIX_VERSION "unknown"
@@ -78,6 +79,17 @@ bool SetTags(const std::string& aValue, RUNOPTIONS& aOptions) {
     return SplitTagList(aValue, aOptions.tags, problem);
 }
 
+// "name=value", the name a symbol name (a letter followed by letters, digits or "_",
+// engine/Symbols.h); the value may be empty and may hold "=". Repeatable.
+bool SetDefine(const std::string& aValue, RUNOPTIONS& aOptions) {
+    const size_t equals = aValue.find('=');
+    if (equals == std::string::npos || !SYMBOLS::IsName(STRING(aValue.substr(0, equals).c_str()))) {
+        return false;
+    }
+    aOptions.definitions.push_back(SYMBOLDEFINITION{aValue.substr(0, equals), aValue.substr(equals + 1)});
+    return true;
+}
+
 bool SetExcludeTags(const std::string& aValue, RUNOPTIONS& aOptions) {
     std::string problem;
     return SplitTagList(aValue, aOptions.excludeTags, problem);
@@ -139,6 +151,10 @@ const OPTION kOptions[] = {
      "after the run, run each document again when it\n"
      "(or a set-up document of it) changes, until\n"
      "Ctrl-C"},
+    {"define", 0, "NAME=VALUE", "NAME=VALUE, NAME a letter followed by letters, digits or _", SetDefine,
+     "start every document with the symbol NAME set to\n"
+     "VALUE, as a cell reading $NAME= would set it; may\n"
+     "be given more than once"},
     {"help", 0, nullptr, nullptr, SetFlag<&RUNOPTIONS::help>, "print this text and exit"},
     {"version", 0, nullptr, nullptr, SetFlag<&RUNOPTIONS::version>, "print the program name and version and exit"},
 };

@@ -143,6 +143,7 @@ RUNRESULT RunSingleDocument(const std::string& aProgram, const PLANNEDRUN& aRun,
         result = RunDocumentWithTimeLimit(aProgram, aRun, aOptions, document);
     } else {
         DOCUMENTREQUEST request{aProgram, aRun.input, aRun.output};
+        request.definitions = aOptions.definitions;
         request.processEndsAfter = aOptions.processEndsAfterRun && aLastRun;
         result = RunDocument(request, document).value_or(aPrevious);
     }

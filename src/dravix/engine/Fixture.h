@@ -4,8 +4,9 @@
 // by cell, and turns what goes wrong into error marks so that a faulty table never ends the run.
 // The base class marks every body cell ignored; subclasses override the walking steps.
 //
-// Ownership: always held through PTR<FIXTURE>. The fixture shares its COUNTS and SUMMARY with
-// every fixture linked from it. The field and test lists chain the adapters that the fixture
+// Ownership: always held through PTR<FIXTURE>. The fixture shares its COUNTS, SUMMARY and
+// SYMBOLS with every fixture linked from it, so one run of a tree of tables counts into one
+// tally and hands values on through one symbol store (Symbols.h). The field and test lists chain the adapters that the fixture
 // class declared (members of the fixture object, kept alive by one list reference each);
 // ownedAdapters keeps alive the test adapters added at run time with AdoptTest.
 // Not copyable. Threads: main thread only (see Object.h), like the whole walk.
@@ -30,6 +31,7 @@ namespace DRAVIX {
 
 class CELLADAPTER;
 class PARSE;
+class SYMBOLS;
 class EXCEPTION;
 class FAILURE;
 
@@ -93,7 +95,7 @@ public:
         PTR<FINDINGS> findings;
     };
 
-    // Creates the SUMMARY and the COUNTS and makes this fixture the registry's current
+    // Creates the SUMMARY, the COUNTS and the SYMBOLS and makes this fixture the registry's current
     // declaration target, so that adapters declared by a subclass enter its lists.
     FIXTURE();
     FIXTURE(const FIXTURE&) = delete;
@@ -168,6 +170,8 @@ public:
 
     PTR<SUMMARY> summary;
     PTR<COUNTS> counts;
+    // The run's symbols: the top-level fixture's own, shared with every fixture it links.
+    PTR<SYMBOLS> symbols;
     DYNARRAY<STRING> args;
     DYNARRAY<PTR<CELLADAPTER>> ownedAdapters;
     SLINKLIST<CELLADAPTER> fields;

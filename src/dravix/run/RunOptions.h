@@ -1,6 +1,7 @@
 // RUNOPTIONS: how a command line asks its documents to be run and reported, as its options give
 // it (cli/Options.h reads them): the exit code's meaning, the JUnit report, the number of jobs,
-// the shard, the time limit, and which documents of a suite run.
+// the shard, the time limit, which documents of a suite run and the symbols every document
+// starts with.
 //
 // A plain value type; copyable. No shared state.
 #pragma once
@@ -9,6 +10,13 @@
 #include <vector>
 
 namespace DRAVIX {
+
+// One "--define name=value": the symbol name (already checked to be a name, engine/Symbols.h) and
+// its value, as the command line gives them (bytes).
+struct SYMBOLDEFINITION {
+    std::string name;
+    std::string value;
+};
 
 struct RUNOPTIONS {
     // The largest --jobs value; more would only exhaust the process's descriptors.
@@ -42,6 +50,9 @@ struct RUNOPTIONS {
     std::string timingsFile;
     // After the run, run again each document that changes, until interrupted.
     bool watch = false;
+    // The symbols each document's run starts with, in the order given; a later definition of a
+    // name replaces an earlier one.
+    std::vector<SYMBOLDEFINITION> definitions{};
     // Not an option: set by a program that ends right after the run (zedozov's entry), so the
     // last document's tree need not be released before it ends.
     bool processEndsAfterRun = false;

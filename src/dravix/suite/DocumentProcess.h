@@ -20,7 +20,9 @@
 #include <chrono>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
+#include "dravix/run/RunOptions.h"
 #include "dravix/run/RunReport.h"
 #include "tools/FileDescriptor.h"
 #include "tools/String.h"
@@ -43,8 +45,9 @@ public:
     // program name. Standard output and error must have been flushed by the caller (a child
     // starts with a copy of the stdio buffers). Returns false with aError (the system's reason)
     // when no child could be started; the object then stays unused.
+    // aDefinitions are the symbols the document's run starts with (--define).
     bool Start(const std::string& aProgram, const std::string& aInput, const std::string& aOutput,
-               std::string& aError);
+               const std::vector<SYMBOLDEFINITION>& aDefinitions, std::string& aError);
 
     bool IsRunning() const { return pid > 0 && !ended; }
     pid_t Pid() const { return pid; }

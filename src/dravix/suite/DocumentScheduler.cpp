@@ -88,7 +88,7 @@ private:
             fflush(stderr);
             std::unique_ptr<DOCUMENTPROCESS> process(new DOCUMENTPROCESS());
             std::string error;
-            if (!process->Start(program, document.input, document.output, error)) {
+            if (!process->Start(program, document.input, document.output, options.definitions, error)) {
                 // Out of processes or descriptors: wait for a running child to give some back.
                 if (running > 0) {
                     return;
