@@ -14,8 +14,12 @@
 
 #include "platform/PlatformException.h"
 #include "platform/support/TestTls.h"
+#include "support/CatchException.h"
 
 namespace {
+
+using DRAVIX::TESTING::CAUGHTEXCEPTION;
+using DRAVIX::TESTING::CatchException;
 
 struct LoadCase {
     const char* name;
@@ -55,12 +59,9 @@ TEST(StringList, MissingFileThrowsPlatformException) {
     testtls::TemporaryDirectory directory;
     const std::string name = directory.Path() + "/missing.txt";
     platform::StringList list;
-    try {
-        list.LoadFromFile(name);
-        FAIL() << "no exception";
-    } catch (const platform::Exception& exception) {
-        EXPECT_EQ(exception.Message().rfind("Cannot open file \"" + name + "\". ", 0), 0u) << exception.Message();
-    }
+    const CAUGHTEXCEPTION caught = CatchException<platform::Exception>([&] { list.LoadFromFile(name); });
+    ASSERT_TRUE(caught.thrown);
+    EXPECT_EQ(caught.Text().rfind("Cannot open file \"" + name + "\". ", 0), 0u) << caught.Text();
 }
 
 TEST(StringList, DirectoryCannotBeLoaded) {
@@ -97,13 +98,7 @@ TEST(StringList, RefusesWhatIsNotARegularFileOfAtMostTheGivenSize) {
     for (const auto& row : kRows) {
         platform::StringList list;
         list.Add("kept");
-        std::string message = "(no exception)";
-        try {
-            list.LoadFromFile(row.name, 1000);
-        } catch (const platform::Exception& exception) {
-            message = exception.Message();
-        }
-        EXPECT_EQ(message, row.message);
+        EXPECT_EQ(CatchException<platform::Exception>([&] { list.LoadFromFile(row.name, 1000); }).Text(), row.message);
         EXPECT_EQ(list.Lines(), std::vector<std::string>{"kept"}) << row.name;
     }
     done.set_value();

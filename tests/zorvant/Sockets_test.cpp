@@ -15,8 +15,11 @@
 
 #include "platform/PlatformException.h"
 #include "platform/support/TestTls.h"
+#include "support/CatchException.h"
 
 namespace {
+
+using DRAVIX::TESTING::CatchException;
 
 // A listening socket on 127.0.0.1 with a port chosen by the system; owns its descriptors.
 class LoopbackListener {
@@ -165,13 +168,8 @@ TEST(CheckForSocketData, ClosedDescriptorInTheSetThrows) {
     const int stale = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GT(stale, 0);
     ::close(stale);
-    try {
-        ZORVANT::CheckForSocketData(stale);
-        FAIL() << "no exception";
-    } catch (const platform::Exception& exception) {
-        EXPECT_EQ(exception.Message(),
-                  "Calling CheckForSocketData (select): : Socket operation on non-socket (10038)");
-    }
+    EXPECT_EQ(CatchException<platform::Exception>([&] { ZORVANT::CheckForSocketData(stale); }).Text(),
+              "Calling CheckForSocketData (select): : Socket operation on non-socket (10038)");
 }
 
 TEST(SocketSend, PeerThatResetIsAnErrorNotASignal) {

@@ -9,6 +9,7 @@
 
 #include "dravix/engine/FixtureRegistry.h"
 #include "platform/PlatformException.h"
+#include "support/CatchException.h"
 #include "tools/Exception.h"
 #include "zorvant/CommonCode.h"
 #include "zorvant/FixtureMsm.h"
@@ -17,6 +18,7 @@
 
 namespace {
 
+using DRAVIX::TESTING::CatchException;
 using ZORVANT::FIXTURE_MSM;
 
 std::string Narrow(const DRAVIX::STRING& aText) { return ZORVANT::ToDocumentBytes(aText); }
@@ -40,15 +42,8 @@ TEST(FixtureMsm, DeclaresItsColumnsAndIsFoundByNameAndAlias) {
         EXPECT_EQ((std::vector<std::string>{"SendMsg"}), Names(msm->tests));
     }
     DRAVIX::PTR<DRAVIX::FIXTURE> plain = new DRAVIX::FIXTURE();
-    std::string reason;
-    try {
-        DRAVIX::GetFixtureSubclass<FIXTURE_MSM>(plain.GetPointer());
-    } catch (DRAVIX::EXCEPTION* e) {
-        reason = Narrow(e->GetReason());
-        delete e;
-    }
     EXPECT_EQ("GetFixtureSubclass failed to cast FIXTURE to DRAVIX::COLUMNFIXTURE because the types are not compatible.",
-              reason);
+              CatchException([&] { DRAVIX::GetFixtureSubclass<FIXTURE_MSM>(plain.GetPointer()); }).Text());
     EXPECT_STREQ("ZORVANTFIXTURE_MSM", FIXTURE_MSM::FitClassWord());
 }
 
@@ -145,13 +140,7 @@ TEST(FixtureMsm, MissingMessageFileRaisesTheFrameworkException) {
     fixture->Msg = DRAVIX::STRING(L"Hi");
     fixture->MsgFileName = DRAVIX::STRING(L"/nonexistent/m\u00e9ssage.txt");
     ::testing::internal::CaptureStderr();
-    std::string reason;
-    try {
-        fixture->SendMsg();
-    } catch (DRAVIX::EXCEPTION* e) {
-        reason = Narrow(e->GetReason());
-        delete e;
-    }
+    const std::string reason = CatchException([&] { fixture->SendMsg(); }).Text();
     EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
     EXPECT_EQ("Could not find message filename [/nonexistent/m\xe9ssage.txt]!", reason);
 }

@@ -73,9 +73,9 @@ public:
 namespace DRAVIX {
 namespace {
 
-using TESTING::Narrow;
+using TESTING::CatchException;
 using TESTING::ExpectParsing;
-using TESTING::ReasonOf;
+using TESTING::Narrow;
 using TESTING::Wide;
 
 REGISTERFIXTURECLASS<TYPESAMPLES::ORDER> registerOrder("TYPESAMPLES::ORDER", "samples.Order");
@@ -221,13 +221,13 @@ TEST(FieldTypes, ReportTheirTypeTextsAndNameThemInParseFailures) {
     doubleField.SetName(STRING(L"price"));
     EXPECT_EQ("Failed to parse a field:  expected type for field named \"price\" was:  double.  "
               "String that failed to parse to expected type was:  1,5",
-              ReasonOf([&] { doubleField.WriteToFixtureVar(STRING(L"1,5")); }));
+              CatchException([&] { doubleField.WriteToFixtureVar(STRING(L"1,5")); }).Text());
     EXPECT_EQ("Failed to parse a field:  expected type was:  long long.  "
               "String that failed to parse to expected type was:  1e3",
-              ReasonOf([&] { longField.WriteToFixtureVar(STRING(L"1e3")); }));
+              CatchException([&] { longField.WriteToFixtureVar(STRING(L"1e3")); }).Text());
     EXPECT_EQ("Failed to parse a field:  expected type was:  length in mm.  "
               "String that failed to parse to expected type was:  5 cm",
-              ReasonOf([&] { lengthField.WriteToFixtureVar(STRING(L"5 cm")); }));
+              CatchException([&] { lengthField.WriteToFixtureVar(STRING(L"5 cm")); }).Text());
 }
 
 using TESTING::Cells;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "dravix/run/FileRunner.h"
+#include "support/CatchException.h"
 #include "support/EngineTestHelper.h"
 #include "tools/Exception.h"
 #include "tools/Failure.h"
@@ -19,6 +20,7 @@
 namespace DRAVIX {
 namespace {
 
+using TESTING::CatchException;
 using TESTING::Narrow;
 using TESTING::Wide;
 
@@ -125,13 +127,8 @@ TEST_F(FileRunnerTest, FolderThatIsAFileEndsTheRunWithTwo) {
 
 TEST_F(FileRunnerTest, FolderThatCannotBeCreatedReportsTheErrorNumber) {
     PTR<FILERUNNER> fileRunner(new FILERUNNER());
-    try {
-        fileRunner->EnsureDirectory(STRING("missing/child"));
-        FAIL();
-    } catch (IOEXCEPTION* e) {
-        EXPECT_EQ("Create folder failed, errno == 2", Narrow(e->GetReason()));
-        delete e;
-    }
+    EXPECT_EQ("Create folder failed, errno == 2",
+              CatchException<IOEXCEPTION>([&] { fileRunner->EnsureDirectory(STRING("missing/child")); }).Text());
 }
 
 TEST_F(FileRunnerTest, MissingInputPrintsTheReaderReasonAfterCreatingFolders) {
