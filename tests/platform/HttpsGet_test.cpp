@@ -7,20 +7,23 @@
 #include <vector>
 
 #include "platform/PlatformException.h"
-#include "platform/TlsFixture.h"
 #include "support/CatchException.h"
+#include "support/tls/TlsFixture.h"
 
 namespace {
 
 using DRAVIX::TESTING::CAUGHTEXCEPTION;
 using DRAVIX::TESTING::CatchException;
-using testtls::TlsServerConnection;
-using testtls::TlsTestServer;
+using DRAVIX::TESTING::ClosedPort;
+using DRAVIX::TESTING::Identity;
+using DRAVIX::TESTING::TlsFixture;
+using DRAVIX::TESTING::TlsServerConnection;
+using DRAVIX::TESTING::TlsTestServer;
 
 class HttpsGetTest : public TlsFixture {
 protected:
     // A server that records each request head and answers with the given raw response.
-    std::unique_ptr<TlsTestServer> Serve(const testtls::Identity& identity, std::string response) {
+    std::unique_ptr<TlsTestServer> Serve(const Identity& identity, std::string response) {
         return std::make_unique<TlsTestServer>(identity, [this, response](TlsServerConnection& connection) {
             std::vector<std::string> head = connection.ReadHead();
             {
@@ -119,7 +122,7 @@ TEST_F(HttpsGetTest, InterimResponseHeadersAreNotKept) {
 
 struct FailureCase {
     const char* name;
-    testtls::Identity (*identity)();
+    Identity (*identity)();
     const char* reason;
 };
 
@@ -143,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HttpsGetTest, RefusedConnectionThrows) {
     platform::HttpsGet client;
-    const testtls::ClosedPort closed;
+    const ClosedPort closed;
     EXPECT_THROW(client.Get("https://127.0.0.1:" + std::to_string(closed.Number()) + "/rdr/pprdr.asp"),
                  platform::Exception);
 }

@@ -9,15 +9,18 @@
 #include <vector>
 
 #include "platform/PlatformException.h"
-#include "platform/TlsFixture.h"
 #include "support/CatchException.h"
+#include "support/tls/TlsFixture.h"
 
 namespace {
 
 using DRAVIX::TESTING::CAUGHTEXCEPTION;
 using DRAVIX::TESTING::CatchException;
-using testtls::TlsServerConnection;
-using testtls::TlsTestServer;
+using DRAVIX::TESTING::ClosedPort;
+using DRAVIX::TESTING::Identity;
+using DRAVIX::TESTING::TlsFixture;
+using DRAVIX::TESTING::TlsServerConnection;
+using DRAVIX::TESTING::TlsTestServer;
 
 class TlsLineClientTest : public TlsFixture {};
 
@@ -145,7 +148,7 @@ TEST_F(TlsLineClientTest, TheDeadlineEndsAnExchangeOfManyLines) {
 
 struct RefusedCase {
     const char* name;
-    testtls::Identity (*identity)();
+    Identity (*identity)();
     const char* reason;
 };
 
@@ -183,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TlsLineClientTest, RefusedConnectionNamesTheSystemReason) {
     platform::TlsLineClient client;
-    const testtls::ClosedPort closed;
+    const ClosedPort closed;
     const std::uint16_t port = closed.Number();
     EXPECT_EQ(CatchException<platform::Exception>([&] { client.Connect("127.0.0.1", port); }).Text(),
               "Could not connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused");

@@ -1,5 +1,7 @@
 #include "support/ProgramTestHelper.h"
 
+#include "support/FileContents.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -107,13 +109,6 @@ bool EndsSoon(pid_t aProcess) {
         usleep(50000);
     }
     return false;
-}
-
-std::string ReadWholeFile(const std::string& aPath) {
-    std::ifstream file(aPath, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 }  // namespace TESTING

@@ -41,9 +41,6 @@ pid_t WaitForPidFile(const std::string& aPidFile);
 // zombie), so a zombie counts as ended.
 bool EndsSoon(pid_t aProcess);
 
-// The whole content of a file, empty when it cannot be read.
-std::string ReadWholeFile(const std::string& aPath);
-
 // A test with a fresh folder of its own under aFolder in the build tree, named after the test;
 // the folder is kept when the test fails, so what the program left can be looked at.
 template <const char* aFolder>

@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "platform/PlatformException.h"
-#include "platform/support/TestTls.h"
 #include "support/CatchException.h"
+#include "support/tls/TestTls.h"
 
 namespace {
 
 using DRAVIX::TESTING::CatchException;
+using DRAVIX::TESTING::ClosedPort;
 
 // A listening socket on 127.0.0.1 with a port chosen by the system; owns its descriptors.
 class LoopbackListener {
@@ -77,7 +78,7 @@ struct ClientSocket {
 };
 
 TEST(ConnectToHost, RefusedConnectionReportsConnectionRefused) {
-    const testtls::ClosedPort closed;
+    const ClosedPort closed;
     const std::uint16_t port = closed.Number();
     ZORVANT::SetLastSocketError(0);
     EXPECT_EQ(ZORVANT::ConnectToHost("127.0.0.1", port), -1);

@@ -8,6 +8,7 @@
 
 #include "support/BindingSampleFixtures.h"
 #include "support/BindingTestSupport.h"
+#include "support/DeclaredNames.h"
 #include "dravix/engine/FixtureRegistry.h"
 
 namespace DRAVIX {
@@ -17,17 +18,10 @@ using SAMPLES::CALCULATOR;
 using SAMPLES::DUPLICATES;
 using SAMPLES::MISDECLARED;
 using TESTING::CatchException;
+using TESTING::Names;
 using TESTING::Narrow;
 
 REGISTERFIXTURECLASS<MISDECLARED> registerMisdeclared("SAMPLES::MISDECLARED", "samples.Misdeclared");
-
-std::vector<std::string> Names(SLINKLIST<CELLADAPTER>& aList) {
-    std::vector<std::string> names;
-    for (CELLADAPTER* adapter = aList.GetHead(); adapter != nullptr; adapter = adapter->GetNext()) {
-        names.push_back(Narrow(adapter->GetName()));
-    }
-    return names;
-}
 
 std::string Read(VALUE<CELLADAPTER> aAdapter) {
     STRING text;

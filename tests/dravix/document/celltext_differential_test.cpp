@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dravix/document/HtmlToTextReference.h"
 #include "dravix/document/Parse.h"
+#include "support/HtmlToTextReference.h"
 #include "support/StringForms.h"
 #include "tools/Charset.h"
 
@@ -30,7 +30,7 @@ int CompareFolder(const std::filesystem::path& aFolder) {
         std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         std::wstring wide = DecodeText(TEXTENCODING::UTF8, bytes.data(), bytes.size());
         STRING cell(wide.c_str());
-        EXPECT_EQ(Text(DRAVIXTEST::ReferenceHtmlToText(cell)), Text(PARSE::HtmlToText(cell))) << entry.path();
+        EXPECT_EQ(Text(TESTING::ReferenceHtmlToText(cell)), Text(PARSE::HtmlToText(cell))) << entry.path();
         ++compared;
     }
     return compared;
@@ -59,7 +59,7 @@ TEST(CellTextDifferential, GeneratedCells) {
         int length = static_cast<int>(random() % 14);
         for (int i = 0; i < length; ++i) text += kPieces[random() % static_cast<unsigned>(pieceCount)];
         STRING cell(text.c_str());
-        ASSERT_EQ(Text(DRAVIXTEST::ReferenceHtmlToText(cell)), Text(PARSE::HtmlToText(cell))) << "round " << round;
+        ASSERT_EQ(Text(TESTING::ReferenceHtmlToText(cell)), Text(PARSE::HtmlToText(cell))) << "round " << round;
     }
 }
 
@@ -73,7 +73,7 @@ class CellTextForms : public testing::TestWithParam<CELLCASE> {};
 TEST_P(CellTextForms, Converts) {
     STRING cell(GetParam().body);
     EXPECT_EQ(std::wstring(GetParam().text), Text(PARSE::HtmlToText(cell)));
-    EXPECT_EQ(std::wstring(GetParam().text), Text(DRAVIXTEST::ReferenceHtmlToText(cell)));
+    EXPECT_EQ(std::wstring(GetParam().text), Text(TESTING::ReferenceHtmlToText(cell)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

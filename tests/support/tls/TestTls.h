@@ -1,15 +1,15 @@
-// Test support for anything that speaks TLS: a TLS server on 127.0.0.1 that runs a scripted
-// handler per connection, a port that refuses connections, a temporary directory, and a scoped
-// environment variable (for SSL_CERT_FILE/SSL_CERT_DIR). The certificates come from the loopback
-// messenger server's certificate authority, and the server is built from its listeners and TLS
-// streams, so that tests and that server make and serve certificates one way.
+// Test support for anything that speaks TLS or connects on loopback: a TLS server on 127.0.0.1
+// that runs a scripted handler per connection, certificate roots and server identities, and a port
+// that refuses connections. The certificates come from the loopback messenger server's certificate
+// authority, and the server is built from its listeners and TLS streams, so that tests and that
+// server make and serve certificates one way. It links OpenSSL, so it is a library of its own
+// (dravix_test_tls) that only the messenger's tests link.
 //
-// Ownership: every class owns what it makes (sockets, its thread, the temporary directory) and
-// frees it in its destructor. None is copyable.
+// Ownership: every class owns what it makes (sockets, its thread) and frees it in its destructor.
+// None is copyable.
 //
 // Thread rule: TlsTestServer runs its handler on its own thread, one connection at a time; the
-// rest is for the test's thread. ScopedEnvironment changes the process environment, so tests that
-// use it must not run TLS clients on other threads at the same moment.
+// rest is for the test's thread.
 #pragma once
 
 #include <atomic>
@@ -25,36 +25,8 @@
 #include "msgr-loopback/Socket.h"
 #include "msgr-loopback/Tls.h"
 
-namespace testtls {
-
-// A fresh directory under the system's temporary folder, removed with its content at the end.
-class TemporaryDirectory {
-public:
-    TemporaryDirectory();
-    ~TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-    const std::string& Path() const noexcept { return path_; }
-    // Writes the content to Path()/name and returns the full file name.
-    std::string WriteFile(const std::string& name, const std::string& content) const;
-
-private:
-    std::string path_;
-};
-
-// Sets (or, with nullopt, removes) an environment variable and restores the old state at the end.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(std::string name, const std::optional<std::string>& value);
-    ~ScopedEnvironment();
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+namespace DRAVIX {
+namespace TESTING {
 
 using loopback::CertificateAuthority;
 using loopback::Identity;
@@ -129,4 +101,5 @@ private:
     std::thread thread_;
 };
 
-}  // namespace testtls
+}  // namespace TESTING
+}  // namespace DRAVIX

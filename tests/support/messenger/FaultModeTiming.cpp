@@ -1,15 +1,11 @@
-// The waits of the sessions in the fault-mode test, shared by the test and the runner it starts:
-// short enough for hundreds of sessions in one test run, long enough that most of the loopback
-// server's delays (up to 2 seconds) are waited out and some are not.
-#pragma once
+#include "support/messenger/FaultModeTiming.h"
 
 #include <chrono>
 
-#include "zorvant/ZQMSMessenger.h"
+namespace DRAVIX {
+namespace TESTING {
 
-namespace MSMTESTING {
-
-inline ZORVANT::MSMTIMING FaultModeTiming() {
+ZORVANT::MSMTIMING FaultModeTiming() {
     ZORVANT::MSMTIMING timing;
     timing.tWaitStep = std::chrono::milliseconds(100);
     timing.tReceiveTimeout = std::chrono::milliseconds(1000);
@@ -21,4 +17,5 @@ inline ZORVANT::MSMTIMING FaultModeTiming() {
     return timing;
 }
 
-}  // namespace MSMTESTING
+}  // namespace TESTING
+}  // namespace DRAVIX

@@ -1,58 +1,13 @@
-#include "platform/support/TestTls.h"
+#include "support/tls/TestTls.h"
 
 #include <pthread.h>
 #include <sys/socket.h>
 #include <signal.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
-namespace testtls {
-
-TemporaryDirectory::TemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dravix-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = pattern;
-}
-
-TemporaryDirectory::~TemporaryDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TemporaryDirectory::WriteFile(const std::string& name, const std::string& content) const {
-    const std::string fileName = path_ + "/" + name;
-    std::ofstream out(fileName, std::ios::binary);
-    out << content;
-    if (!out) {
-        throw std::runtime_error("cannot write " + fileName);
-    }
-    return fileName;
-}
-
-ScopedEnvironment::ScopedEnvironment(std::string name, const std::optional<std::string>& value)
-    : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) {
-        old_ = old;
-    }
-    if (value) {
-        setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-        unsetenv(name_.c_str());
-    }
-}
-
-ScopedEnvironment::~ScopedEnvironment() {
-    if (old_) {
-        setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-        unsetenv(name_.c_str());
-    }
-}
+namespace DRAVIX {
+namespace TESTING {
 
 std::unique_ptr<CertificateAuthority> MakeRoot(const std::string& aCommonName) {
     auto root = std::make_unique<CertificateAuthority>();
@@ -171,4 +126,5 @@ void TlsTestServer::Serve() {
     }
 }
 
-}  // namespace testtls
+}  // namespace TESTING
+}  // namespace DRAVIX

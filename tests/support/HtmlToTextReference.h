@@ -4,15 +4,17 @@
 // quadratic in the number of tags, so the parser no longer uses it; tests and the cell-text
 // fuzz target compare PARSE::HtmlToText with it, which must give the same text for every input.
 //
-// Header only, so that only the files that compare with it compile it. Main thread only, like
-// all framework text.
+// Header only, so that only the files that compare with it compile it: one test, the fuzz
+// target and the benchmark, none of which links another. Main thread only, like all framework
+// text.
 #pragma once
 
 #include "dravix/document/CharacterReferences.h"
 #include "tools/Regex.h"
 #include "tools/String.h"
 
-namespace DRAVIXTEST {
+namespace DRAVIX {
+namespace TESTING {
 
 inline DRAVIX::STRING ReferenceHtmlToText(const DRAVIX::STRING& aText) {
     using DRAVIX::STRING;
@@ -56,4 +58,5 @@ inline DRAVIX::STRING ReferenceHtmlToText(const DRAVIX::STRING& aText) {
     return DRAVIX::DecodeCharacterReferences(text);
 }
 
-}  // namespace DRAVIXTEST
+}  // namespace TESTING
+}  // namespace DRAVIX

@@ -1,0 +1,34 @@
+#include "support/FileContents.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace DRAVIX {
+namespace TESTING {
+
+std::string ReadWholeFile(const std::string& aPath) {
+    std::ifstream file(aPath, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteWholeFile(const std::filesystem::path& aPath, const std::string& aText) {
+    if (aPath.has_parent_path()) {
+        std::filesystem::create_directories(aPath.parent_path());
+    }
+    std::ofstream(aPath, std::ios::binary) << aText;
+}
+
+std::set<std::string> FilesBelow(const std::filesystem::path& aFolder) {
+    std::set<std::string> files;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::recursive_directory_iterator(aFolder)) {
+        if (entry.is_regular_file()) {
+            files.insert(std::filesystem::relative(entry.path(), aFolder).string());
+        }
+    }
+    return files;
+}
+
+}  // namespace TESTING
+}  // namespace DRAVIX
