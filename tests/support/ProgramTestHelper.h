@@ -21,11 +21,12 @@ struct PROGRAMOUTCOME {
 
 // Runs aProgram with aArguments (after the program name) in the folder aFolder, with the
 // environment variables aEnvironment set on top of this process's and, when aAddressSpace is not
-// 0, at most that many bytes of address space.
+// 0, at most that many bytes of address space. The program is given aProgramName as its name
+// (argv[0]), or aProgram when that is empty, as a shell gives the path it ran.
 PROGRAMOUTCOME RunProgram(const std::string& aProgram, const std::vector<std::string>& aArguments,
                           const std::string& aFolder,
                           const std::vector<std::pair<std::string, std::string>>& aEnvironment = {},
-                          unsigned long aAddressSpace = 0);
+                          unsigned long aAddressSpace = 0, const std::string& aProgramName = "");
 
 // Starts aProgram with aArguments in the folder aFolder, its standard output and error going
 // nowhere, and returns at once with its process id. The caller reaps it.

@@ -4,7 +4,8 @@
 //
 // folder-run/suite is the input folder, folder-run/expected.txt the console text of a run and
 // folder-run/expected/ every file the run writes, the summary page with its times and date
-// replaced by TIME and DATE.
+// replaced by TIME and DATE. With DRAVIX_UPDATE_GOLDEN=1 they are rewritten from a serial run
+// (support/GoldenFile.h), with which the parallel runs are then compared.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "support/FileContents.h"
+#include "support/GoldenFile.h"
 #include "support/ProgramTestHelper.h"
 #include "support/RunnerDocuments.h"
 
@@ -33,9 +35,12 @@ using TESTING::FilesBelow;
 using TESTING::HangDocument;
 using TESTING::PROGRAMOUTCOME;
 using TESTING::ReadWholeFile;
+using TESTING::RemoveGoldenFile;
+using TESTING::RewriteGoldenFile;
 using TESTING::RunProgram;
 using TESTING::StartProgram;
 using TESTING::SumDocument;
+using TESTING::UpdatingGoldenFiles;
 using TESTING::WaitForPidFile;
 using TESTING::WORKFOLDERTEST;
 using TESTING::WriteWholeFile;
@@ -66,6 +71,17 @@ protected:
 
 TEST_F(FolderRunTest, TheGoldenSuiteGivesTheSameConsoleAndFilesWithAnyNumberOfJobs) {
     CopySuite();
+    if (UpdatingGoldenFiles()) {
+        RewriteGoldenFile(kGolden / "expected.txt", Run({"-Dravix", "suite", "out", "--jobs=1"}).output);
+        const std::set<std::string> written = FilesBelow(work / "out");
+        for (const std::string& file : written) {
+            std::string text = ReadWholeFile((work / "out" / file).string());
+            RewriteGoldenFile(kGolden / "expected" / file, file == "dravix-summary.html" ? WithoutTimes(text) : text);
+        }
+        for (const std::string& file : FilesBelow(kGolden / "expected")) {
+            if (written.count(file) == 0) RemoveGoldenFile(kGolden / "expected" / file);
+        }
+    }
     const std::string expectedConsole = ReadWholeFile((kGolden / "expected.txt").string());
     const std::set<std::string> expectedFiles = FilesBelow(kGolden / "expected");
     for (const std::string jobs : {"--jobs=1", "--jobs=3", "-j9"}) {
