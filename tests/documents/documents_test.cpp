@@ -69,17 +69,6 @@ PROGRAMOUTCOME RunProgram(const fs::path& aFolder, const std::vector<std::string
     return outcome;
 }
 
-std::vector<std::string> CaseNames() {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(DOCUMENT_CASES_DIR)) {
-        if (entry.is_directory()) {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool IsCaseControlFile(const std::string& aName) {
     return aName == "args" || aName == "expected.txt" || aName == "expected" || aName == "absent" ||
            aName == "requires-zorvant" || aName == "runner" || aName == "expected-stderr.txt";
@@ -132,7 +121,7 @@ TEST_P(DocumentCase, ProducesTheExpectedOutputAndConsoleText) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DocumentCase, testing::ValuesIn(CaseNames()),
+INSTANTIATE_TEST_SUITE_P(Cases, DocumentCase, testing::ValuesIn(DRAVIX::TESTING::FolderNames(DOCUMENT_CASES_DIR)),
                          [](const testing::TestParamInfo<std::string>& aInfo) {
                              std::string name = aInfo.param;
                              for (char& c : name) {

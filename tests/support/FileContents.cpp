@@ -1,5 +1,6 @@
 #include "support/FileContents.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -28,6 +29,17 @@ std::set<std::string> FilesBelow(const std::filesystem::path& aFolder) {
         }
     }
     return files;
+}
+
+std::vector<std::string> FolderNames(const std::filesystem::path& aFolder) {
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(aFolder)) {
+        if (entry.is_directory()) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace TESTING
