@@ -14,13 +14,7 @@
 
 namespace {
 
-using DRAVIX::TESTING::CAUGHTEXCEPTION;
-using DRAVIX::TESTING::CatchException;
-using DRAVIX::TESTING::ClosedPort;
-using DRAVIX::TESTING::Identity;
-using DRAVIX::TESTING::TlsFixture;
-using DRAVIX::TESTING::TlsServerConnection;
-using DRAVIX::TESTING::TlsTestServer;
+using namespace DRAVIX::TESTING;
 
 class TlsLineClientTest : public TlsFixture {};
 

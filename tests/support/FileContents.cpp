@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 
 namespace DRAVIX {
 namespace TESTING {
 
 std::string ReadWholeFile(const std::string& aPath) {
     std::ifstream file(aPath, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 void WriteWholeFile(const std::filesystem::path& aPath, const std::string& aText) {

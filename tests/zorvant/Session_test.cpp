@@ -24,6 +24,7 @@
 #include "platform/StringList.h"
 #include "support/FileContents.h"
 #include "support/GoldenFile.h"
+#include "support/messenger/SessionTimings.h"
 #include "zorvant/ZQMSMessenger.h"
 
 namespace {
@@ -243,18 +244,6 @@ std::string WithSection(const std::string& aText, const std::string& aSection, c
     return text;
 }
 
-ZORVANT::MSMTIMING FastTiming() {
-    ZORVANT::MSMTIMING timing;
-    timing.tWaitStep = std::chrono::milliseconds(100);
-    timing.tReceiveTimeout = std::chrono::milliseconds(2000);
-    timing.tLoginReplyWait = std::chrono::milliseconds(400);
-    timing.tAcknowledgeWait = std::chrono::milliseconds(150);
-    timing.tConnectPause = std::chrono::milliseconds(10);
-    timing.tRetryPause = std::chrono::milliseconds(10);
-    timing.tHttpsTimeout = std::chrono::milliseconds(10000);
-    return timing;
-}
-
 // Starts a server for a test in its own folder below the build folder, kept after the run, with
 // aScript (rules, one per line) as its script file when there is one.
 void StartServer(loopback::Launcher& aServer, const std::string& aName, Lines aFlags, const Lines& aScript = {}) {
@@ -322,7 +311,7 @@ TEST_P(SessionTest, LogAndCommands) {
     std::chrono::milliseconds runTime{0};
     {
         thrZQMSMessenger session(true);
-        ZORVANT::MSMTIMING timing = waits == "production" ? ZORVANT::MSMTIMING() : FastTiming();
+        ZORVANT::MSMTIMING timing = waits == "production" ? ZORVANT::MSMTIMING() : DRAVIX::TESTING::TranscriptTiming();
         const std::string httpsTimeout = transcript.Value("https-timeout-ms");
         if (!httpsTimeout.empty()) timing.tHttpsTimeout = std::chrono::milliseconds(std::stoi(httpsTimeout));
         session.SetTiming(timing);

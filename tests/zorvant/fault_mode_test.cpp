@@ -20,22 +20,14 @@
 #include <vector>
 
 #include "support/FileContents.h"
-#include "support/messenger/FaultModeTiming.h"
 #include "support/messenger/LoopbackServer.h"
 #include "support/messenger/MessageRun.h"
+#include "support/messenger/SessionTimings.h"
 
 namespace {
 
+using namespace DRAVIX::TESTING;
 using Clock = std::chrono::steady_clock;
-using DRAVIX::TESTING::FaultModeTiming;
-using DRAVIX::TESTING::LastCellColours;
-using DRAVIX::TESTING::Lines;
-using DRAVIX::TESTING::LOOPBACKSERVER;
-using DRAVIX::TESTING::ReadWholeFile;
-using DRAVIX::TESTING::RECORD;
-using DRAVIX::TESTING::Spawn;
-using DRAVIX::TESTING::TEMPORARYFOLDER;
-using DRAVIX::TESTING::WriteWholeFile;
 
 constexpr int kRunners = 6;
 constexpr int kRowsPerRunner = 50;
@@ -92,8 +84,8 @@ void Start(RUNNER& aRunner) {
     int pipeEnds[2];
     ASSERT_EQ(0, ::pipe2(pipeEnds, O_CLOEXEC));
     aRunner.pid = Spawn({std::string(DRAVIX_BINARY_DIR) + "/tests/zorvant/msm-fault-runner", "-Dravix",
-                                     scratch / "in.html", scratch / "out.html"},
-                                    aRunner.server.environment, scratch / "stdout.txt", "", pipeEnds[1]);
+                         scratch / "in.html", scratch / "out.html"},
+                        aRunner.server.environment, scratch / "stdout.txt", "", pipeEnds[1]);
     ::close(pipeEnds[1]);
     aRunner.stderrPipe = pipeEnds[0];
     aRunner.sessionStarted = Clock::now();
@@ -206,8 +198,7 @@ TEST(FaultMode, EverySessionEndsInItsBoundsMarksItsCellAndHidesTheCredentials) {
         EXPECT_EQ(kRowsPerRunner, ends);
         sessions += ends;
 
-        const std::vector<std::string> colours = LastCellColours(
-            ReadWholeFile(runner->server.scratch / "out.html"));
+        const std::vector<std::string> colours = LastCellColours(ReadWholeFile(runner->server.scratch / "out.html"));
         EXPECT_EQ(static_cast<std::size_t>(kRowsPerRunner), colours.size());
         for (const std::string& colour : colours) {
             EXPECT_NE("", colour) << "a SendMsg() cell without a mark";

@@ -16,14 +16,7 @@
 
 namespace {
 
-using DRAVIX::TESTING::LastCellColours;
-using DRAVIX::TESTING::Lines;
-using DRAVIX::TESTING::LOOPBACKSERVER;
-using DRAVIX::TESTING::ReadWholeFile;
-using DRAVIX::TESTING::RECORD;
-using DRAVIX::TESTING::RUN;
-using DRAVIX::TESTING::RunZedozov;
-using DRAVIX::TESTING::WriteWholeFile;
+using namespace DRAVIX::TESTING;
 
 const char* const kRight = "#cfffcf";
 const char* const kWrong = "#ffcfcf";

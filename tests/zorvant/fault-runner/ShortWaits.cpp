@@ -1,6 +1,6 @@
 // The runner of the fault-mode test: zedozov's command line and fixtures, with every messenger
 // session taking the test's short waits, set before main runs.
-#include "support/messenger/FaultModeTiming.h"
+#include "support/messenger/SessionTimings.h"
 
 namespace {
 
