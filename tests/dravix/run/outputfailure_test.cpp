@@ -1,5 +1,5 @@
 // The output of a run as a whole program sees it (through a runner built like a team's own,
-// tests/dravix/runner): a write that fails fails the run, in single and in folder runs, and a
+// tests/support/runner): a write that fails fails the run, in single and in folder runs, and a
 // document written over itself survives a run that fails or is killed.
 //
 // A full disk is stood in for by /dev/full and by a file-size limit (ulimit -f, with SIGXFSZ

@@ -1,4 +1,4 @@
-// Folder runs through a runner built like a team's own (tests/dravix/runner): the golden suite in
+// Folder runs through a runner built like a team's own (tests/support/runner): the golden suite in
 // folder-run/ run serially and in parallel, exit codes, shards, a document that hangs, and where
 // outputs may and may not go.
 //

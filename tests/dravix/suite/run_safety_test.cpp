@@ -1,6 +1,6 @@
 // What a run must never do, whatever its input and whatever happens to it: lose a document,
 // report a failure as success, print a line a name has broken or leave a report of another run.
-// Each test runs the test runner (tests/dravix/runner) as a user would.
+// Each test runs the test runner (tests/support/runner) as a user would.
 #include <gtest/gtest.h>
 
 #include <filesystem>
