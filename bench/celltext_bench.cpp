@@ -1,5 +1,5 @@
 // Cell-text conversion (PARSE::HtmlToText) against the step-by-step conversion it replaced
-// (tests/dravix/document/HtmlToTextReference.h), side by side in alternating rounds, so that the
+// (tests/support/HtmlToTextReference.h), side by side in alternating rounds, so that the
 // machine's other load falls on both alike:
 //  - "tags 120 KB": a cell of 40,000 "<b>" tags, where the step-by-step conversion rebuilds
 //    the rest of the text for each tag;
@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "dravix/document/HtmlToTextReference.h"
 #include "dravix/document/Parse.h"
+#include "support/HtmlToTextReference.h"
 
 using namespace DRAVIX;
 
@@ -62,7 +62,7 @@ std::wstring TaggedWords(size_t aLength) {
 // Both conversions over aCell in alternating order, aRounds times; prints one line.
 void Compare(const char* aName, const std::wstring& aCell, int aRepeats, int aRounds, long& aSink) {
     STRING cell(aCell.c_str());
-    if (!PARSE::HtmlToText(cell).IsEqual(DRAVIXTEST::ReferenceHtmlToText(cell))) {
+    if (!PARSE::HtmlToText(cell).IsEqual(DRAVIX::TESTING::ReferenceHtmlToText(cell))) {
         std::fprintf(stderr, "%s: the conversions differ\n", aName);
         std::exit(1);
     }
@@ -71,9 +71,9 @@ void Compare(const char* aName, const std::wstring& aCell, int aRepeats, int aRo
     for (int round = 0; round < aRounds; ++round) {
         if (round % 2 == 0) {
             now.rounds.push_back(Time(PARSE::HtmlToText, cell, aRepeats, aSink));
-            before.rounds.push_back(Time(DRAVIXTEST::ReferenceHtmlToText, cell, aRepeats, aSink));
+            before.rounds.push_back(Time(DRAVIX::TESTING::ReferenceHtmlToText, cell, aRepeats, aSink));
         } else {
-            before.rounds.push_back(Time(DRAVIXTEST::ReferenceHtmlToText, cell, aRepeats, aSink));
+            before.rounds.push_back(Time(DRAVIX::TESTING::ReferenceHtmlToText, cell, aRepeats, aSink));
             now.rounds.push_back(Time(PARSE::HtmlToText, cell, aRepeats, aSink));
         }
     }
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     Compare("tags 120 KB", Tags(120000), 1, rounds, sink);
     {
         STRING cell(TaggedWords(60000).c_str());
-        largestBefore = Time(DRAVIXTEST::ReferenceHtmlToText, cell, 1, sink);
+        largestBefore = Time(DRAVIX::TESTING::ReferenceHtmlToText, cell, 1, sink);
         largestSize = 60000;
     }
     STRING large(TaggedWords(4000000).c_str());

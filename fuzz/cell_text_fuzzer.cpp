@@ -1,5 +1,5 @@
 // Fuzz target: the conversion of a cell's HTML to its plain text (PARSE::HtmlToText), compared
-// with the step-by-step conversion it replaced (tests/dravix/document/HtmlToTextReference.h): for every
+// with the step-by-step conversion it replaced (tests/support/HtmlToTextReference.h): for every
 // input both must give the same text. The input's bytes are read as UTF-8, losslessly, so that
 // the no-break space and the typographic quotes the conversion folds are reachable.
 #include <cstdint>
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "dravix/document/HtmlToTextReference.h"
 #include "dravix/document/Parse.h"
+#include "support/HtmlToTextReference.h"
 #include "tools/Charset.h"
 #include "tools/Utf8.h"
 
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     std::wstring wide = DRAVIX::DecodeText(DRAVIX::TEXTENCODING::UTF8, reinterpret_cast<const char*>(aData), aSize);
     DRAVIX::STRING cell(wide.c_str());
     DRAVIX::STRING converted = DRAVIX::PARSE::HtmlToText(cell);
-    DRAVIX::STRING expected = DRAVIXTEST::ReferenceHtmlToText(cell);
+    DRAVIX::STRING expected = DRAVIX::TESTING::ReferenceHtmlToText(cell);
     if (!converted.IsEqual(expected)) {
         std::string shown = DRAVIX::EncodeUtf8(converted.GetBuffer(), static_cast<size_t>(converted.Length()),
                                                DRAVIX::UTF8MODE::LOSSLESS);

@@ -11,6 +11,9 @@
 //   anything else   input files, copied into the working folder before the run; each is
 //                   given the same modification time (kInputModified), so that a document
 //                   that shows its input's time reads the same on every checkout
+// With DRAVIX_UPDATE_GOLDEN=1 the expected files a case has (expected.txt, expected-stderr.txt
+// and those below expected/) are rewritten from the run instead (support/GoldenFile.h); an output
+// that a case should newly expect is added to its expected/ folder by hand.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,13 +23,17 @@
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
+
+#include "support/FileContents.h"
+#include "support/GoldenFile.h"
+#include "support/ProgramTestHelper.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using DRAVIX::TESTING::ExpectGoldenFile;
+using DRAVIX::TESTING::PROGRAMOUTCOME;
 
 // 2024-03-05 14:07:08 UTC.
 const time_t kInputModified = 1709647628;
@@ -40,12 +47,7 @@ void SetInputTimes(const fs::path& aPath) {
     }
 }
 
-std::string ReadFile(const fs::path& aPath) {
-    std::ifstream file(aPath, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+std::string ReadFile(const fs::path& aPath) { return DRAVIX::TESTING::ReadWholeFile(aPath.string()); }
 
 std::vector<std::string> Words(const std::string& aText) {
     std::vector<std::string> words;
@@ -57,56 +59,14 @@ std::vector<std::string> Words(const std::string& aText) {
     return words;
 }
 
-// Runs aProgram (zedozov unless given) in aFolder with the given arguments; returns its standard
-// output. Standard error goes to aErrorFile when one is given.
-std::string RunProgram(const fs::path& aFolder, const std::vector<std::string>& aArguments,
-                       const std::string& aProgram = ZEDOZOV_PATH, const fs::path& aErrorFile = fs::path()) {
-    int pipeEnds[2];
-    EXPECT_EQ(0, pipe(pipeEnds));
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(aFolder.c_str()) != 0) {
-            _exit(126);
-        }
-        if (!aErrorFile.empty() && freopen(aErrorFile.c_str(), "w", stderr) == nullptr) {
-            _exit(125);
-        }
-        dup2(pipeEnds[1], 1);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        std::vector<char*> argv;
-        static char program[] = "zedozov";
-        argv.push_back(program);
-        for (const std::string& argument : aArguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(aProgram.c_str(), argv.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    std::string output;
-    char buffer[4096];
-    ssize_t count;
-    while ((count = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
-        output.append(buffer, static_cast<size_t>(count));
-    }
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    return output;
-}
-
-std::vector<std::string> CaseNames() {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(DOCUMENT_CASES_DIR)) {
-        if (entry.is_directory()) {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+// Runs aProgram (zedozov unless given) in aFolder with the given arguments, which must end with
+// exit status 0. Every program is named "zedozov", as a user starts it, since the usage text
+// shows the name.
+PROGRAMOUTCOME RunProgram(const fs::path& aFolder, const std::vector<std::string>& aArguments,
+                          const std::string& aProgram = ZEDOZOV_PATH) {
+    PROGRAMOUTCOME outcome = DRAVIX::TESTING::RunProgram(aProgram, aArguments, aFolder.string(), {}, 0, "zedozov");
+    EXPECT_EQ(0, outcome.exitCode);
+    return outcome;
 }
 
 bool IsCaseControlFile(const std::string& aName) {
@@ -137,11 +97,10 @@ TEST_P(DocumentCase, ProducesTheExpectedOutputAndConsoleText) {
     if (fs::exists(source / "runner")) {
         program = (fs::path(DOCUMENT_RUNNER_DIR) / Words(ReadFile(source / "runner")).at(0)).string();
     }
-    const fs::path errors = fs::path(DOCUMENT_WORK_DIR) / (GetParam() + ".stderr");
-    std::string console = RunProgram(work, Words(ReadFile(source / "args")), program, errors);
-    EXPECT_EQ(ReadFile(source / "expected.txt"), console);
+    const PROGRAMOUTCOME run = RunProgram(work, Words(ReadFile(source / "args")), program);
+    ExpectGoldenFile(source / "expected.txt", run.output);
     if (fs::exists(source / "expected-stderr.txt")) {
-        EXPECT_EQ(ReadFile(source / "expected-stderr.txt"), ReadFile(errors));
+        ExpectGoldenFile(source / "expected-stderr.txt", run.error);
     }
 
     const fs::path expected = source / "expected";
@@ -152,7 +111,7 @@ TEST_P(DocumentCase, ProducesTheExpectedOutputAndConsoleText) {
             }
             fs::path relative = fs::relative(entry.path(), expected);
             ASSERT_TRUE(fs::exists(work / relative)) << relative;
-            EXPECT_EQ(ReadFile(entry.path()), ReadFile(work / relative)) << relative;
+            ExpectGoldenFile(entry.path(), ReadFile(work / relative));
         }
     }
     if (fs::exists(source / "absent")) {
@@ -162,7 +121,7 @@ TEST_P(DocumentCase, ProducesTheExpectedOutputAndConsoleText) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DocumentCase, testing::ValuesIn(CaseNames()),
+INSTANTIATE_TEST_SUITE_P(Cases, DocumentCase, testing::ValuesIn(DRAVIX::TESTING::FolderNames(DOCUMENT_CASES_DIR)),
                          [](const testing::TestParamInfo<std::string>& aInfo) {
                              std::string name = aInfo.param;
                              for (char& c : name) {
@@ -191,7 +150,7 @@ TEST(LargeDocument, IsMarkedLikeEachOfItsTables) {
     fs::remove_all(work);
     fs::create_directories(work);
     std::ofstream(work / "one.html", std::ios::binary) << head << table << tail;
-    std::string oneConsole = RunProgram(work, {"-Dravix", "one.html", "one-out.html"});
+    std::string oneConsole = RunProgram(work, {"-Dravix", "one.html", "one-out.html"}).output;
     std::string one = ReadFile(work / "one-out.html");
     ASSERT_EQ(0u, one.find(head));
     ASSERT_EQ(one.size() - tail.size(), one.rfind(tail));
@@ -207,7 +166,7 @@ TEST(LargeDocument, IsMarkedLikeEachOfItsTables) {
         }
         many << tail;
     }
-    std::string manyConsole = RunProgram(work, {"-Dravix", "many.html", "many-out.html"});
+    std::string manyConsole = RunProgram(work, {"-Dravix", "many.html", "many-out.html"}).output;
     std::string expected = head;
     expected.reserve(head.size() + copies * marked.size() + tail.size());
     for (size_t i = 0; i < copies; ++i) {

@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "platform/PlatformException.h"
-#include "platform/TlsFixture.h"
+#include "support/CatchException.h"
+#include "support/tls/TlsFixture.h"
 
 namespace {
 
-using testtls::TlsServerConnection;
-using testtls::TlsTestServer;
+using namespace DRAVIX::TESTING;
 
 class HttpsGetTest : public TlsFixture {
 protected:
     // A server that records each request head and answers with the given raw response.
-    std::unique_ptr<TlsTestServer> Serve(const testtls::Identity& identity, std::string response) {
+    std::unique_ptr<TlsTestServer> Serve(const Identity& identity, std::string response) {
         return std::make_unique<TlsTestServer>(identity, [this, response](TlsServerConnection& connection) {
             std::vector<std::string> head = connection.ReadHead();
             {
@@ -116,7 +116,7 @@ TEST_F(HttpsGetTest, InterimResponseHeadersAreNotKept) {
 
 struct FailureCase {
     const char* name;
-    testtls::Identity (*identity)();
+    Identity (*identity)();
     const char* reason;
 };
 
@@ -125,12 +125,9 @@ class HttpsGetFailure : public HttpsGetTest, public testing::WithParamInterface<
 TEST_P(HttpsGetFailure, ThrowsPlatformExceptionWithCurlsMessage) {
     auto server = Serve(GetParam().identity(), "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
     platform::HttpsGet client;
-    try {
-        client.Get(Url(*server));
-        FAIL() << "no exception";
-    } catch (const platform::Exception& exception) {
-        EXPECT_NE(exception.Message().find(GetParam().reason), std::string::npos) << exception.Message();
-    }
+    const CAUGHTEXCEPTION caught = CatchException<platform::Exception>([&] { client.Get(Url(*server)); });
+    ASSERT_TRUE(caught.thrown);
+    EXPECT_NE(caught.Text().find(GetParam().reason), std::string::npos) << caught.Text();
     EXPECT_EQ(client.ResponseCode(), 0);
     EXPECT_EQ(client.ResponseHeaderText(), "");
 }
@@ -143,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HttpsGetTest, RefusedConnectionThrows) {
     platform::HttpsGet client;
-    const testtls::ClosedPort closed;
+    const ClosedPort closed;
     EXPECT_THROW(client.Get("https://127.0.0.1:" + std::to_string(closed.Number()) + "/rdr/pprdr.asp"),
                  platform::Exception);
 }
@@ -152,12 +149,10 @@ TEST_F(HttpsGetTest, SilentServerMakesTheGetTimeOut) {
     TlsTestServer server(LoopbackIdentity(), [](TlsServerConnection& connection) { connection.ReadAll(); });
     platform::HttpsGet client;
     client.SetTimeout(std::chrono::milliseconds(300));
-    try {
-        client.Get("https://127.0.0.1:" + std::to_string(server.Port()) + "/");
-        FAIL() << "no exception";
-    } catch (const platform::Exception& exception) {
-        EXPECT_NE(exception.Message().find("timed out"), std::string::npos) << exception.Message();
-    }
+    const CAUGHTEXCEPTION caught = CatchException<platform::Exception>(
+        [&] { client.Get("https://127.0.0.1:" + std::to_string(server.Port()) + "/"); });
+    ASSERT_TRUE(caught.thrown);
+    EXPECT_NE(caught.Text().find("timed out"), std::string::npos) << caught.Text();
 }
 
 // A reply beyond any limit fails the GET with a message that says which, instead of being
@@ -180,13 +175,8 @@ TEST_F(HttpsGetTest, RefusesAReplyBeyondItsLimits) {
         auto server = Serve(LoopbackIdentity(), row.response);
         platform::HttpsGet client;
         client.SetMaxBodySize(1000);
-        std::string message = "(no exception)";
-        try {
-            client.Get(Url(*server));
-        } catch (const platform::Exception& exception) {
-            message = exception.Message();
-        }
-        EXPECT_EQ(message, row.message) << row.name;
+        EXPECT_EQ(CatchException<platform::Exception>([&] { client.Get(Url(*server)); }).Text(), row.message)
+            << row.name;
         EXPECT_EQ(client.ResponseCode(), 0) << row.name;
     }
     // Exactly 1000 header lines (999 fillers and the length) and a body of the largest size pass.

@@ -13,9 +13,14 @@
 #include <vector>
 
 #include "platform/PlatformException.h"
-#include "platform/support/TestTls.h"
+#include "support/CatchException.h"
+#include "support/TemporaryFolder.h"
 
 namespace {
+
+using DRAVIX::TESTING::CAUGHTEXCEPTION;
+using DRAVIX::TESTING::CatchException;
+using DRAVIX::TESTING::TEMPORARYFOLDER;
 
 struct LoadCase {
     const char* name;
@@ -28,7 +33,7 @@ class StringListLoad : public testing::TestWithParam<LoadCase> {};
 
 TEST_P(StringListLoad, SplitsLinesAndJoinsThemWithCrLf) {
     const LoadCase& row = GetParam();
-    testtls::TemporaryDirectory directory;
+    TEMPORARYFOLDER directory;
     platform::StringList list;
     list.Add("left over from before");
     list.LoadFromFile(directory.WriteFile("message.txt", row.content));
@@ -52,19 +57,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 TEST(StringList, MissingFileThrowsPlatformException) {
-    testtls::TemporaryDirectory directory;
+    TEMPORARYFOLDER directory;
     const std::string name = directory.Path() + "/missing.txt";
     platform::StringList list;
-    try {
-        list.LoadFromFile(name);
-        FAIL() << "no exception";
-    } catch (const platform::Exception& exception) {
-        EXPECT_EQ(exception.Message().rfind("Cannot open file \"" + name + "\". ", 0), 0u) << exception.Message();
-    }
+    const CAUGHTEXCEPTION caught = CatchException<platform::Exception>([&] { list.LoadFromFile(name); });
+    ASSERT_TRUE(caught.thrown);
+    EXPECT_EQ(caught.Text().rfind("Cannot open file \"" + name + "\". ", 0), 0u) << caught.Text();
 }
 
 TEST(StringList, DirectoryCannotBeLoaded) {
-    testtls::TemporaryDirectory directory;
+    TEMPORARYFOLDER directory;
     platform::StringList list;
     EXPECT_THROW(list.LoadFromFile(directory.Path()), platform::Exception);
 }
@@ -73,7 +75,7 @@ TEST(StringList, DirectoryCannotBeLoaded) {
 // device that never ends, a FIFO (which would block the open until a writer came), a file one
 // byte too large. A file of exactly the size is read.
 TEST(StringList, RefusesWhatIsNotARegularFileOfAtMostTheGivenSize) {
-    testtls::TemporaryDirectory directory;
+    TEMPORARYFOLDER directory;
     const std::string fifo = directory.Path() + "/fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string large = directory.WriteFile("large.txt", std::string(1001, 'x'));
@@ -97,13 +99,7 @@ TEST(StringList, RefusesWhatIsNotARegularFileOfAtMostTheGivenSize) {
     for (const auto& row : kRows) {
         platform::StringList list;
         list.Add("kept");
-        std::string message = "(no exception)";
-        try {
-            list.LoadFromFile(row.name, 1000);
-        } catch (const platform::Exception& exception) {
-            message = exception.Message();
-        }
-        EXPECT_EQ(message, row.message);
+        EXPECT_EQ(CatchException<platform::Exception>([&] { list.LoadFromFile(row.name, 1000); }).Text(), row.message);
         EXPECT_EQ(list.Lines(), std::vector<std::string>{"kept"}) << row.name;
     }
     done.set_value();
@@ -114,7 +110,7 @@ TEST(StringList, RefusesWhatIsNotARegularFileOfAtMostTheGivenSize) {
 }
 
 TEST(FileExists, TrueOnlyForFiles) {
-    testtls::TemporaryDirectory directory;
+    TEMPORARYFOLDER directory;
     const std::string file = directory.WriteFile("present.txt", "x");
     EXPECT_TRUE(platform::FileExists(file));
     EXPECT_FALSE(platform::FileExists(directory.Path() + "/absent.txt"));

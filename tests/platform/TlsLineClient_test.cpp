@@ -9,23 +9,14 @@
 #include <vector>
 
 #include "platform/PlatformException.h"
-#include "platform/TlsFixture.h"
+#include "support/CatchException.h"
+#include "support/tls/TlsFixture.h"
 
 namespace {
 
-using testtls::TlsServerConnection;
-using testtls::TlsTestServer;
+using namespace DRAVIX::TESTING;
 
 class TlsLineClientTest : public TlsFixture {};
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const platform::Exception& exception) {
-        return exception.Message();
-    }
-    return "(no exception)";
-}
 
 TEST_F(TlsLineClientTest, WritesAndReadsLinesOverAVerifiedConnection) {
     const std::vector<std::string> request = {
@@ -53,7 +44,7 @@ TEST_F(TlsLineClientTest, WritesAndReadsLinesOverAVerifiedConnection) {
         for (int i = 0; i < 4; ++i) {
             replies.push_back(client.ReadLine());
         }
-        afterLastLine = MessageOf([&] { client.ReadLine(); });
+        afterLastLine = CatchException<platform::Exception>([&] { client.ReadLine(); }).Text();
     }
     EXPECT_EQ(received, std::vector<std::string>(request.begin(), request.end() - 1));
     EXPECT_EQ(replies, (std::vector<std::string>{
@@ -79,7 +70,7 @@ TEST_F(TlsLineClientTest, RefusesALineLongerThanTheLimit) {
         platform::TlsLineClient client;
         client.Connect("127.0.0.1", server.Port());
         line = client.ReadLine();
-        tooLong = MessageOf([&] { client.ReadLine(); });
+        tooLong = CatchException<platform::Exception>([&] { client.ReadLine(); }).Text();
         EXPECT_FALSE(client.Connected());
     }
     {
@@ -92,7 +83,7 @@ TEST_F(TlsLineClientTest, RefusesALineLongerThanTheLimit) {
         platform::TlsLineClient client;
         client.SetMaxLineLength(100);
         client.Connect("127.0.0.1", server.Port());
-        endless = MessageOf([&] { client.ReadLine(); });
+        endless = CatchException<platform::Exception>([&] { client.ReadLine(); }).Text();
     }
     EXPECT_EQ(line, longest);
     EXPECT_EQ(tooLong, "Line longer than 65536 bytes.");
@@ -115,7 +106,7 @@ TEST_F(TlsLineClientTest, ALineThatTricklesInTimesOutAsAWhole) {
         platform::TlsLineClient client;
         client.SetTimeout(std::chrono::milliseconds(500));
         client.Connect("127.0.0.1", server.Port());
-        message = MessageOf([&] { client.ReadLine(); });
+        message = CatchException<platform::Exception>([&] { client.ReadLine(); }).Text();
         client.Disconnect();
     }
     EXPECT_EQ(message, "Read timed out.");
@@ -136,12 +127,12 @@ TEST_F(TlsLineClientTest, TheDeadlineEndsAnExchangeOfManyLines) {
         client.SetTimeout(std::chrono::milliseconds(1000));
         client.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
         client.Connect("127.0.0.1", server.Port());
-        message = MessageOf([&] {
+        message = CatchException<platform::Exception>([&] {
             for (;;) {
                 client.ReadLine();
                 ++lines;
             }
-        });
+        }).Text();
         client.Disconnect();
     }
     EXPECT_EQ(message, "Read timed out.");
@@ -151,7 +142,7 @@ TEST_F(TlsLineClientTest, TheDeadlineEndsAnExchangeOfManyLines) {
 
 struct RefusedCase {
     const char* name;
-    testtls::Identity (*identity)();
+    Identity (*identity)();
     const char* reason;
 };
 
@@ -163,7 +154,7 @@ TEST_P(TlsLineClientRefusal, HandshakeFailsWithOpenSslReason) {
     {
         TlsTestServer server(GetParam().identity(), [](TlsServerConnection&) {});
         platform::TlsLineClient client;
-        message = MessageOf([&] { client.Connect("127.0.0.1", server.Port()); });
+        message = CatchException<platform::Exception>([&] { client.Connect("127.0.0.1", server.Port()); }).Text();
         EXPECT_FALSE(client.Connected());
         // The client must be gone before the server stops waiting for the handshake to end.
         client.Disconnect();
@@ -189,9 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TlsLineClientTest, RefusedConnectionNamesTheSystemReason) {
     platform::TlsLineClient client;
-    const testtls::ClosedPort closed;
+    const ClosedPort closed;
     const std::uint16_t port = closed.Number();
-    EXPECT_EQ(MessageOf([&] { client.Connect("127.0.0.1", port); }),
+    EXPECT_EQ(CatchException<platform::Exception>([&] { client.Connect("127.0.0.1", port); }).Text(),
               "Could not connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused");
 }
 
@@ -200,7 +191,7 @@ TEST_F(TlsLineClientTest, SilentServerMakesTheReadTimeOut) {
     platform::TlsLineClient client;
     client.SetTimeout(std::chrono::milliseconds(200));
     client.Connect("127.0.0.1", server.Port());
-    EXPECT_EQ(MessageOf([&] { client.ReadLine(); }), "Read timed out.");
+    EXPECT_EQ(CatchException<platform::Exception>([&] { client.ReadLine(); }).Text(), "Read timed out.");
 }
 
 TEST_F(TlsLineClientTest, WritingToAClosedPeerThrowsInsteadOfRaisingSigpipe) {
@@ -211,16 +202,12 @@ TEST_F(TlsLineClientTest, WritingToAClosedPeerThrowsInsteadOfRaisingSigpipe) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const std::string chunk(16384, 'p');
-    bool threw = false;
-    for (int i = 0; i < 200 && !threw; ++i) {
-        try {
-            client.WriteLine(chunk);
-        } catch (const platform::Exception& exception) {
-            threw = true;
-            EXPECT_EQ(exception.Message().rfind("Write to 127.0.0.1:", 0), 0u) << exception.Message();
-        }
+    CAUGHTEXCEPTION caught;
+    for (int i = 0; i < 200 && !caught.thrown; ++i) {
+        caught = CatchException<platform::Exception>([&] { client.WriteLine(chunk); });
     }
-    EXPECT_TRUE(threw);
+    ASSERT_TRUE(caught.thrown);
+    EXPECT_EQ(caught.Text().rfind("Write to 127.0.0.1:", 0), 0u) << caught.Text();
 }
 
 TEST_F(TlsLineClientTest, SharedContextMayBeReleasedBeforeTheClient) {
@@ -239,8 +226,8 @@ TEST_F(TlsLineClientTest, SharedContextMayBeReleasedBeforeTheClient) {
 
 TEST_F(TlsLineClientTest, UseWithoutConnectionThrows) {
     platform::TlsLineClient client;
-    EXPECT_EQ(MessageOf([&] { client.WriteLine("x"); }), "Not connected.");
-    EXPECT_EQ(MessageOf([&] { client.ReadLine(); }), "Not connected.");
+    EXPECT_EQ(CatchException<platform::Exception>([&] { client.WriteLine("x"); }).Text(), "Not connected.");
+    EXPECT_EQ(CatchException<platform::Exception>([&] { client.ReadLine(); }).Text(), "Not connected.");
     client.Disconnect();
     EXPECT_FALSE(client.Connected());
 }

@@ -1,5 +1,5 @@
-// Small helpers for the cell-binding tests: running code that is expected to throw a
-// framework exception and reading its reason as plain text, and tables of parse cases.
+// Tables of parse cases for the cell-binding tests: which cell texts a field of a type takes,
+// and what it stores.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,41 +8,11 @@
 #include <string>
 
 #include "dravix/binding/FitField.h"
-#include "support/EngineTestHelper.h"
-#include "tools/Exception.h"
-#include "tools/Failure.h"
+#include "support/CatchException.h"
+#include "support/StringForms.h"
 
 namespace DRAVIX {
 namespace TESTING {
-
-// Runs aAction and returns the reason of the EXCEPTION it throws (deleting it), or
-// "<no exception>" when it returns normally.
-template <class ACTION>
-std::string ReasonOf(ACTION aAction) {
-    try {
-        aAction();
-    } catch (EXCEPTION* e) {
-        std::string reason = Narrow(e->GetReason());
-        delete e;
-        return reason;
-    }
-    return "<no exception>";
-}
-
-// As ReasonOf, but also returns the exception's class name in aName.
-template <class ACTION>
-std::string ReasonOf(ACTION aAction, std::string& aName) {
-    aName = "<none>";
-    try {
-        aAction();
-    } catch (EXCEPTION* e) {
-        aName = e->GetName();
-        std::string reason = Narrow(e->GetReason());
-        delete e;
-        return reason;
-    }
-    return "<no exception>";
-}
 
 // One cell text for a field of type T: whether it parses, and into what.
 template <class T>
@@ -62,13 +32,12 @@ void ExpectParsing(std::initializer_list<PARSEROW<T>> aRows, T aUntouched) {
         T variable = aUntouched;
         FITFIELD<T> field{RUNTIMEADAPTER()};
         field.BindVariable(&variable);
-        std::string name;
-        std::string reason = ReasonOf([&] { field.WriteToFixtureVar(Wide(row.text)); }, name);
+        const CAUGHTEXCEPTION caught = CatchException([&] { field.WriteToFixtureVar(Wide(row.text)); });
         if (row.parses) {
-            EXPECT_EQ("<no exception>", reason);
+            EXPECT_FALSE(caught.thrown) << caught.Text();
             EXPECT_TRUE(FIELDCONVERSION<T>::Equal(row.value, variable)) << variable;
         } else {
-            EXPECT_EQ("PARSEEXCEPTION", name);
+            EXPECT_EQ("PARSEEXCEPTION", caught.name);
             EXPECT_TRUE(FIELDCONVERSION<T>::Equal(aUntouched, variable)) << variable;
         }
     }

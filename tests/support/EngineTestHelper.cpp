@@ -20,19 +20,6 @@ std::string PrintTree(PTR<PARSE>& aTree) {
     return Narrow(writer.GetString());
 }
 
-std::string Narrow(const STRING& aText) {
-    std::string text;
-    const wchar_t* buffer = aText.GetBuffer();
-    for (int i = 0; i < aText.Length(); ++i) {
-        text += static_cast<char>(buffer[i]);
-    }
-    return text;
-}
-
-STRING Wide(const std::string& aText) {
-    return STRING(aText.c_str());
-}
-
 PTR<PARSE> Cell(const std::string& aBody) {
     return PTR<PARSE>(new PARSE(STRING("td"), Wide(aBody), PTR<PARSE>(), PTR<PARSE>()));
 }

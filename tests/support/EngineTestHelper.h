@@ -1,10 +1,11 @@
 // Helpers shared by the engine tests: parsing a document text into a table tree, printing a
-// tree back, and converting between STRING and std::string for readable assertions.
+// tree back, and making a single cell. The string forms the engine tests compare come with it.
 #pragma once
 
 #include <string>
 
 #include "dravix/document/Parse.h"
+#include "support/StringForms.h"
 #include "tools/Ptr.h"
 #include "tools/String.h"
 
@@ -16,9 +17,6 @@ PTR<PARSE> ParseTables(const std::string& aText);
 
 // Prints the whole tree (with its following siblings) as text.
 std::string PrintTree(PTR<PARSE>& aTree);
-
-std::string Narrow(const STRING& aText);
-STRING Wide(const std::string& aText);
 
 // A fresh single cell "<td>aBody</td>".
 PTR<PARSE> Cell(const std::string& aBody);

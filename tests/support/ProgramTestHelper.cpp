@@ -1,5 +1,7 @@
 #include "support/ProgramTestHelper.h"
 
+#include "support/FileContents.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,7 +31,7 @@ std::string ReadStream(FILE* aFile) {
 PROGRAMOUTCOME RunProgram(const std::string& aProgram, const std::vector<std::string>& aArguments,
                           const std::string& aFolder,
                           const std::vector<std::pair<std::string, std::string>>& aEnvironment,
-                          unsigned long aAddressSpace) {
+                          unsigned long aAddressSpace, const std::string& aProgramName) {
     // Files rather than pipes: the program may write much to both without anyone reading.
     FILE* output = tmpfile();
     FILE* error = tmpfile();
@@ -50,7 +52,7 @@ PROGRAMOUTCOME RunProgram(const std::string& aProgram, const std::vector<std::st
         dup2(fileno(output), 1);
         dup2(fileno(error), 2);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(aProgram.c_str()));
+        argv.push_back(const_cast<char*>(aProgramName.empty() ? aProgram.c_str() : aProgramName.c_str()));
         for (const std::string& argument : aArguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));
         }
@@ -107,13 +109,6 @@ bool EndsSoon(pid_t aProcess) {
         usleep(50000);
     }
     return false;
-}
-
-std::string ReadWholeFile(const std::string& aPath) {
-    std::ifstream file(aPath, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 }  // namespace TESTING

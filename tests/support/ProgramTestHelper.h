@@ -21,11 +21,12 @@ struct PROGRAMOUTCOME {
 
 // Runs aProgram with aArguments (after the program name) in the folder aFolder, with the
 // environment variables aEnvironment set on top of this process's and, when aAddressSpace is not
-// 0, at most that many bytes of address space.
+// 0, at most that many bytes of address space. The program is given aProgramName as its name
+// (argv[0]), or aProgram when that is empty, as a shell gives the path it ran.
 PROGRAMOUTCOME RunProgram(const std::string& aProgram, const std::vector<std::string>& aArguments,
                           const std::string& aFolder,
                           const std::vector<std::pair<std::string, std::string>>& aEnvironment = {},
-                          unsigned long aAddressSpace = 0);
+                          unsigned long aAddressSpace = 0, const std::string& aProgramName = "");
 
 // Starts aProgram with aArguments in the folder aFolder, its standard output and error going
 // nowhere, and returns at once with its process id. The caller reaps it.
@@ -40,9 +41,6 @@ pid_t WaitForPidFile(const std::string& aPidFile);
 // is reaped by whoever adopts it (or, in a container whose first process reaps nothing, is left a
 // zombie), so a zombie counts as ended.
 bool EndsSoon(pid_t aProcess);
-
-// The whole content of a file, empty when it cannot be read.
-std::string ReadWholeFile(const std::string& aPath);
 
 // A test with a fresh folder of its own under aFolder in the build tree, named after the test;
 // the folder is kept when the test fails, so what the program left can be looked at.

@@ -3,12 +3,12 @@
 
 #include "tools/BufferedFileReader.h"
 #include "tools/Charset.h"
-#include "tools/throw_check.h"
+#include "support/CatchException.h"
 
 namespace DRAVIX {
 namespace {
 
-using testing::CatchException;
+using TESTING::CatchException;
 
 unsigned int DecodeOne(CHARSET& aCharset, unsigned char aByte) {
     void* state = aCharset.open != nullptr ? aCharset.open(aCharset) : nullptr;

@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "throw_check.h"
+#include "support/CatchException.h"
+#include "support/StringForms.h"
 #include "tools/DynArray.h"
 #include "tools/RefCounted.h"
 #include "tools/SLink.h"
 #include "tools/String.h"
 
 using namespace DRAVIX;
-using DRAVIX::testing::CatchException;
-using DRAVIX::testing::Text;
+using DRAVIX::TESTING::CatchException;
+using DRAVIX::TESTING::Text;
 
 namespace {
 

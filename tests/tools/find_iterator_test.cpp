@@ -13,13 +13,14 @@
 #include "tools/FindIterator.h"
 #include "tools/Ptr.h"
 #include "tools/SplitPath.h"
-#include "tools/throw_check.h"
+#include "support/CatchException.h"
+#include "support/StringForms.h"
 
 namespace DRAVIX {
 namespace {
 
-using testing::CatchException;
-using testing::Text;
+using TESTING::CatchException;
+using TESTING::Text;
 
 class FindIterator : public ::testing::Test {
 protected:

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "throw_check.h"
+#include "support/CatchException.h"
+#include "support/StringForms.h"
 #include "tools/Assert.h"
 #include "tools/Failure.h"
 #include "tools/Ptr.h"
@@ -12,8 +13,8 @@
 #include "tools/Value.h"
 
 using namespace DRAVIX;
-using DRAVIX::testing::CatchException;
-using DRAVIX::testing::Text;
+using DRAVIX::TESTING::CatchException;
+using DRAVIX::TESTING::Text;
 
 // This test program supplies its own allocation hooks, as a host program may: they count the
 // calls and fill new storage with a pattern, so that missing zero-filling shows.

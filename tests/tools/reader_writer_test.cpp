@@ -12,13 +12,14 @@
 #include "tools/BufferedFileReader.h"
 #include "tools/FileWriter.h"
 #include "tools/StringWriter.h"
-#include "tools/throw_check.h"
+#include "support/CatchException.h"
+#include "support/StringForms.h"
 
 namespace DRAVIX {
 namespace {
 
-using testing::CatchException;
-using testing::Text;
+using TESTING::CatchException;
+using TESTING::Text;
 
 class Files : public ::testing::Test {
 protected:

@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/CatchException.h"
+#include "support/StringForms.h"
 #include "tools/Exception.h"
 
 using namespace DRAVIX;
+using DRAVIX::TESTING::Text;
 
 namespace {
 
@@ -18,8 +20,6 @@ DYNARRAY<STRING> Pieces(std::initializer_list<const wchar_t*> aPieces) {
   for (const wchar_t* piece : aPieces) pattern.Add(STRING(piece));
   return pattern;
 }
-
-std::wstring Text(const STRING& aString) { return std::wstring(aString.GetBuffer()); }
 
 std::wstring Replace(const std::wstring& aText, std::initializer_list<const wchar_t*> aPieces,
                      const wchar_t* aReplacement, bool aDotMatchesNewline) {
@@ -224,14 +224,10 @@ TEST(RegexReplaceAll, MalformedPiecesFailTheAssertion) {
     SCOPED_TRACE(row.what);
     DYNARRAY<STRING> pattern;
     for (const wchar_t* piece : row.pieces) pattern.Add(STRING(piece));
-    try {
-      RegexReplaceAll(STRING(L"ab"), pattern, STRING(L"X"), false);
-      ADD_FAILURE() << "no exception";
-    } catch (EXCEPTION* exception) {
-      std::unique_ptr<EXCEPTION> owned(exception);
-      EXPECT_EQ(Text(exception->GetReason()).rfind(L"AssertIsTrue failed:  *aPattern, line ", 0), 0u)
-          << exception->GetReason().GetBuffer();
-    }
+    const TESTING::CAUGHTEXCEPTION caught =
+        TESTING::CatchException([&] { RegexReplaceAll(STRING(L"ab"), pattern, STRING(L"X"), false); });
+    ASSERT_TRUE(caught.thrown);
+    EXPECT_EQ(caught.reason.rfind(L"AssertIsTrue failed:  *aPattern, line ", 0), 0u) << caught.Text();
   }
 }
 

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "throw_check.h"
+#include "support/CatchException.h"
+#include "support/StringForms.h"
 #include "tools/CaseTable.h"
 #include "tools/String.h"
 #include "tools/TextSearch.h"
 
 using namespace DRAVIX;
-using DRAVIX::testing::CatchException;
-using DRAVIX::testing::Text;
+using DRAVIX::TESTING::CatchException;
+using DRAVIX::TESTING::Text;
 
 namespace {
 

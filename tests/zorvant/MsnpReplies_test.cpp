@@ -8,19 +8,12 @@
 #include <vector>
 
 #include "platform/PlatformException.h"
+#include "support/CatchException.h"
 
 namespace {
 
 using namespace ZORVANT;
-
-std::string Failure(const std::function<void()>& aAction) {
-    try {
-        aAction();
-    } catch (const platform::Exception& e) {
-        return e.Message();
-    }
-    return "";
-}
+using DRAVIX::TESTING::CatchException;
 
 TEST(MsnpReplies, AddressOfARedirectOrASwitchboardReply) {
     const struct {
@@ -44,7 +37,8 @@ TEST(MsnpReplies, AddressOfARedirectOrASwitchboardReply) {
     };
     for (const auto& row : kRows) {
         MSNPADDRESS address;
-        EXPECT_EQ(row.failure, Failure([&] { address = XfrAddress(row.reply); })) << row.reply;
+        EXPECT_EQ(row.failure,
+                  CatchException<platform::Exception>([&] { address = XfrAddress(row.reply); }).Text()) << row.reply;
         if (!row.failure.empty()) continue;
         EXPECT_EQ(row.host, address.host) << row.reply;
         EXPECT_EQ(row.port, address.port) << row.reply;
@@ -54,7 +48,8 @@ TEST(MsnpReplies, AddressOfARedirectOrASwitchboardReply) {
 TEST(MsnpReplies, ChallengeIsTheFifthFieldBeforeItsCr) {
     EXPECT_EQ("lc=1033,id=507", ChallengeOf("USR 2 TWN S lc=1033,id=507\r\n"));
     EXPECT_EQ("", ChallengeOf("USR 2 TWN S \r\n"));
-    EXPECT_EQ("Error paring Challenge Auth Key!", Failure([] { ChallengeOf("USR 2 TWN S\r\n"); }));
+    EXPECT_EQ("Error paring Challenge Auth Key!",
+              CatchException<platform::Exception>([] { ChallengeOf("USR 2 TWN S\r\n"); }).Text());
 }
 
 TEST(MsnpReplies, CookieAndWhereAReplyShowsIt) {

@@ -2,7 +2,8 @@
 // session-transcripts/ (README.md there gives the format). Each scenario runs on a fresh server
 // with its own flags and script; every log line of the session and every command the server
 // received is compared with the transcript, and every line is scanned for the tickets and
-// cookies the server issued and for the password.
+// cookies the server issued and for the password. With DRAVIX_UPDATE_GOLDEN=1 a [log] or
+// [commands] section that differs is rewritten from the run instead (support/GoldenFile.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,9 @@
 #include "msgr-loopback/RecordLog.h"
 #include "platform/MessageWindow.h"
 #include "platform/StringList.h"
+#include "support/FileContents.h"
+#include "support/GoldenFile.h"
+#include "support/messenger/SessionTimings.h"
 #include "zorvant/ZQMSMessenger.h"
 
 namespace {
@@ -171,15 +175,23 @@ std::string WithPlaceholders(std::string aLine, const std::map<std::string, std:
     return aLine;
 }
 
-std::string AsTranscript(const Lines& aLines, const std::map<std::string, std::string>& aPorts) {
-    std::string text;
+// A section as a transcript writes it: the ports as their placeholders, and more than three equal
+// lines in a row as one "\*N " line.
+Lines AsTranscript(const Lines& aLines, const std::map<std::string, std::string>& aPorts) {
+    Lines lines;
     for (std::size_t at = 0, next = 0; at < aLines.size(); at = next) {
         while (next < aLines.size() && aLines[next] == aLines[at]) ++next;
         if (next - at <= 3) next = at + 1;
         const std::string repeat = next - at > 1 ? "\\*" + std::to_string(next - at) + " " : "";
-        text += "    " + repeat + WithPlaceholders(aLines[at], aPorts) + "\n";
+        lines.push_back(repeat + WithPlaceholders(aLines[at], aPorts));
     }
-    return text;
+    return lines;
+}
+
+// Whether a section's lines are exactly the expected ones.
+bool SameLines(const std::vector<LINE>& aExpected, const Lines& aActual) {
+    return std::equal(aExpected.begin(), aExpected.end(), aActual.begin(), aActual.end(),
+                      [](const LINE& aLine, const std::string& aText) { return aLine.text == aText; });
 }
 
 // Compares a section line by line and names the first line that differs, missing or extra.
@@ -201,20 +213,35 @@ void ExpectSection(const TRANSCRIPT& aTranscript, const char* aSection, const st
         message << aTranscript.path << ": [" << aSection << "] line " << at + 1 << " is not in the transcript: "
                 << WithPlaceholders(aActual[at], aPorts) << "\n";
     }
-    message << "The whole section as the session wrote it:\n" << AsTranscript(aActual, aPorts);
+    message << "The whole section as the session wrote it:\n";
+    for (const std::string& line : AsTranscript(aActual, aPorts)) message << "    " << line << "\n";
     ADD_FAILURE() << message.str();
 }
 
-ZORVANT::MSMTIMING FastTiming() {
-    ZORVANT::MSMTIMING timing;
-    timing.tWaitStep = std::chrono::milliseconds(100);
-    timing.tReceiveTimeout = std::chrono::milliseconds(2000);
-    timing.tLoginReplyWait = std::chrono::milliseconds(400);
-    timing.tAcknowledgeWait = std::chrono::milliseconds(150);
-    timing.tConnectPause = std::chrono::milliseconds(10);
-    timing.tRetryPause = std::chrono::milliseconds(10);
-    timing.tHttpsTimeout = std::chrono::milliseconds(10000);
-    return timing;
+// The transcript aText with the lines of the section aSection replaced by aLines. Comment
+// lines at the section's start and the blank and comment lines that end it (before the next
+// section) stay; the set-up sections and the other sections stay as they are.
+std::string WithSection(const std::string& aText, const std::string& aSection, const Lines& aLines) {
+    Lines file;
+    std::istringstream in(aText);
+    for (std::string line; std::getline(in, line);) file.push_back(line);
+    const auto isHeader = [](const std::string& aLine) {
+        return !aLine.empty() && aLine.front() == '[' && aLine.back() == ']';
+    };
+    const auto isNote = [](const std::string& aLine) { return aLine.empty() || aLine[0] == '#'; };
+    const auto header = std::find(file.begin(), file.end(), "[" + aSection + "]");
+    if (header == file.end()) {
+        ADD_FAILURE() << "no [" << aSection << "] section to rewrite";
+        return aText;
+    }
+    auto first = header + 1;
+    while (first != file.end() && !first->empty() && (*first)[0] == '#') ++first;
+    auto end = std::find_if(first, file.end(), isHeader);
+    while (end != first && isNote(*(end - 1))) --end;
+    file.insert(file.erase(first, end), aLines.begin(), aLines.end());
+    std::string text;
+    for (const std::string& line : file) text += line + "\n";
+    return text;
 }
 
 // Starts a server for a test in its own folder below the build folder, kept after the run, with
@@ -284,7 +311,7 @@ TEST_P(SessionTest, LogAndCommands) {
     std::chrono::milliseconds runTime{0};
     {
         thrZQMSMessenger session(true);
-        ZORVANT::MSMTIMING timing = waits == "production" ? ZORVANT::MSMTIMING() : FastTiming();
+        ZORVANT::MSMTIMING timing = waits == "production" ? ZORVANT::MSMTIMING() : DRAVIX::TESTING::TranscriptTiming();
         const std::string httpsTimeout = transcript.Value("https-timeout-ms");
         if (!httpsTimeout.empty()) timing.tHttpsTimeout = std::chrono::milliseconds(std::stoi(httpsTimeout));
         session.SetTiming(timing);
@@ -391,8 +418,19 @@ TEST_P(SessionTest, LogAndCommands) {
     }
 
     const std::map<std::string, std::string> ports = Ports(server);
-    ExpectSection(transcript, "log", Expand(transcript.log, ports), actualLog, ports);
-    ExpectSection(transcript, "commands", Expand(transcript.commands, ports), commands, ports);
+    const std::vector<LINE> expectedLog = Expand(transcript.log, ports);
+    const std::vector<LINE> expectedCommands = Expand(transcript.commands, ports);
+    if (DRAVIX::TESTING::UpdatingGoldenFiles()) {
+        // Only a section that differs is written again, so an unchanged transcript keeps its own
+        // way of writing repeats.
+        std::string text = DRAVIX::TESTING::ReadWholeFile(transcript.path);
+        if (!SameLines(expectedLog, actualLog)) text = WithSection(text, "log", AsTranscript(actualLog, ports));
+        if (!SameLines(expectedCommands, commands)) text = WithSection(text, "commands", AsTranscript(commands, ports));
+        DRAVIX::TESTING::RewriteGoldenFile(transcript.path, text);
+    } else {
+        ExpectSection(transcript, "log", expectedLog, actualLog, ports);
+        ExpectSection(transcript, "commands", expectedCommands, commands, ports);
+    }
     if (transcript.bHasDelivered) ExpectSection(transcript, "delivered", transcript.delivered, delivered, ports);
 }
 

@@ -14,9 +14,13 @@
 #include <vector>
 
 #include "platform/PlatformException.h"
-#include "platform/support/TestTls.h"
+#include "support/CatchException.h"
+#include "support/tls/TestTls.h"
 
 namespace {
+
+using DRAVIX::TESTING::CatchException;
+using DRAVIX::TESTING::ClosedPort;
 
 // A listening socket on 127.0.0.1 with a port chosen by the system; owns its descriptors.
 class LoopbackListener {
@@ -74,7 +78,7 @@ struct ClientSocket {
 };
 
 TEST(ConnectToHost, RefusedConnectionReportsConnectionRefused) {
-    const testtls::ClosedPort closed;
+    const ClosedPort closed;
     const std::uint16_t port = closed.Number();
     ZORVANT::SetLastSocketError(0);
     EXPECT_EQ(ZORVANT::ConnectToHost("127.0.0.1", port), -1);
@@ -165,13 +169,8 @@ TEST(CheckForSocketData, ClosedDescriptorInTheSetThrows) {
     const int stale = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GT(stale, 0);
     ::close(stale);
-    try {
-        ZORVANT::CheckForSocketData(stale);
-        FAIL() << "no exception";
-    } catch (const platform::Exception& exception) {
-        EXPECT_EQ(exception.Message(),
-                  "Calling CheckForSocketData (select): : Socket operation on non-socket (10038)");
-    }
+    EXPECT_EQ(CatchException<platform::Exception>([&] { ZORVANT::CheckForSocketData(stale); }).Text(),
+              "Calling CheckForSocketData (select): : Socket operation on non-socket (10038)");
 }
 
 TEST(SocketSend, PeerThatResetIsAnErrorNotASignal) {

@@ -19,14 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "zorvant/fault_mode_timing.h"
-#include "zorvant/msm_end_to_end.h"
+#include "support/FileContents.h"
+#include "support/messenger/LoopbackServer.h"
+#include "support/messenger/MessageRun.h"
+#include "support/messenger/SessionTimings.h"
 
 namespace {
 
+using namespace DRAVIX::TESTING;
 using Clock = std::chrono::steady_clock;
-using MSMTESTING::LOOPBACKSERVER;
-using MSMTESTING::RECORD;
 
 constexpr int kRunners = 6;
 constexpr int kRowsPerRunner = 50;
@@ -78,13 +79,13 @@ std::string Document(const LOOPBACKSERVER& aServer) {
 // Starts the runner on the document with the server's environment; standard error comes through
 // a pipe, standard output goes to a file.
 void Start(RUNNER& aRunner) {
-    const MSMTESTING::SCRATCH& scratch = aRunner.server.scratch;
-    MSMTESTING::WriteFile(scratch / "in.html", Document(aRunner.server));
+    const TEMPORARYFOLDER& scratch = aRunner.server.scratch;
+    WriteWholeFile(scratch / "in.html", Document(aRunner.server));
     int pipeEnds[2];
     ASSERT_EQ(0, ::pipe2(pipeEnds, O_CLOEXEC));
-    aRunner.pid = MSMTESTING::Spawn({std::string(DRAVIX_BINARY_DIR) + "/tests/zorvant/msm-fault-runner", "-Dravix",
-                                     scratch / "in.html", scratch / "out.html"},
-                                    aRunner.server.environment, scratch / "stdout.txt", "", pipeEnds[1]);
+    aRunner.pid = Spawn({std::string(DRAVIX_BINARY_DIR) + "/tests/zorvant/msm-fault-runner", "-Dravix",
+                         scratch / "in.html", scratch / "out.html"},
+                        aRunner.server.environment, scratch / "stdout.txt", "", pipeEnds[1]);
     ::close(pipeEnds[1]);
     aRunner.stderrPipe = pipeEnds[0];
     aRunner.sessionStarted = Clock::now();
@@ -163,7 +164,7 @@ TEST(FaultMode, EverySessionEndsInItsBoundsMarksItsCellAndHidesTheCredentials) {
     std::vector<std::unique_ptr<RUNNER>> runners;
     for (int i = 0; i < kRunners; ++i) runners.push_back(std::make_unique<RUNNER>(kFirstSeed + static_cast<unsigned>(i)));
     // A row of two recipients is the longest; one message each.
-    const std::chrono::milliseconds bound = MSMTESTING::FaultModeTiming().LongestRun(1, 2, 4) + kSlack;
+    const std::chrono::milliseconds bound = FaultModeTiming().LongestRun(1, 2, 4) + kSlack;
     for (auto& runner : runners) Start(*runner);
     Collect(runners, bound);
     std::map<std::string, int> marks;
@@ -197,8 +198,7 @@ TEST(FaultMode, EverySessionEndsInItsBoundsMarksItsCellAndHidesTheCredentials) {
         EXPECT_EQ(kRowsPerRunner, ends);
         sessions += ends;
 
-        const std::vector<std::string> colours = MSMTESTING::LastCellColours(
-            MSMTESTING::ReadFile(runner->server.scratch / "out.html"));
+        const std::vector<std::string> colours = LastCellColours(ReadWholeFile(runner->server.scratch / "out.html"));
         EXPECT_EQ(static_cast<std::size_t>(kRowsPerRunner), colours.size());
         for (const std::string& colour : colours) {
             EXPECT_NE("", colour) << "a SendMsg() cell without a mark";
@@ -207,7 +207,7 @@ TEST(FaultMode, EverySessionEndsInItsBoundsMarksItsCellAndHidesTheCredentials) {
         for (const RECORD& record : runner->server.Records()) {
             if (record.direction == "*" && record.text.rfind("fault: ", 0) == 0) ++faults;
         }
-        for (const std::string& line : MSMTESTING::Lines(MSMTESTING::ReadFile(runner->server.scratch / "server.err")))
+        for (const std::string& line : Lines(ReadWholeFile(runner->server.scratch / "server.err")))
             EXPECT_FALSE(IsSanitizerReport(line)) << "msgr-loopback: " << line;
     }
     // What the run met, for the log of the test.

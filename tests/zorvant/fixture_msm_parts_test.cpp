@@ -9,25 +9,20 @@
 
 #include "dravix/engine/FixtureRegistry.h"
 #include "platform/PlatformException.h"
+#include "support/CatchException.h"
+#include "support/DeclaredNames.h"
+#include "support/FileContents.h"
+#include "support/TemporaryFolder.h"
 #include "tools/Exception.h"
 #include "zorvant/CommonCode.h"
 #include "zorvant/FixtureMsm.h"
 #include "zorvant/ZQMSMessenger.h"
-#include "zorvant/msm_end_to_end.h"
 
 namespace {
 
+using DRAVIX::TESTING::CatchException;
+using DRAVIX::TESTING::Names;
 using ZORVANT::FIXTURE_MSM;
-
-std::string Narrow(const DRAVIX::STRING& aText) { return ZORVANT::ToDocumentBytes(aText); }
-
-std::vector<std::string> Names(DRAVIX::SLINKLIST<DRAVIX::CELLADAPTER>& aList) {
-    std::vector<std::string> names;
-    for (DRAVIX::CELLADAPTER* adapter = aList.GetHead(); adapter != nullptr; adapter = adapter->GetNext()) {
-        names.push_back(Narrow(adapter->GetName()));
-    }
-    return names;
-}
 
 TEST(FixtureMsm, DeclaresItsColumnsAndIsFoundByNameAndAlias) {
     for (const wchar_t* name : {L"ZORVANT::FIXTURE_MSM", L"zorvant.fixture_msm"}) {
@@ -40,15 +35,8 @@ TEST(FixtureMsm, DeclaresItsColumnsAndIsFoundByNameAndAlias) {
         EXPECT_EQ((std::vector<std::string>{"SendMsg"}), Names(msm->tests));
     }
     DRAVIX::PTR<DRAVIX::FIXTURE> plain = new DRAVIX::FIXTURE();
-    std::string reason;
-    try {
-        DRAVIX::GetFixtureSubclass<FIXTURE_MSM>(plain.GetPointer());
-    } catch (DRAVIX::EXCEPTION* e) {
-        reason = Narrow(e->GetReason());
-        delete e;
-    }
     EXPECT_EQ("GetFixtureSubclass failed to cast FIXTURE to DRAVIX::COLUMNFIXTURE because the types are not compatible.",
-              reason);
+              CatchException([&] { DRAVIX::GetFixtureSubclass<FIXTURE_MSM>(plain.GetPointer()); }).Text());
     EXPECT_STREQ("ZORVANTFIXTURE_MSM", FIXTURE_MSM::FitClassWord());
 }
 
@@ -112,7 +100,7 @@ TEST(FixtureMsm, WireTextIsAsciiOrValidUtf8) {
 }
 
 TEST(FixtureMsm, MessageFileOverridesTheMessageCell) {
-    MSMTESTING::SCRATCH scratch;
+    DRAVIX::TESTING::TEMPORARYFOLDER scratch;
     struct {
         std::string content;
         std::wstring message;
@@ -128,7 +116,7 @@ TEST(FixtureMsm, MessageFileOverridesTheMessageCell) {
         {"\xef\xbb\xbf" "caf\xe9", L"\u00ef\u00bb\u00bf" L"caf\u00e9\r\n"},
     };
     for (const auto& c : cases) {
-        MSMTESTING::WriteFile(scratch / "message.txt", c.content);
+        DRAVIX::TESTING::WriteWholeFile(scratch / "message.txt", c.content);
         std::vector<std::string> lines;
         const std::wstring text = FIXTURE_MSM::MessageText(L"cell text", scratch / "message.txt",
                                                            [&lines](const std::string& aLine) { lines.push_back(aLine); });
@@ -145,13 +133,7 @@ TEST(FixtureMsm, MissingMessageFileRaisesTheFrameworkException) {
     fixture->Msg = DRAVIX::STRING(L"Hi");
     fixture->MsgFileName = DRAVIX::STRING(L"/nonexistent/m\u00e9ssage.txt");
     ::testing::internal::CaptureStderr();
-    std::string reason;
-    try {
-        fixture->SendMsg();
-    } catch (DRAVIX::EXCEPTION* e) {
-        reason = Narrow(e->GetReason());
-        delete e;
-    }
+    const std::string reason = CatchException([&] { fixture->SendMsg(); }).Text();
     EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
     EXPECT_EQ("Could not find message filename [/nonexistent/m\xe9ssage.txt]!", reason);
 }

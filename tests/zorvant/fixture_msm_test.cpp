@@ -10,16 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "zorvant/msm_end_to_end.h"
+#include "support/FileContents.h"
+#include "support/messenger/LoopbackServer.h"
+#include "support/messenger/MessageRun.h"
 
 namespace {
 
-using MSMTESTING::LastCellColours;
-using MSMTESTING::Lines;
-using MSMTESTING::LOOPBACKSERVER;
-using MSMTESTING::RECORD;
-using MSMTESTING::RUN;
-using MSMTESTING::RunZedozov;
+using namespace DRAVIX::TESTING;
 
 const char* const kRight = "#cfffcf";
 const char* const kWrong = "#ffcfcf";
@@ -111,7 +108,7 @@ TEST_F(FixtureMsmEndToEnd, DeliversRowByRowAndReportsInOrder) {
     const std::string a(400, 'a'), b(400, 'b'), c(200, 'c');
     const std::string file = server.scratch / "message.txt";
     const std::string missing = server.scratch / "no-such-message.txt";
-    MSMTESTING::WriteFile(file, "hi\n");
+    WriteWholeFile(file, "hi\n");
     const std::string from = "alice@loop.test";
 
     const RUN run = RunZedozov(server, Document(server, {{
@@ -206,7 +203,7 @@ TEST_F(FixtureMsmEndToEnd, MessageFilesThatCannotBeReadWholeAreRefused) {
     const std::string fifo = server.scratch / "fifo";
     ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
     const std::string large = server.scratch / "large.txt";
-    MSMTESTING::WriteFile(large, std::string(2 * 1024 * 1024, 'x'));
+    WriteWholeFile(large, std::string(2 * 1024 * 1024, 'x'));
     const std::string from = "alice@loop.test";
 
     const RUN run = RunZedozov(server, Document(server, {{
@@ -292,8 +289,8 @@ TEST_F(FixtureMsmEndToEnd, NonAsciiTextArrivesIntact) {
     const std::string to = "bob@loop.test";
     const std::string latin = server.scratch / "latin.txt";
     const std::string utf8 = server.scratch / "utf8.txt";
-    MSMTESTING::WriteFile(latin, "caf\xe9 na\xefve 5\x80 \x93quoted\x94\n");
-    MSMTESTING::WriteFile(utf8, "caf\xc3\xa9 5\xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac\n");
+    WriteWholeFile(latin, "caf\xe9 na\xefve 5\x80 \x93quoted\x94\n");
+    WriteWholeFile(utf8, "caf\xc3\xa9 5\xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac\n");
     // 399 characters, the euro sign (byte 0x80 in this windows-1252 document) and one more.
     const std::string a399(399, 'a');
 
@@ -333,7 +330,7 @@ TEST_F(FixtureMsmEndToEnd, NonAsciiTextArrivesIntact) {
     // Plain ASCII: the payload it always had.
     ExpectPrefixes({"USR 6 " + from + " ", "CAL 7 " + to + "\\r\\n", "MSG 8 N 49\\r\\n", kHeader + "Hi", "OUT\\r\\n"},
                    sb[2]);
-    EXPECT_EQ(std::string::npos, MSMTESTING::ReadFile(server.scratch / "record.log").find("message refused"));
+    EXPECT_EQ(std::string::npos, ReadWholeFile(server.scratch / "record.log").find("message refused"));
 
     // The fixture's lines, and the session's lines that show a message, show the text in the
     // document's encoding, windows-1252 here.

@@ -17,7 +17,7 @@
 //    so making them before the trim changes nothing;
 //  - the character references are decoded afterwards, over the finished text, since what a
 //    reference gives must not be read again.
-// The step-by-step conversion is kept beside the tests (tests/dravix/HtmlToTextReference.h);
+// The step-by-step conversion is kept beside the tests (tests/support/HtmlToTextReference.h);
 // a differential test and the cell-text fuzz target hold the two to the same results.
 #include <string>
 

@@ -8,6 +8,7 @@
 
 #include "support/BindingSampleFixtures.h"
 #include "support/BindingTestSupport.h"
+#include "support/DeclaredNames.h"
 #include "dravix/engine/FixtureRegistry.h"
 
 namespace DRAVIX {
@@ -16,18 +17,11 @@ namespace {
 using SAMPLES::CALCULATOR;
 using SAMPLES::DUPLICATES;
 using SAMPLES::MISDECLARED;
+using TESTING::CatchException;
+using TESTING::Names;
 using TESTING::Narrow;
-using TESTING::ReasonOf;
 
 REGISTERFIXTURECLASS<MISDECLARED> registerMisdeclared("SAMPLES::MISDECLARED", "samples.Misdeclared");
-
-std::vector<std::string> Names(SLINKLIST<CELLADAPTER>& aList) {
-    std::vector<std::string> names;
-    for (CELLADAPTER* adapter = aList.GetHead(); adapter != nullptr; adapter = adapter->GetNext()) {
-        names.push_back(Narrow(adapter->GetName()));
-    }
-    return names;
-}
 
 std::string Read(VALUE<CELLADAPTER> aAdapter) {
     STRING text;
@@ -105,7 +99,7 @@ TEST(Declaration, DuplicateNamesFindTheMemberDeclaredLast) {
     result->ReadFromFixtureVar(text);
     EXPECT_EQ("2", Narrow(text));
     EXPECT_EQ("too many implementations",
-              ReasonOf([&] { duplicates->FindTest(owner, STRING(L"same"), false, true); }));
+              CatchException([&] { duplicates->FindTest(owner, STRING(L"same"), false, true); }).Text());
 }
 
 TEST(Declaration, LookupsMatchNamesExactly) {
@@ -138,21 +132,19 @@ TEST(GetFixtureSubclass, CastsToTheDeclaringClassOrNamesBothTypes) {
          "compatible."},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(row.message, ReasonOf([&] { GetFixtureSubclass<CALCULATOR>(row.fixture); }));
+        EXPECT_EQ(row.message, CatchException([&] { GetFixtureSubclass<CALCULATOR>(row.fixture); }).Text());
     }
 }
 
 TEST(Declaration, AFailedConstructionClosesItsDeclaration) {
     EXPECT_EQ("GetFixtureSubclass failed to cast FIXTURE to DRAVIX::ACTIONFIXTURE because the types are not "
               "compatible.",
-              ReasonOf([] { PTR<FIXTURE> broken = new MISDECLARED(); }));
+              CatchException([] { PTR<FIXTURE> broken = new MISDECLARED(); }).Text());
     EXPECT_FALSE(InDeclarations());
 
     // Through the registry the failure reaches the caller of LoadFixture unchanged.
     PTR<FIXTURE> loaded;
-    std::string name;
-    ReasonOf([&] { LoadFixture(loaded, STRING(L"samples.Misdeclared")); }, name);
-    EXPECT_EQ("EXCEPTION", name);
+    EXPECT_EQ("EXCEPTION", CatchException([&] { LoadFixture(loaded, STRING(L"samples.Misdeclared")); }).name);
     EXPECT_FALSE(InDeclarations());
 
     // A later run-time adapter enters no list.
@@ -166,14 +158,15 @@ TEST(Declaration, AdaptersOutsideAFixtureConstructionHaveNoList) {
     // The registry forgets a fixture when it dies, so a declared adapter made afterwards
     // finds no current list.
     { PTR<FIXTURE> gone = new FIXTURE(); }
-    EXPECT_EQ("No Current Test List", ReasonOf([] { FITTEST_AUTO<int, CALCULATOR::PROVIDETESTCALLER_Sum> test; }));
-    EXPECT_EQ("No Current Field List", ReasonOf([] {
+    EXPECT_EQ("No Current Test List",
+              CatchException([] { FITTEST_AUTO<int, CALCULATOR::PROVIDETESTCALLER_Sum> test; }).Text());
+    EXPECT_EQ("No Current Field List", CatchException([] {
                   BeginDeclaration begin;
                   FITFIELD<int> field;
-              }));
+              }).Text());
     EXPECT_FALSE(InDeclarations());
-    EXPECT_EQ("No Current Field List", ReasonOf([] { GetLastField(); }));
-    EXPECT_EQ("No Current Test List", ReasonOf([] { SETTESTNAME<CALCULATOR::PROVIDETESTNAME_Sum> name; }));
+    EXPECT_EQ("No Current Field List", CatchException([] { GetLastField(); }).Text());
+    EXPECT_EQ("No Current Test List", CatchException([] { SETTESTNAME<CALCULATOR::PROVIDETESTNAME_Sum> name; }).Text());
 }
 
 }  // namespace

@@ -7,11 +7,12 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 
-#include "support/BindingDocument.h"
 #include "support/BindingTestSupport.h"
+#include "support/FixtureCase.h"
 #include "dravix/fixtures/ColumnFixture.h"
 #include "dravix/binding/Declaration.h"
 #include "dravix/binding/FieldConversion.h"
@@ -73,9 +74,9 @@ public:
 namespace DRAVIX {
 namespace {
 
-using TESTING::Narrow;
+using TESTING::CatchException;
 using TESTING::ExpectParsing;
-using TESTING::ReasonOf;
+using TESTING::Narrow;
 using TESTING::Wide;
 
 REGISTERFIXTURECLASS<TYPESAMPLES::ORDER> registerOrder("TYPESAMPLES::ORDER", "samples.Order");
@@ -221,54 +222,26 @@ TEST(FieldTypes, ReportTheirTypeTextsAndNameThemInParseFailures) {
     doubleField.SetName(STRING(L"price"));
     EXPECT_EQ("Failed to parse a field:  expected type for field named \"price\" was:  double.  "
               "String that failed to parse to expected type was:  1,5",
-              ReasonOf([&] { doubleField.WriteToFixtureVar(STRING(L"1,5")); }));
+              CatchException([&] { doubleField.WriteToFixtureVar(STRING(L"1,5")); }).Text());
     EXPECT_EQ("Failed to parse a field:  expected type was:  long long.  "
               "String that failed to parse to expected type was:  1e3",
-              ReasonOf([&] { longField.WriteToFixtureVar(STRING(L"1e3")); }));
+              CatchException([&] { longField.WriteToFixtureVar(STRING(L"1e3")); }).Text());
     EXPECT_EQ("Failed to parse a field:  expected type was:  length in mm.  "
               "String that failed to parse to expected type was:  5 cm",
-              ReasonOf([&] { lengthField.WriteToFixtureVar(STRING(L"5 cm")); }));
+              CatchException([&] { lengthField.WriteToFixtureVar(STRING(L"5 cm")); }).Text());
 }
 
-using TESTING::Cells;
-using TESTING::Error;
-using TESTING::Plain;
-using TESTING::Right;
-using TESTING::RunDocument;
-using TESTING::TableOf;
-using TESTING::Wrong;
-
-std::string ParseError(const std::string& aText, const std::string& aField, const std::string& aType) {
-    return Error(aText, "Failed to parse a field:  expected type for field named \"" + aField + "\" was:  " + aType +
-                            ".  String that failed to parse to expected type was:  " + aText);
-}
-
+// The types through a column table, as a document uses them: fields and tests of double, long
+// long, std::string and LENGTH. The document and its marks are a golden case in documents/, in
+// the form tests/dravix/fixtures/documents/README.md describes. 0.1 * 3 is 0.30000000000000004:
+// rounding noise, so 0.3 is right. The UTF-8 name is five bytes. Fields that do not parse keep the
+// previous row's values, shown in grey.
 TEST(FieldTypesInAColumnTable, ParsePrintAndCompareAsTheCellsSay) {
-    TESTING::RUNRESULT run = RunDocument(TableOf(
-        "samples.Order",
-        Cells({{"price", "count", "name", "length", "total()", "half()", "label()", "bytes()", "twice()"},
-               {"12.5", "3", "apple", "5mm", "37.5", "1", "apple!", "5", "10mm"},
-               {"0.1", "3", "caf\xC3\xA9", "0mm", "0.3", "1", "caf\xC3\xA9!", "5", "0mm"},
-               {"1.5", "99999999999", "x", "7mm", "150000000000", "49999999999", "x", "2", "14cm"},
-               {"1,5", "1.0", "y", "5 cm", "", "", "", "", ""}})));
-    EXPECT_EQ(TableOf("samples.Order",
-                      {Cells({{"price", "count", "name", "length", "total()", "half()", "label()", "bytes()", "twice()"}})[0],
-                       {Plain("12.5"), Plain("3"), Plain("apple"), Plain("5mm"), Right("37.5"), Right("1"),
-                        Right("apple!"), Right("5"), Right("10mm")},
-                       // 0.1 * 3 is 0.30000000000000004: rounding noise, so 0.3 is right. The
-                       // UTF-8 name is five bytes.
-                       {Plain("0.1"), Plain("3"), Plain("caf\xC3\xA9"), Plain("0mm"), Right("0.3"), Right("1"),
-                        Right("caf\xC3\xA9!"), Right("5"), Right("0mm")},
-                       {Plain("1.5"), Plain("99999999999"), Plain("x"), Plain("7mm"),
-                        Wrong("150000000000", "149999999998.5"), Right("49999999999"), Wrong("x", "x!"),
-                        Wrong("2", "1"), Error("14cm", "Failed to parse a field:  expected type was:  length in mm.  "
-                                                        "String that failed to parse to expected type was:  14cm")},
-                       // Fields that do not parse keep the previous row's values, shown in grey.
-                       {ParseError("1,5", "price", "double"), ParseError("1.0", "count", "long long"), Plain("y"),
-                        ParseError("5 cm", "length", "length in mm"), TESTING::Info("149999999998.5"),
-                        TESTING::Info("49999999999"), TESTING::Info("y!"), TESTING::Info("1"),
-                        TESTING::Info("14mm")}}),
-              run.output);
+    const std::filesystem::path folder = std::filesystem::path(DRAVIX_SOURCE_DIR) /
+                                         "tests/dravix/binding/documents/FieldTypesInAColumnTable/"
+                                         "ParsePrintAndCompareAsTheCellsSay";
+    TESTING::TABLERUN run = TESTING::RunCase(folder);
+    TESTING::ExpectCaseOutcome(folder, run);
     EXPECT_EQ(11, run.right);
     EXPECT_EQ(3, run.wrong);
     EXPECT_EQ(4, run.exceptions);

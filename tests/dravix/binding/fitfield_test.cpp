@@ -16,8 +16,8 @@
 namespace DRAVIX {
 namespace {
 
+using TESTING::CatchException;
 using TESTING::Narrow;
-using TESTING::ReasonOf;
 using TESTING::Wide;
 
 // A run-time adapter that owns its value, as a parsed expected value or a call result is.
@@ -107,13 +107,12 @@ TEST(BoolField, ParsesTheWordsIgnoringCaseButNotBlanks) {
         bool variable = !row.value;
         FITFIELD<bool> field{RUNTIMEADAPTER()};
         field.BindVariable(&variable);
-        std::string name;
-        std::string reason = ReasonOf([&] { field.WriteToFixtureVar(Wide(row.text)); }, name);
+        const TESTING::CAUGHTEXCEPTION caught = CatchException([&] { field.WriteToFixtureVar(Wide(row.text)); });
         if (row.parses) {
-            EXPECT_EQ("<no exception>", reason);
+            EXPECT_FALSE(caught.thrown) << caught.Text();
             EXPECT_EQ(row.value, variable);
         } else {
-            EXPECT_EQ("PARSEEXCEPTION", name);
+            EXPECT_EQ("PARSEEXCEPTION", caught.name);
             EXPECT_EQ(!row.value, variable);
         }
     }
@@ -152,9 +151,9 @@ TEST(FieldParseFailure, NamesTheFieldTheTypeAndTheText) {
     for (const auto& row : rows) {
         PTR<CELLADAPTER> field = row.make();
         field->SetName(Wide(row.name));
-        std::string name;
-        EXPECT_EQ(row.message, ReasonOf([&] { field->WriteToFixtureVar(Wide(row.text)); }, name));
-        EXPECT_EQ("PARSEEXCEPTION", name);
+        const TESTING::CAUGHTEXCEPTION caught = CatchException([&] { field->WriteToFixtureVar(Wide(row.text)); });
+        EXPECT_EQ(row.message, caught.Text());
+        EXPECT_EQ("PARSEEXCEPTION", caught.name);
     }
 }
 
@@ -236,7 +235,7 @@ TEST(FieldEquality, IsEqualValueWithAnotherTypeFailsTheNullCheck) {
     public:
         bool IsEqualValue(CELLEQUITABLE<int>*) override { return true; }
     } other;
-    EXPECT_EQ("AssertNotNull failed", ReasonOf([&] { left->IsEqualValue(&other); }));
+    EXPECT_EQ("AssertNotNull failed", CatchException([&] { left->IsEqualValue(&other); }).Text());
 }
 
 // Records what the parse hook was asked to do.
@@ -266,9 +265,8 @@ TEST(FieldNewInstanceParse, ParsesThroughTheFixtureHookIntoAFreshAdapter) {
 
     // A parse failure passes through and leaves the out-handle as it was.
     PTR<CELLADAPTER> before = expected;
-    std::string name;
-    ReasonOf([&] { column.NewInstanceParse(fixture.GetPointer(), expected, STRING(L"abc")); }, name);
-    EXPECT_EQ("PARSEEXCEPTION", name);
+    EXPECT_EQ("PARSEEXCEPTION",
+              CatchException([&] { column.NewInstanceParse(fixture.GetPointer(), expected, STRING(L"abc")); }).name);
     EXPECT_TRUE(expected == before);
 }
 
@@ -288,22 +286,24 @@ TEST(FieldBinding, ReadsAndWritesTheBoundVariable) {
 TEST(FieldGetFixtureValue, FailsForValueTypesAndNonFixtures) {
     FITFIELD<int> intField{RUNTIMEADAPTER()};
     FITFIELD<bool> boolField{RUNTIMEADAPTER()};
-    EXPECT_EQ("Field is not a FIXTURE type", ReasonOf([&] { intField.GetFixtureValue(); }));
-    EXPECT_EQ("Field is not a FIXTURE type", ReasonOf([&] { boolField.GetFixtureValue(); }));
+    EXPECT_EQ("Field is not a FIXTURE type", CatchException([&] { intField.GetFixtureValue(); }).Text());
+    EXPECT_EQ("Field is not a FIXTURE type", CatchException([&] { boolField.GetFixtureValue(); }).Text());
 
     FITFIELD<STRING> unset{RUNTIMEADAPTER()};
-    EXPECT_EQ("Null pointer exception in safe_dynamic_cast", ReasonOf([&] { unset.GetFixtureValue(); }));
+    EXPECT_EQ("Null pointer exception in safe_dynamic_cast", CatchException([&] { unset.GetFixtureValue(); }).Text());
     STRING variable(L"text");
     FITFIELD<STRING> bound{RUNTIMEADAPTER()};
     bound.BindVariable(&variable);
-    EXPECT_EQ("dynamic_cast failed to relate INTYPE to OUTTYPE", ReasonOf([&] { bound.GetFixtureValue(); }));
+    EXPECT_EQ("dynamic_cast failed to relate INTYPE to OUTTYPE",
+              CatchException([&] { bound.GetFixtureValue(); }).Text());
 }
 
 TEST(FieldInvoke, IsRefused) {
     PTR<FIXTURE> fixture = new FIXTURE();
     FITFIELD<int> field{RUNTIMEADAPTER()};
     PTR<CELLADAPTER> out;
-    EXPECT_EQ("You may not call Invoke on a Field-type cell", ReasonOf([&] { field.Invoke(out, fixture); }));
+    EXPECT_EQ("You may not call Invoke on a Field-type cell",
+              CatchException([&] { field.Invoke(out, fixture); }).Text());
 }
 
 TEST(VoidField, RefusesEveryValueOperation) {
@@ -323,7 +323,7 @@ TEST(VoidField, RefusesEveryValueOperation) {
         {"Cannot test hashcode for equality", [&] { field->IsEqualTo(field.GetPointer()); }},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(row.message, ReasonOf(row.action));
+        EXPECT_EQ(row.message, CatchException(row.action).Text());
     }
     field->SetName(STRING(L"<Press() return value>"));
     EXPECT_EQ("<Press() return value>", Narrow(field->GetName()));

@@ -15,8 +15,8 @@ namespace DRAVIX {
 namespace {
 
 using SAMPLES::CALCULATOR;
+using TESTING::CatchException;
 using TESTING::Narrow;
-using TESTING::ReasonOf;
 
 std::string ReadResult(PTR<CELLADAPTER>& aResult) {
     STRING text;
@@ -48,7 +48,7 @@ TEST(TestAdapter, RefusesValueOperationsWithFixedMessages) {
         {"Invoke not implemented for this FITTEST", [&] { test->ReadFromOtherFixture(text, fixture); }},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(row.message, ReasonOf(row.action));
+        EXPECT_EQ(row.message, CatchException(row.action).Text());
     }
     EXPECT_TRUE(out == null);
     EXPECT_TRUE(test->IsMethod());
@@ -61,7 +61,7 @@ TEST(TestAdapter, AutoTestPassesTheMethodsExceptionUnchanged) {
     PTR<CALCULATOR> calculator = new CALCULATOR();
     PTR<FIXTURE> fixture = calculator.GetPointer();
     PTR<CELLADAPTER> out;
-    EXPECT_EQ("broken on purpose", ReasonOf([&] { calculator->fitTest_Broken.Invoke(out, fixture); }));
+    EXPECT_EQ("broken on purpose", CatchException([&] { calculator->fitTest_Broken.Invoke(out, fixture); }).Text());
     EXPECT_TRUE(out == null);
 
     // Failures and foreign exceptions pass as well; the half-made result is deleted on the
@@ -75,13 +75,7 @@ TEST(TestAdapter, AutoTestPassesTheMethodsExceptionUnchanged) {
     PTR<FIXTURE> holder = new FIXTURE();  // gives the adapters below a current test list
     FITTEST_AUTO<int, THROWING> failing;
     FITTEST_AUTO<bool, FOREIGN> foreign;
-    try {
-        failing.Invoke(out, fixture);
-        ADD_FAILURE() << "no failure thrown";
-    } catch (FAILURE* f) {
-        EXPECT_EQ("Failed", Narrow(f->GetReason()));
-        delete f;
-    }
+    EXPECT_EQ("Failed", CatchException<FAILURE>([&] { failing.Invoke(out, fixture); }).Text());
     EXPECT_THROW(foreign.Invoke(out, fixture), int);
     EXPECT_TRUE(out == null);
 }
@@ -91,7 +85,7 @@ TEST(TestAdapter, AutoTestOnTheWrongFixtureNamesTheTypes) {
     PTR<CALCULATOR> calculator = new CALCULATOR();
     PTR<CELLADAPTER> out;
     EXPECT_EQ("GetFixtureSubclass failed to cast FIXTURE to DRAVIX::COLUMNFIXTURE because the types are not compatible.",
-              ReasonOf([&] { calculator->fitTest_Sum.Invoke(out, plain); }));
+              CatchException([&] { calculator->fitTest_Sum.Invoke(out, plain); }).Text());
 }
 
 TEST(TestAdapter, ReadsTheResultFromAnotherFixture) {
@@ -113,9 +107,11 @@ TEST(FieldAdapter, ReadFromOtherFixtureNeedsTheSameNamedField) {
     FITFIELD<int> port{RUNTIMEADAPTER()};
     port.SetName(STRING(L"Port"));
     STRING text;
-    EXPECT_EQ("Field not found in other FIXTURE:  Port", ReasonOf([&] { port.ReadFromOtherFixture(text, plain); }));
+    EXPECT_EQ("Field not found in other FIXTURE:  Port",
+              CatchException([&] { port.ReadFromOtherFixture(text, plain); }).Text());
     PTR<FIXTURE> empty;
-    EXPECT_EQ("Null pointer detected in PTR::operator->", ReasonOf([&] { port.ReadFromOtherFixture(text, empty); }));
+    EXPECT_EQ("Null pointer detected in PTR::operator->",
+              CatchException([&] { port.ReadFromOtherFixture(text, empty); }).Text());
 }
 
 TEST(ManualTest, CallsTheMemberThroughTheMethodCaller) {
@@ -126,12 +122,12 @@ TEST(ManualTest, CallsTheMemberThroughTheMethodCaller) {
     ASSERT_TRUE(start != null);
     EXPECT_STREQ("void", start->GetType());
     PTR<CELLADAPTER> out;
-    EXPECT_EQ("Unable to cast FIXTURE to subclass type", ReasonOf([&] { start->Invoke(out, plain); }));
+    EXPECT_EQ("Unable to cast FIXTURE to subclass type", CatchException([&] { start->Invoke(out, plain); }).Text());
     EXPECT_TRUE(out == null);
 
     FITTEST_MANUAL<ACTIONFIXTURE, void> unset(nullptr);
     unset.SetName(STRING(L"press"));
-    EXPECT_EQ("No function pointer set for test:  press", ReasonOf([&] { unset.Invoke(out, action); }));
+    EXPECT_EQ("No function pointer set for test:  press", CatchException([&] { unset.Invoke(out, action); }).Text());
     EXPECT_TRUE(out == null);
 
     // A member that returns normally yields a value-less result named after the test.
@@ -195,7 +191,7 @@ TEST(FixtureContainer, RefusesEveryBindingOperation) {
         {"Cannot IsField on FITFIXTURECONTAINER CELLADAPTER", [&] { container->ReadFromOtherFixture(text, fixture); }},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(row.message, ReasonOf(row.action));
+        EXPECT_EQ(row.message, CatchException(row.action).Text());
     }
     EXPECT_EQ(0, container->ComputeHashCode());
     EXPECT_FALSE(dynamic_cast<FITFIXTURECONTAINER*>(container.GetPointer())->TakesParameter());
@@ -212,7 +208,7 @@ TEST(FixtureContainer, InvokeOnFixtureContainerUsesTheHeldFixture) {
 
     FITFIELD<int> notAContainer{RUNTIMEADAPTER()};
     EXPECT_EQ("AssertNotNull failed",
-              ReasonOf([&] { calculator->fitTest_Sum.InvokeOnFixtureContainer(out, &notAContainer); }));
+              CatchException([&] { calculator->fitTest_Sum.InvokeOnFixtureContainer(out, &notAContainer); }).Text());
 }
 
 }  // namespace

@@ -10,14 +10,15 @@
 
 #include <gtest/gtest.h>
 
-#include "dravix/document/HtmlToTextReference.h"
 #include "dravix/document/Parse.h"
+#include "support/HtmlToTextReference.h"
+#include "support/StringForms.h"
 #include "tools/Charset.h"
 
 namespace DRAVIX {
 namespace {
 
-std::wstring Wide(const STRING& aText) { return std::wstring(aText.GetBuffer()); }
+using TESTING::Text;
 
 // Every file below aFolder, read as UTF-8 the way the cell-text fuzz target reads its inputs
 // (broken bytes kept), then held to the reference. Returns how many files were compared.
@@ -29,7 +30,7 @@ int CompareFolder(const std::filesystem::path& aFolder) {
         std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         std::wstring wide = DecodeText(TEXTENCODING::UTF8, bytes.data(), bytes.size());
         STRING cell(wide.c_str());
-        EXPECT_EQ(Wide(DRAVIXTEST::ReferenceHtmlToText(cell)), Wide(PARSE::HtmlToText(cell))) << entry.path();
+        EXPECT_EQ(Text(TESTING::ReferenceHtmlToText(cell)), Text(PARSE::HtmlToText(cell))) << entry.path();
         ++compared;
     }
     return compared;
@@ -58,7 +59,7 @@ TEST(CellTextDifferential, GeneratedCells) {
         int length = static_cast<int>(random() % 14);
         for (int i = 0; i < length; ++i) text += kPieces[random() % static_cast<unsigned>(pieceCount)];
         STRING cell(text.c_str());
-        ASSERT_EQ(Wide(DRAVIXTEST::ReferenceHtmlToText(cell)), Wide(PARSE::HtmlToText(cell))) << "round " << round;
+        ASSERT_EQ(Text(TESTING::ReferenceHtmlToText(cell)), Text(PARSE::HtmlToText(cell))) << "round " << round;
     }
 }
 
@@ -71,8 +72,8 @@ class CellTextForms : public testing::TestWithParam<CELLCASE> {};
 
 TEST_P(CellTextForms, Converts) {
     STRING cell(GetParam().body);
-    EXPECT_EQ(std::wstring(GetParam().text), Wide(PARSE::HtmlToText(cell)));
-    EXPECT_EQ(std::wstring(GetParam().text), Wide(DRAVIXTEST::ReferenceHtmlToText(cell)));
+    EXPECT_EQ(std::wstring(GetParam().text), Text(PARSE::HtmlToText(cell)));
+    EXPECT_EQ(std::wstring(GetParam().text), Text(TESTING::ReferenceHtmlToText(cell)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,10 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CellTextDifferential, LargeCells) {
     std::wstring tags;
     while (tags.size() < 120000) tags += L"<b>";
-    EXPECT_EQ(L"", Wide(PARSE::HtmlToText(STRING(tags.c_str()))));
+    EXPECT_EQ(L"", Text(PARSE::HtmlToText(STRING(tags.c_str()))));
     // Without any ">", every "<" is text.
     const std::wstring opens = L"x" + std::wstring(120000, L'<');
-    EXPECT_EQ(opens, Wide(PARSE::HtmlToText(STRING(opens.c_str()))));
+    EXPECT_EQ(opens, Text(PARSE::HtmlToText(STRING(opens.c_str()))));
 
     std::wstring words;
     std::wstring expected;
@@ -109,7 +110,7 @@ TEST(CellTextDifferential, LargeCells) {
         words += L"<b>word</b> &amp;<br>\n";
         expected += i == 0 ? L"word &\n" : L" word &\n";
     }
-    EXPECT_EQ(expected, Wide(PARSE::HtmlToText(STRING(words.c_str()))));
+    EXPECT_EQ(expected, Text(PARSE::HtmlToText(STRING(words.c_str()))));
 }
 
 }  // namespace

@@ -13,10 +13,14 @@
 
 #include "dravix/document/Parse.h"
 #include "dravix/document/ParseScanner.h"
+#include "support/CatchException.h"
+#include "support/StringForms.h"
 #include "tools/Exception.h"
 
 namespace DRAVIX {
 namespace {
+
+using TESTING::Text;
 
 struct NODE {
     std::wstring leader, tag, body, end, trailer;
@@ -161,10 +165,6 @@ OUTCOME ReferenceParse(const std::wstring& aText, const std::vector<std::wstring
     return outcome;
 }
 
-std::wstring Text(const STRING& aString) {
-    return std::wstring(aString.GetBuffer());
-}
-
 // Compares the parser's tree with the reference's, element by element, without recursion.
 void ExpectSameTree(PARSE* aParsed, const NODE* aExpected) {
     std::vector<std::pair<PARSE*, const NODE*>> pending{{aParsed, aExpected}};
@@ -205,9 +205,7 @@ void ExpectSameParse(const std::wstring& aText, const std::vector<std::wstring>&
     }
     OUTCOME expected = ReferenceParse(aText, aTags, aLevel, aBias);
     PTR<PARSE> tree;
-    std::wstring reason;
-    int offset = 0;
-    try {
+    const TESTING::CAUGHTEXCEPTION caught = TESTING::CatchException<PARSEEXCEPTION>([&] {
         if (aGiven == GIVEN::ON_TWO_THREADS) {
             // The parser fills in every piece of the root (a body only where it has no children,
             // and built empty here).
@@ -220,15 +218,11 @@ void ExpectSameParse(const std::wstring& aText, const std::vector<std::wstring>&
         } else {
             tree = new PARSE(STRING(aText.c_str()), tags, aLevel, aBias);
         }
-    } catch (PARSEEXCEPTION* e) {
-        reason = Text(e->GetReason());
-        offset = e->GetErrorOffset();
-        delete e;
-    }
-    ASSERT_EQ(tree == null, expected.tree == nullptr) << (tree == null ? reason : expected.reason);
+    });
+    ASSERT_EQ(tree == null, expected.tree == nullptr) << (tree == null ? caught.reason : expected.reason);
     if (tree == null) {
-        EXPECT_EQ(reason, expected.reason);
-        EXPECT_EQ(offset, expected.offset);
+        EXPECT_EQ(caught.reason, expected.reason);
+        EXPECT_EQ(caught.offset, expected.offset);
         return;
     }
     ExpectSameTree(tree.GetPointer(), expected.tree.get());

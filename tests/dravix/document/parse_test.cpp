@@ -14,13 +14,15 @@
 #include "tools/Exception.h"
 #include "tools/FileWriter.h"
 #include "tools/StringWriter.h"
-#include "tools/throw_check.h"
+#include "support/CatchException.h"
+#include "support/StringForms.h"
 
 namespace DRAVIX {
 namespace {
 
-using testing::CatchException;
-using testing::Text;
+using TESTING::CAUGHTEXCEPTION;
+using TESTING::CatchException;
+using TESTING::Text;
 
 DYNARRAY<STRING> Tags(bool aWiki = false) {
     DYNARRAY<STRING> tags;
@@ -110,16 +112,11 @@ class ParseFailure : public ::testing::TestWithParam<FAILURECASE> {};
 
 TEST_P(ParseFailure, ReportsTheTagOfTheLevelAndTheOffsetOfItsText) {
     const FAILURECASE& c = GetParam();
-    bool thrown = false;
-    try {
-        PTR<PARSE> tree = new PARSE(STRING(c.text), Tags());
-    } catch (PARSEEXCEPTION* e) {
-        thrown = true;
-        EXPECT_EQ(Text(e->GetReason()), c.reason);
-        EXPECT_EQ(e->GetErrorOffset(), c.offset);
-        delete e;
-    }
-    EXPECT_TRUE(thrown);
+    const CAUGHTEXCEPTION caught =
+        CatchException<PARSEEXCEPTION>([&] { PTR<PARSE> tree = new PARSE(STRING(c.text), Tags()); });
+    EXPECT_TRUE(caught.thrown);
+    EXPECT_EQ(caught.reason, c.reason);
+    EXPECT_EQ(caught.offset, c.offset);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,14 +154,11 @@ TEST(Parse, ConstructorForANewElement) {
 }
 
 TEST(Parse, RecursiveFormShiftsErrorOffsets) {
-    try {
-        PTR<PARSE> rows = new PARSE(STRING(L"<tr>x</tr>"), Tags(), 1, 100);
-        FAIL() << "no exception";
-    } catch (PARSEEXCEPTION* e) {
-        EXPECT_EQ(Text(e->GetReason()), L"Can't find tag: td");
-        EXPECT_EQ(e->GetErrorOffset(), 104);
-        delete e;
-    }
+    const CAUGHTEXCEPTION caught =
+        CatchException<PARSEEXCEPTION>([] { PTR<PARSE> rows = new PARSE(STRING(L"<tr>x</tr>"), Tags(), 1, 100); });
+    ASSERT_TRUE(caught.thrown);
+    EXPECT_EQ(caught.reason, L"Can't find tag: td");
+    EXPECT_EQ(caught.offset, 104);
     PTR<PARSE> cells = new PARSE(STRING(L"<td>a</td><td>b</td>"), Tags(), 2, 50);
     EXPECT_EQ(cells->Size(), 2);
 }
@@ -375,14 +369,11 @@ TEST(Parse, NestingWithinTheLimitParsesAndPrints) {
 
 TEST(Parse, NestingBeyondTheLimitFailsNamingTheDepth) {
     std::wstring text = Nested(100000);
-    try {
-        PTR<PARSE> tree = new PARSE(STRING(text.c_str()), Tags());
-        FAIL() << "no exception";
-    } catch (PARSEEXCEPTION* e) {
-        EXPECT_EQ(Text(e->GetReason()), L"Can't parse tables nested more than 500 deep");
-        EXPECT_EQ(e->GetErrorOffset(), 15 * (PARSE::kMaxTableNesting + 1));
-        delete e;
-    }
+    const CAUGHTEXCEPTION caught =
+        CatchException<PARSEEXCEPTION>([&] { PTR<PARSE> tree = new PARSE(STRING(text.c_str()), Tags()); });
+    ASSERT_TRUE(caught.thrown);
+    EXPECT_EQ(caught.reason, L"Can't parse tables nested more than 500 deep");
+    EXPECT_EQ(caught.offset, 15 * (PARSE::kMaxTableNesting + 1));
 }
 
 TEST(Parse, ReleasingAMillionElementChainDoesNotRecurse) {
@@ -420,29 +411,18 @@ TEST(Parse, HandedOverTextParsesAsAKeptText) {
         SCOPED_TRACE(document.size());
         STRING kept(document.c_str());
         STRING handed(document.c_str());
-        EXCEPTION* keptFailure = nullptr;
-        EXCEPTION* handedFailure = nullptr;
         PTR<PARSE> keptTree;
         PTR<PARSE> handedTree;
-        try {
-            keptTree = new PARSE(kept, Tags());
-        } catch (EXCEPTION* e) {
-            keptFailure = e;
-        }
-        try {
-            handedTree = new PARSE(std::move(handed), Tags());
-        } catch (EXCEPTION* e) {
-            handedFailure = e;
-        }
+        const CAUGHTEXCEPTION keptFailure = CatchException([&] { keptTree = new PARSE(kept, Tags()); });
+        const CAUGHTEXCEPTION handedFailure =
+            CatchException([&] { handedTree = new PARSE(std::move(handed), Tags()); });
         EXPECT_EQ(handed.Length(), 0);
         EXPECT_EQ(Text(kept), document);
-        ASSERT_EQ(keptFailure == nullptr, handedFailure == nullptr);
-        if (keptFailure != nullptr) {
-            EXPECT_EQ(Text(handedFailure->GetReason()), Text(keptFailure->GetReason()));
-            EXPECT_EQ(static_cast<PARSEEXCEPTION*>(handedFailure)->GetErrorOffset(),
-                      static_cast<PARSEEXCEPTION*>(keptFailure)->GetErrorOffset());
-            delete keptFailure;
-            delete handedFailure;
+        ASSERT_EQ(keptFailure.thrown, handedFailure.thrown);
+        if (keptFailure.thrown) {
+            EXPECT_EQ(handedFailure.name, keptFailure.name);
+            EXPECT_EQ(handedFailure.reason, keptFailure.reason);
+            EXPECT_EQ(handedFailure.offset, keptFailure.offset);
             continue;
         }
         EXPECT_EQ(handedTree->Size(), keptTree->Size());

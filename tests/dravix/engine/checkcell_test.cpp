@@ -6,7 +6,6 @@
 
 #include "dravix/binding/Declaration.h"
 #include "dravix/engine/Fixture.h"
-#include "support/BindingDocument.h"
 #include "support/EngineTestHelper.h"
 #include "tools/Exception.h"
 #include "tools/Failure.h"
@@ -151,8 +150,9 @@ TEST_F(CheckCellTest, ForeignThrowsAreReportedAsUnknownUserExceptions) {
         EXPECT_EQ(reason + "\n", console) << test;
     }
     // A std::exception tells why: its type and what() follow the message.
-    EXPECT_EQ("<td bgcolor=\"#ffffcf\">7<hr><pre>" + TESTING::Escaped(reason) +
-                  " &nbsp;std::out_of_range: &nbsp;no row 7</pre></td>",
+    EXPECT_EQ("<td bgcolor=\"#ffffcf\">7<hr><pre>An unhandled exception occurred: &nbsp;System generated "
+              "exception or unknown user exception type (exceptions thrown from a FIXTURE class should "
+              "extend DRAVIX::EXCEPTION.) &nbsp;std::out_of_range: &nbsp;no row 7</pre></td>",
               Check("7", Test("standard")));
     EXPECT_EQ(reason + "  std::out_of_range:  no row 7\n", console);
     EXPECT_EQ("0 right, 0 wrong, 0 ignored, 3 exceptions\n", Counts());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "dravix/engine/Fixture.h"
+#include "support/CatchException.h"
 #include "support/EngineTestHelper.h"
 #include "tools/Exception.h"
 #include "tools/Failure.h"
@@ -9,6 +10,7 @@
 namespace DRAVIX {
 namespace {
 
+using TESTING::CatchException;
 using TESTING::Cell;
 using TESTING::Narrow;
 using TESTING::PrintTree;
@@ -48,14 +50,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, ToCamelCaseTest,
 
 TEST(ToCamelCase, TextWithoutWordsThrowsBounds) {
     for (const char* text : {"", "   "}) {
-        try {
-            FIXTURE::ToCamelCase(Wide(text));
-            FAIL() << "no exception for '" << text << "'";
-        } catch (BOUNDSEXCEPTION* e) {
-            EXPECT_EQ("DYNARRAY<ANYTYPE>::operator[](int index):  Index out of bounds",
-                      Narrow(e->GetReason()));
-            delete e;
-        }
+        const TESTING::CAUGHTEXCEPTION caught =
+            CatchException<BOUNDSEXCEPTION>([&] { FIXTURE::ToCamelCase(Wide(text)); });
+        EXPECT_TRUE(caught.thrown) << "no exception for '" << text << "'";
+        EXPECT_EQ("DYNARRAY<ANYTYPE>::operator[](int index):  Index out of bounds", caught.Text());
     }
 }
 
@@ -134,14 +132,9 @@ TEST_F(MarkingTest, MarkExceptionOnMissingCellStillReleasesTheException) {
     // sanitizer build checks this).
     PTR<PARSE> none;
     testing::internal::CaptureStdout();
-    try {
-        fixture->MarkException(none, new EXCEPTION(L"lost"));
-        FAIL();
-    } catch (EXCEPTION* e) {
-        EXPECT_EQ("Null pointer detected in PTR::operator->", Narrow(e->GetReason()));
-        delete e;
-    }
+    const std::string reason = CatchException([&] { fixture->MarkException(none, new EXCEPTION(L"lost")); }).Text();
     testing::internal::GetCapturedStdout();
+    EXPECT_EQ("Null pointer detected in PTR::operator->", reason);
 }
 
 TEST_F(MarkingTest, CountsTextFollowsTheCounters) {

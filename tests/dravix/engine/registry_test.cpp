@@ -6,13 +6,15 @@
 #include "dravix/binding/FitTest.h"
 #include "dravix/engine/Fixture.h"
 #include "dravix/engine/FixtureRegistry.h"
+#include "support/CatchException.h"
 #include "support/EngineTestHelper.h"
 #include "tools/Exception.h"
 
 namespace DRAVIX {
 namespace {
 
-using TESTING::Narrow;
+using TESTING::CAUGHTEXCEPTION;
+using TESTING::CatchException;
 using TESTING::Wide;
 
 class FIRSTFIXTURE : public FIXTURE {};
@@ -49,15 +51,12 @@ int CountEntries(const char* aClassName) {
 
 std::string LoadFailure(const char* aName) {
     PTR<FIXTURE> fixture(new FIXTURE());
-    try {
-        LoadFixture(fixture, Wide(aName));
-    } catch (CLASSNOTFOUNDEXCEPTION* e) {
-        std::string reason = Narrow(e->GetReason());
-        delete e;
-        EXPECT_EQ(null, fixture) << "a failed load must clear the handle";
-        return reason;
+    const CAUGHTEXCEPTION caught = CatchException<CLASSNOTFOUNDEXCEPTION>([&] { LoadFixture(fixture, Wide(aName)); });
+    if (!caught.thrown) {
+        return "loaded";
     }
-    return "loaded";
+    EXPECT_EQ(null, fixture) << "a failed load must clear the handle";
+    return caught.Text();
 }
 
 TEST(Registry, SecondRegistrationOfAClassNameIsNotListed) {
@@ -127,22 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
                     NotFoundCase{"TEST::HELPER", "\"TEST::HELPER\" was found, but it's not a fixture."},
                     NotFoundCase{"test.helper", "\"test.helper\" was found, but it's not a fixture."}));
 
-std::string ThrownReason(void (*aAction)()) {
-    try {
-        aAction();
-    } catch (EXCEPTION* e) {
-        std::string reason = Narrow(e->GetReason());
-        delete e;
-        return reason;
-    }
-    return "no exception";
-}
-
 TEST(DeclarationState, WithoutALiveFixtureThereIsNoCurrentList) {
     // Every fixture of the other tests is gone, and a dying fixture forgets itself as target.
     EXPECT_EQ(nullptr, GetCurrentFixture());
-    EXPECT_EQ("No Current Field List", ThrownReason([] { GetLastField(); }));
-    EXPECT_EQ("No Current Test List", ThrownReason([] { GetLastTest(); }));
+    EXPECT_EQ("No Current Field List", CatchException([] { GetLastField(); }).Text());
+    EXPECT_EQ("No Current Test List", CatchException([] { GetLastTest(); }).Text());
 }
 
 TEST(DeclarationState, ConstructedFixtureIsTheTargetUntilItDies) {
@@ -194,13 +182,9 @@ TEST(Lookups, AdoptedTestsAreFoundAndTheLastDeclaredWins) {
     EXPECT_EQ(second, fixture->FindTest(owner, STRING("go"), false, false).GetPointer());
     EXPECT_EQ(nullptr, fixture->FindTest(owner, STRING("Go")).GetPointer());
     EXPECT_EQ(nullptr, fixture->FindField(owner, STRING("go")).GetPointer());
-    try {
-        fixture->FindTest(owner, STRING("go"), false, true);
-        FAIL() << "duplicates must be reported";
-    } catch (EXCEPTION* e) {
-        EXPECT_EQ("too many implementations", Narrow(e->GetReason()));
-        delete e;
-    }
+    // Duplicates must be reported.
+    EXPECT_EQ("too many implementations",
+              CatchException([&] { fixture->FindTest(owner, STRING("go"), false, true); }).Text());
 }
 
 }  // namespace

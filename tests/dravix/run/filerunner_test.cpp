@@ -11,7 +11,10 @@
 #include <unistd.h>
 
 #include "dravix/run/FileRunner.h"
+#include "support/CatchException.h"
 #include "support/EngineTestHelper.h"
+#include "support/FileContents.h"
+#include "support/TemporaryFolder.h"
 #include "tools/Exception.h"
 #include "tools/Failure.h"
 #include "tools/FileWriter.h"
@@ -19,8 +22,12 @@
 namespace DRAVIX {
 namespace {
 
+using TESTING::CatchException;
 using TESTING::Narrow;
+using TESTING::ReadWholeFile;
+using TESTING::TEMPORARYFOLDER;
 using TESTING::Wide;
+using TESTING::WriteWholeFile;
 
 struct StripCase {
     const char* input;
@@ -58,27 +65,14 @@ INSTANTIATE_TEST_SUITE_P(
 class FileRunnerTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/dravix-filerunner-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        folder = pattern;
         ASSERT_NE(nullptr, getcwd(previous, sizeof previous));
         ASSERT_EQ(0, chdir(folder.c_str()));
     }
-    void TearDown() override {
-        ASSERT_EQ(0, chdir(previous));
-        std::string command = "rm -rf '" + folder + "'";
-        ASSERT_EQ(0, system(command.c_str()));
-    }
+    // The folder itself goes with the fixture, once the test has left it.
+    void TearDown() override { ASSERT_EQ(0, chdir(previous)); }
 
-    static void WriteFile(const std::string& aName, const std::string& aText) {
-        std::ofstream(aName, std::ios::binary) << aText;
-    }
-    static std::string ReadFile(const std::string& aName) {
-        std::ifstream file(aName, std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    static void WriteFile(const std::string& aName, const std::string& aText) { WriteWholeFile(aName, aText); }
+    static std::string ReadFile(const std::string& aName) { return ReadWholeFile(aName); }
     static bool IsFolder(const std::string& aName) {
         struct stat info;
         return stat(aName.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -98,7 +92,8 @@ protected:
         return result;
     }
 
-    std::string folder;
+    TEMPORARYFOLDER scratch;
+    const std::string& folder = scratch.Path();
     char previous[4096];
     PTR<FILERUNNER> runner;
     std::string console;
@@ -125,13 +120,8 @@ TEST_F(FileRunnerTest, FolderThatIsAFileEndsTheRunWithTwo) {
 
 TEST_F(FileRunnerTest, FolderThatCannotBeCreatedReportsTheErrorNumber) {
     PTR<FILERUNNER> fileRunner(new FILERUNNER());
-    try {
-        fileRunner->EnsureDirectory(STRING("missing/child"));
-        FAIL();
-    } catch (IOEXCEPTION* e) {
-        EXPECT_EQ("Create folder failed, errno == 2", Narrow(e->GetReason()));
-        delete e;
-    }
+    EXPECT_EQ("Create folder failed, errno == 2",
+              CatchException<IOEXCEPTION>([&] { fileRunner->EnsureDirectory(STRING("missing/child")); }).Text());
 }
 
 TEST_F(FileRunnerTest, MissingInputPrintsTheReaderReasonAfterCreatingFolders) {

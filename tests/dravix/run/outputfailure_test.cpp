@@ -1,5 +1,5 @@
 // The output of a run as a whole program sees it (through a runner built like a team's own,
-// tests/dravix/runner): a write that fails fails the run, in single and in folder runs, and a
+// tests/support/runner): a write that fails fails the run, in single and in folder runs, and a
 // document written over itself survives a run that fails or is killed.
 //
 // A full disk is stood in for by /dev/full and by a file-size limit (ulimit -f, with SIGXFSZ
@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "support/FileContents.h"
 #include "support/ProgramTestHelper.h"
+#include "support/RunnerDocuments.h"
 
 namespace DRAVIX {
 namespace {
@@ -27,22 +29,17 @@ using TESTING::WORKFOLDERTEST;
 // A document of one right arithmetic row, padded with a paragraph of aPadding bytes so that its
 // output can be made larger than a file-size limit.
 std::string Document(size_t aPadding = 0) {
-    return "<p>" + std::string(aPadding, 'x') +
-           "</p><table><tr><td>test.Arithmetic</td></tr><tr><td>x</td><td>y</td><td>sum()</td></tr>"
-           "<tr><td>1</td><td>2</td><td>3</td></tr></table>";
+    return "<p>" + std::string(aPadding, 'x') + "</p>" + TESTING::SumDocument(1, 2, "3");
 }
 
-const std::string kCrash = "<table><tr><td>test.Crash</td></tr><tr><td>crash()</td></tr><tr><td>true</td></tr></table>";
+const std::string kCrash = TESTING::CrashDocument();
 
 constexpr char kOutputFailureFolder[] = "tests/dravix/output-failure-work";
 
 class OutputFailureTest : public WORKFOLDERTEST<kOutputFailureFolder> {
 protected:
 
-    void Put(const std::string& aName, const std::string& aText) {
-        fs::create_directories((work / aName).parent_path());
-        std::ofstream(work / aName, std::ios::binary) << aText;
-    }
+    void Put(const std::string& aName, const std::string& aText) { TESTING::WriteWholeFile(work / aName, aText); }
     std::string Get(const std::string& aName) { return ReadWholeFile((work / aName).string()); }
 
     PROGRAMOUTCOME Run(const std::vector<std::string>& aArguments) {

@@ -1,10 +1,11 @@
-// Folder runs through a runner built like a team's own (tests/dravix/runner): the golden suite in
+// Folder runs through a runner built like a team's own (tests/support/runner): the golden suite in
 // folder-run/ run serially and in parallel, exit codes, shards, a document that hangs, and where
 // outputs may and may not go.
 //
 // folder-run/suite is the input folder, folder-run/expected.txt the console text of a run and
 // folder-run/expected/ every file the run writes, the summary page with its times and date
-// replaced by TIME and DATE.
+// replaced by TIME and DATE. With DRAVIX_UPDATE_GOLDEN=1 they are rewritten from a serial run
+// (support/GoldenFile.h), with which the parallel runs are then compared.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,19 +20,30 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/FileContents.h"
+#include "support/GoldenFile.h"
 #include "support/ProgramTestHelper.h"
+#include "support/RunnerDocuments.h"
 
 namespace DRAVIX {
 namespace {
 
 namespace fs = std::filesystem;
+using TESTING::CrashDocument;
+using TESTING::EndsSoon;
+using TESTING::FilesBelow;
+using TESTING::HangDocument;
 using TESTING::PROGRAMOUTCOME;
 using TESTING::ReadWholeFile;
+using TESTING::RemoveGoldenFile;
+using TESTING::RewriteGoldenFile;
 using TESTING::RunProgram;
-using TESTING::EndsSoon;
 using TESTING::StartProgram;
+using TESTING::SumDocument;
+using TESTING::UpdatingGoldenFiles;
 using TESTING::WaitForPidFile;
 using TESTING::WORKFOLDERTEST;
+using TESTING::WriteWholeFile;
 
 const fs::path kGolden = fs::path(DRAVIX_SOURCE_DIR) / "tests/dravix/suite/folder-run";
 
@@ -49,21 +61,6 @@ std::string WithoutTimes(const std::string& aPage) {
     return std::regex_replace(text, std::regex("<td class=\"n time\">[^<]*</td>"), "<td class=\"n time\">TIME</td>");
 }
 
-std::set<std::string> FilesBelow(const fs::path& aFolder) {
-    std::set<std::string> files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(aFolder)) {
-        if (entry.is_regular_file()) {
-            files.insert(fs::relative(entry.path(), aFolder).string());
-        }
-    }
-    return files;
-}
-
-void WriteFile(const fs::path& aPath, const std::string& aText) {
-    fs::create_directories(aPath.parent_path());
-    std::ofstream(aPath, std::ios::binary) << aText;
-}
-
 constexpr char kFolderRunFolder[] = "tests/dravix/folder-run-work";
 
 class FolderRunTest : public WORKFOLDERTEST<kFolderRunFolder> {
@@ -76,17 +73,21 @@ protected:
 
     // The golden suite, copied so that a run may write beside it.
     void CopySuite() { fs::copy(kGolden / "suite", work / "suite", fs::copy_options::recursive); }
-
-    // A document of one arithmetic row: right when aExpected is x + y.
-    static std::string Sum(int aX, int aY, const std::string& aExpected) {
-        return "<table><tr><td>test.Arithmetic</td></tr><tr><td>x</td><td>y</td><td>sum()</td></tr><tr><td>" +
-               std::to_string(aX) + "</td><td>" + std::to_string(aY) + "</td><td>" + aExpected + "</td></tr></table>";
-    }
-
 };
 
 TEST_F(FolderRunTest, TheGoldenSuiteGivesTheSameConsoleAndFilesWithAnyNumberOfJobs) {
     CopySuite();
+    if (UpdatingGoldenFiles()) {
+        RewriteGoldenFile(kGolden / "expected.txt", Run({"-Dravix", "suite", "out", "--jobs=1"}).output);
+        const std::set<std::string> written = FilesBelow(work / "out");
+        for (const std::string& file : written) {
+            std::string text = ReadWholeFile((work / "out" / file).string());
+            RewriteGoldenFile(kGolden / "expected" / file, file == "dravix-summary.html" ? WithoutTimes(text) : text);
+        }
+        for (const std::string& file : FilesBelow(kGolden / "expected")) {
+            if (written.count(file) == 0) RemoveGoldenFile(kGolden / "expected" / file);
+        }
+    }
     const std::string expectedConsole = ReadWholeFile((kGolden / "expected.txt").string());
     const std::set<std::string> expectedFiles = FilesBelow(kGolden / "expected");
     for (const std::string jobs : {"--jobs=1", "--jobs=3", "-j9"}) {
@@ -132,10 +133,10 @@ TEST_F(FolderRunTest, EachDocumentRunsExactlyAsASingleTripleRunsIt) {
 // of jobs: the tables after it are not run, and the bytes from the NUL on come back in the output
 // unchanged, so nothing of the document is lost and the run does not pass.
 TEST_F(FolderRunTest, ANulByteInADocumentIsAnExceptionAndItsRestIsKept) {
-    const std::string first = Sum(1, 2, "3");
-    const std::string rest = std::string(1, '\0') + Sum(1, 1, "5");
-    WriteFile(work / "suite/a.html", Sum(2, 2, "4"));
-    WriteFile(work / "suite/b.html", first + rest);
+    const std::string first = SumDocument(1, 2, "3");
+    const std::string rest = std::string(1, '\0') + SumDocument(1, 1, "5");
+    WriteWholeFile(work / "suite/a.html", SumDocument(2, 2, "4"));
+    WriteWholeFile(work / "suite/b.html", first + rest);
     for (const std::string jobs : {"--jobs=1", "--jobs=3"}) {
         SCOPED_TRACE(jobs);
         fs::remove_all(work / "out");
@@ -163,23 +164,23 @@ TEST_F(FolderRunTest, TheExitCodeTellsTheWorstDocument) {
         int expected;
     };
     const Row rows[] = {
-        {"right", {{"a.html", Sum(1, 2, "3")}, {"b/c.htm", Sum(2, 2, "4")}}, 0},
+        {"right", {{"a.html", SumDocument(1, 2, "3")}, {"b/c.htm", SumDocument(2, 2, "4")}}, 0},
         {"empty", {{"notes.txt", "no documents here"}}, 0},
-        {"wrong", {{"a.html", Sum(1, 2, "3")}, {"b.html", Sum(1, 2, "4")}}, 1},
-        {"exception", {{"a.html", Sum(1, 2, "x")}, {"b.html", Sum(1, 2, "3")}}, 1},
-        {"unparsable", {{"a.html", Sum(1, 2, "4")}, {"b.html", "<p>no table</p>"}}, 2},
-        {"crash", {{"a.html", "<table><tr><td>test.Crash</td></tr><tr><td>crash()</td></tr><tr><td>true</td></tr></table>"}}, 2},
+        {"wrong", {{"a.html", SumDocument(1, 2, "3")}, {"b.html", SumDocument(1, 2, "4")}}, 1},
+        {"exception", {{"a.html", SumDocument(1, 2, "x")}, {"b.html", SumDocument(1, 2, "3")}}, 1},
+        {"unparsable", {{"a.html", SumDocument(1, 2, "4")}, {"b.html", "<p>no table</p>"}}, 2},
+        {"crash", {{"a.html", CrashDocument()}}, 2},
     };
     for (const Row& row : rows) {
         for (const auto& document : row.documents) {
-            WriteFile(work / row.name / document.first, document.second);
+            WriteWholeFile(work / row.name / document.first, document.second);
         }
         const std::string out = std::string(row.name) + "-out";
         EXPECT_EQ(row.expected, Run({"--exit-code", "-Dravix", row.name, out, "-j2"}).exitCode) << row.name;
         EXPECT_EQ(0, Run({"-Dravix", row.name, out}).exitCode) << row.name;
     }
     // A folder that cannot be run at all: its output folder is a file, or is the folder itself.
-    WriteFile(work / "taken", "a file");
+    WriteWholeFile(work / "taken", "a file");
     PROGRAMOUTCOME taken = Run({"--exit-code", "-Dravix", "right", "taken"});
     EXPECT_EQ(2, taken.exitCode);
     EXPECT_EQ("Failed to find directory 'taken', already exists as a file\n0 right, 0 wrong, 0 ignored, 0 exceptions\n\n",
@@ -187,13 +188,13 @@ TEST_F(FolderRunTest, TheExitCodeTellsTheWorstDocument) {
     PROGRAMOUTCOME itself = Run({"--exit-code", "-Dravix", "right", "./right/"});
     EXPECT_EQ(2, itself.exitCode);
     EXPECT_EQ(0u, itself.output.find("The output folder './right/' is the input folder\n"));
-    EXPECT_EQ(Sum(1, 2, "3"), ReadWholeFile((work / "right/a.html").string()));
+    EXPECT_EQ(SumDocument(1, 2, "3"), ReadWholeFile((work / "right/a.html").string()));
 }
 
 // An output folder inside the suite folder is not taken for documents, so running the suite a
 // second time gives the same result.
 TEST_F(FolderRunTest, AnOutputFolderInsideTheSuiteIsLeftOut) {
-    WriteFile(work / "suite/a.html", Sum(1, 1, "2"));
+    WriteWholeFile(work / "suite/a.html", SumDocument(1, 1, "2"));
     PROGRAMOUTCOME first = Run({"-Dravix", "suite", "suite/results"});
     PROGRAMOUTCOME second = Run({"-Dravix", "suite", "suite/results"});
     EXPECT_EQ("a.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n1 right, 0 wrong, 0 ignored, 0 exceptions\n\n",
@@ -205,7 +206,7 @@ TEST_F(FolderRunTest, AnOutputFolderInsideTheSuiteIsLeftOut) {
 // from a test driver's environment, which is also told that the program knows shards.
 TEST_F(FolderRunTest, ShardsAreDisjointAndTogetherComplete) {
     for (int i = 0; i < 7; ++i) {
-        WriteFile(work / "suite" / ("d" + std::to_string(i) + ".html"), Sum(i, 1, std::to_string(i + 1)));
+        WriteWholeFile(work / "suite" / ("d" + std::to_string(i) + ".html"), SumDocument(i, 1, std::to_string(i + 1)));
     }
     auto documentsOf = [](const std::string& aConsole) {
         std::vector<std::string> names;
@@ -248,10 +249,8 @@ TEST_F(FolderRunTest, ShardsAreDisjointAndTogetherComplete) {
 // a failed run, and the documents after it still run.
 TEST_F(FolderRunTest, AHangingDocumentIsStoppedWithWhatItStarted) {
     const fs::path pidFile = work / "helper.pid";
-    WriteFile(work / "suite/a-hang.html",
-              "<table><tr><td>test.Hang</td></tr><tr><td>pidFile</td><td>hang()</td></tr><tr><td>" + pidFile.string() +
-                  "</td><td>true</td></tr></table>");
-    WriteFile(work / "suite/b.html", Sum(1, 1, "2"));
+    WriteWholeFile(work / "suite/a-hang.html", HangDocument(pidFile.string()));
+    WriteWholeFile(work / "suite/b.html", SumDocument(1, 1, "2"));
     PROGRAMOUTCOME outcome = Run({"--exit-code", "--timeout=1", "-j2", "-Dravix", "suite", "out"});
     EXPECT_EQ("a-hang.html: failed run: stopped after the time limit of 1 seconds\n"
               "b.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
@@ -269,15 +268,14 @@ TEST_F(FolderRunTest, AHangingDocumentIsStoppedWithWhatItStarted) {
 // of the run before, listing what finished and what was not run, and it exits 130.
 TEST_F(FolderRunTest, StoppingTheRunnerStopsItsDocumentsAndReportsWhatFinished) {
     const fs::path pidFile = work / "helper.pid";
-    WriteFile(work / "suite/a.html", Sum(1, 1, "2"));
-    WriteFile(work / "suite/b-hang.html", "<table><tr><td>test.Hang</td></tr><tr><td>pidFile</td><td>hang()</td></tr>"
-                                          "<tr><td>" + pidFile.string() + "</td><td>true</td></tr></table>");
-    WriteFile(work / "suite/c.html", Sum(2, 2, "4"));
+    WriteWholeFile(work / "suite/a.html", SumDocument(1, 1, "2"));
+    WriteWholeFile(work / "suite/b-hang.html", HangDocument(pidFile.string()));
+    WriteWholeFile(work / "suite/c.html", SumDocument(2, 2, "4"));
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signalNumber);
         // What an earlier run left, which must not be read as this run's result.
-        WriteFile(work / "out/dravix-summary.html", "earlier summary: 3 passed");
-        WriteFile(work / "junit.xml", "earlier report: 3 passed");
+        WriteWholeFile(work / "out/dravix-summary.html", "earlier summary: 3 passed");
+        WriteWholeFile(work / "junit.xml", "earlier report: 3 passed");
         fs::remove(pidFile);
         pid_t runner = StartProgram(DRAVIX_TEST_RUNNER, {"--junit=junit.xml", "-Dravix", "suite", "out"}, work.string());
         pid_t helper = WaitForPidFile(pidFile.string());
@@ -304,9 +302,8 @@ TEST_F(FolderRunTest, StoppingTheRunnerStopsItsDocumentsAndReportsWhatFinished) 
 // says it was interrupted, exits 130 and leaves no report of an earlier run.
 TEST_F(FolderRunTest, StoppingASingleDocumentLeavesNoEarlierReport) {
     const fs::path pidFile = work / "helper.pid";
-    WriteFile(work / "hang.html", "<table><tr><td>test.Hang</td></tr><tr><td>pidFile</td><td>hang()</td></tr>"
-                                  "<tr><td>" + pidFile.string() + "</td><td>true</td></tr></table>");
-    WriteFile(work / "junit.xml", "earlier report: 1 passed");
+    WriteWholeFile(work / "hang.html", HangDocument(pidFile.string()));
+    WriteWholeFile(work / "junit.xml", "earlier report: 1 passed");
     pid_t runner = StartProgram(DRAVIX_TEST_RUNNER, {"--junit=junit.xml", "-Dravix", "hang.html", "out.html"},
                                 work.string());
     ASSERT_GT(WaitForPidFile(pidFile.string()), 0) << "the document did not start";

@@ -11,18 +11,16 @@
 #include <unistd.h>
 
 #include "dravix/suite/ProgressLine.h"
+#include "support/FileContents.h"
 #include "support/ProgramTestHelper.h"
+#include "support/RunnerDocuments.h"
 
 namespace DRAVIX {
 namespace {
 
 namespace fs = std::filesystem;
+using TESTING::WaitDocument;
 using TESTING::WORKFOLDERTEST;
-
-std::string Wait(int aMilliseconds) {
-    return "<table><tr><td>test.Wait</td></tr><tr><td>milliseconds</td><td>done()</td></tr><tr><td>" +
-           std::to_string(aMilliseconds) + "</td><td>true</td></tr></table>";
-}
 
 constexpr char kProgressFolder[] = "tests/dravix/progress-work";
 
@@ -31,7 +29,7 @@ class ProgressTest : public WORKFOLDERTEST<kProgressFolder> {};
 TEST_F(ProgressTest, ATerminalSeesTheRunGoOnAndThenAClearedLine) {
     fs::create_directories(work / "suite");
     for (const char* name : {"a.html", "b.html", "c.html"}) {
-        std::ofstream(work / "suite" / name) << Wait(400);
+        std::ofstream(work / "suite" / name) << WaitDocument(400);
     }
     std::ofstream(work / "suite/d.html") << "<table><tr><td>no.Such</td></tr></table>";
     int terminal = -1;

@@ -1,6 +1,6 @@
 // What a run must never do, whatever its input and whatever happens to it: lose a document,
 // report a failure as success, print a line a name has broken or leave a report of another run.
-// Each test runs the test runner (tests/dravix/runner) as a user would.
+// Each test runs the test runner (tests/support/runner) as a user would.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,30 +13,25 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "support/FileContents.h"
 #include "support/ProgramTestHelper.h"
+#include "support/RunnerDocuments.h"
 
 namespace DRAVIX {
 namespace {
 
 namespace fs = std::filesystem;
+using TESTING::EndsSoon;
+using TESTING::FilesBelow;
+using TESTING::HangDocument;
 using TESTING::PROGRAMOUTCOME;
 using TESTING::ReadWholeFile;
 using TESTING::RunProgram;
-using TESTING::EndsSoon;
 using TESTING::StartProgram;
+using TESTING::SumDocument;
 using TESTING::WaitForPidFile;
 using TESTING::WORKFOLDERTEST;
-
-void WriteFile(const fs::path& aPath, const std::string& aText) {
-    fs::create_directories(aPath.parent_path());
-    std::ofstream(aPath, std::ios::binary) << aText;
-}
-
-// A document of one arithmetic row: right when aExpected is x + y.
-std::string Sum(int aX, int aY, const std::string& aExpected) {
-    return "<table><tr><td>test.Arithmetic</td></tr><tr><td>x</td><td>y</td><td>sum()</td></tr><tr><td>" +
-           std::to_string(aX) + "</td><td>" + std::to_string(aY) + "</td><td>" + aExpected + "</td></tr></table>";
-}
+using TESTING::WriteWholeFile;
 
 constexpr char kRunSafetyFolder[] = "tests/dravix/run-safety-work";
 
@@ -50,10 +45,8 @@ protected:
 // Every file below aFolder with its bytes.
 std::map<std::string, std::string> FilesWithBytes(const fs::path& aFolder) {
     std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(aFolder)) {
-        if (entry.is_regular_file()) {
-            files[fs::relative(entry.path(), aFolder).string()] = ReadWholeFile(entry.path().string());
-        }
+    for (const std::string& file : FilesBelow(aFolder)) {
+        files[file] = ReadWholeFile((aFolder / file).string());
     }
     return files;
 }
@@ -63,10 +56,10 @@ std::map<std::string, std::string> FilesWithBytes(const fs::path& aFolder) {
 // A document written over itself, an output folder inside the suite that is new, and writes to a
 // device are still run.
 TEST_F(RunSafetyTest, NoRunWritesOverADocument) {
-    WriteFile(work / "suite/a.html", Sum(1, 1, "2"));
-    WriteFile(work / "suite/sub/b.html", Sum(2, 2, "4"));
-    WriteFile(work / "out/x/a.html", Sum(3, 3, "6"));
-    WriteFile(work / "out/x/x/a.html", Sum(4, 4, "8"));
+    WriteWholeFile(work / "suite/a.html", SumDocument(1, 1, "2"));
+    WriteWholeFile(work / "suite/sub/b.html", SumDocument(2, 2, "4"));
+    WriteWholeFile(work / "out/x/a.html", SumDocument(3, 3, "6"));
+    WriteWholeFile(work / "out/x/x/a.html", SumDocument(4, 4, "8"));
     fs::create_symlink("suite/a.html", work / "link.html");
     const struct {
         std::vector<std::string> arguments;
@@ -122,8 +115,8 @@ TEST_F(RunSafetyTest, NoRunWritesOverADocument) {
 // A name with control characters prints escaped, so that every document keeps one line and no
 // name can move the terminal's cursor; the files themselves keep their names.
 TEST_F(RunSafetyTest, NamesWithControlCharactersPrintEscaped) {
-    WriteFile(work / "suite/one\ntwo.html", Sum(1, 1, "2"));
-    WriteFile(work / "suite/clear\x1b[2J.html", Sum(1, 1, "3"));
+    WriteWholeFile(work / "suite/one\ntwo.html", SumDocument(1, 1, "2"));
+    WriteWholeFile(work / "suite/clear\x1b[2J.html", SumDocument(1, 1, "3"));
     PROGRAMOUTCOME folder = Run({"-Dravix", "suite", "out"});
     EXPECT_EQ("clear\\x1b[2J.html: 0 right, 1 wrong, 0 ignored, 0 exceptions\n"
               "one\\ntwo.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
@@ -149,7 +142,7 @@ TEST_F(RunSafetyTest, ADocumentTooLargeForMemorySaysWhatItNeeded) {
         rows += "<tr><td>" + std::to_string(i) + "</td></tr>";
     }
     const std::string document = "<table><tr><td>fit.Fixture</td></tr>" + rows + "</table>";
-    WriteFile(work / "big.html", document);
+    WriteWholeFile(work / "big.html", document);
     const std::string size = std::to_string(document.size());
     const struct {
         rlim_t limit;
@@ -174,10 +167,9 @@ TEST_F(RunSafetyTest, ADocumentTooLargeForMemorySaysWhatItNeeded) {
 // itself). A document that finishes in time runs as it would without the limit.
 TEST_F(RunSafetyTest, ASingleDocumentIsStoppedAfterTheTimeLimit) {
     const fs::path pidFile = work / "helper.pid";
-    const std::string hang = "<table><tr><td>test.Hang</td></tr><tr><td>pidFile</td><td>hang()</td></tr><tr><td>" +
-                             pidFile.string() + "</td><td>true</td></tr></table>";
-    WriteFile(work / "hang.html", hang);
-    WriteFile(work / "out.html", "an earlier output");
+    const std::string hang = HangDocument(pidFile.string());
+    WriteWholeFile(work / "hang.html", hang);
+    WriteWholeFile(work / "out.html", "an earlier output");
     PROGRAMOUTCOME stopped = Run({"--exit-code", "--timeout=1", "-Dravix", "hang.html", "out.html"});
     EXPECT_EQ("stopped after the time limit of 1 seconds\n0 right, 0 wrong, 0 ignored, 0 exceptions\n\n", stopped.output);
     EXPECT_EQ(2, stopped.exitCode);
@@ -190,7 +182,7 @@ TEST_F(RunSafetyTest, ASingleDocumentIsStoppedAfterTheTimeLimit) {
     EXPECT_EQ(0, itself.exitCode);
     EXPECT_EQ(hang, ReadWholeFile((work / "hang.html").string()));
 
-    WriteFile(work / "sum.html", Sum(1, 2, "4"));
+    WriteWholeFile(work / "sum.html", SumDocument(1, 2, "4"));
     PROGRAMOUTCOME timely = Run({"--exit-code", "--timeout=30", "-Dravix", "sum.html", "sum-out.html"});
     PROGRAMOUTCOME unlimited = Run({"--exit-code", "-Dravix", "sum.html", "sum-unlimited.html"});
     EXPECT_EQ(unlimited.output, timely.output);
@@ -217,9 +209,7 @@ TEST_F(RunSafetyTest, NoDocumentOutlivesARunnerKilledWithSigkill) {
     std::vector<fs::path> pidFiles;
     for (const char* name : {"a", "b"}) {
         pidFiles.push_back(work / (std::string(name) + ".pid"));
-        WriteFile(work / "suite" / (std::string(name) + ".html"),
-                  "<table><tr><td>test.Hang</td></tr><tr><td>pidFile</td><td>hang()</td></tr><tr><td>" +
-                      pidFiles.back().string() + "</td><td>true</td></tr></table>");
+        WriteWholeFile(work / "suite" / (std::string(name) + ".html"), HangDocument(pidFiles.back().string()));
     }
     pid_t runner = StartProgram(DRAVIX_TEST_RUNNER, {"--jobs=2", "-Dravix", "suite", "out"}, work.string());
     std::vector<pid_t> processes;

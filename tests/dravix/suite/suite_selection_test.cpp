@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "support/FileContents.h"
 #include "support/ProgramTestHelper.h"
+#include "support/RunnerDocuments.h"
 
 namespace DRAVIX {
 namespace {
@@ -21,12 +23,9 @@ namespace fs = std::filesystem;
 using TESTING::PROGRAMOUTCOME;
 using TESTING::ReadWholeFile;
 using TESTING::RunProgram;
+using TESTING::WaitDocument;
 using TESTING::WORKFOLDERTEST;
-
-void WriteFile(const fs::path& aPath, const std::string& aText) {
-    fs::create_directories(aPath.parent_path());
-    std::ofstream(aPath, std::ios::binary) << aText;
-}
+using TESTING::WriteWholeFile;
 
 // A document of one arithmetic row, right when aExpected is x + y, declaring aTags in its head.
 std::string Sum(int aX, int aY, const std::string& aExpected, const std::string& aTags = "") {
@@ -34,12 +33,6 @@ std::string Sum(int aX, int aY, const std::string& aExpected, const std::string&
     return "<html><head>" + head + "</head><body><table><tr><td>test.Arithmetic</td></tr><tr><td>x</td><td>y</td>" +
            "<td>sum()</td></tr><tr><td>" + std::to_string(aX) + "</td><td>" + std::to_string(aY) + "</td><td>" +
            aExpected + "</td></tr></table></body></html>";
-}
-
-// A document that waits aMilliseconds.
-std::string Wait(int aMilliseconds) {
-    return "<table><tr><td>test.Wait</td></tr><tr><td>milliseconds</td><td>done()</td></tr><tr><td>" +
-           std::to_string(aMilliseconds) + "</td><td>true</td></tr></table>";
 }
 
 // The documents of a results file by path, with their outcome.
@@ -85,10 +78,10 @@ protected:
 // its; every document left out is reported as skipped (a line after the counts, a row of the
 // summary page, <skipped/> in JUnit, "skipped" in the results file), never silently.
 TEST_F(SuiteSelectionTest, TagsSelectDocumentsAndTheOthersAreSkipped) {
-    WriteFile(work / "suite/a.html", Sum(1, 1, "2", "smoke, checkout"));
-    WriteFile(work / "suite/b.html", Sum(1, 2, "3", "checkout,slow"));
-    WriteFile(work / "suite/c.html", Sum(1, 3, "4"));
-    WriteFile(work / "suite/d.html", Sum(1, 4, "5", "smoke"));
+    WriteWholeFile(work / "suite/a.html", Sum(1, 1, "2", "smoke, checkout"));
+    WriteWholeFile(work / "suite/b.html", Sum(1, 2, "3", "checkout,slow"));
+    WriteWholeFile(work / "suite/c.html", Sum(1, 3, "4"));
+    WriteWholeFile(work / "suite/d.html", Sum(1, 4, "5", "smoke"));
     const struct {
         std::vector<std::string> options;
         std::vector<std::string> run;
@@ -129,8 +122,8 @@ TEST_F(SuiteSelectionTest, TagsSelectDocumentsAndTheOthersAreSkipped) {
 // A word that is no tag, on the command line or in a document, is refused before anything runs,
 // naming the document.
 TEST_F(SuiteSelectionTest, AWordThatIsNoTagIsRefused) {
-    WriteFile(work / "suite/a.html", Sum(1, 1, "2", "smoke"));
-    WriteFile(work / "suite/b.html", Sum(1, 1, "2", "smoke, two words"));
+    WriteWholeFile(work / "suite/a.html", Sum(1, 1, "2", "smoke"));
+    WriteWholeFile(work / "suite/b.html", Sum(1, 1, "2", "smoke, two words"));
     PROGRAMOUTCOME document = Run({"-Dravix", "suite", "out"});
     EXPECT_EQ(2, document.exitCode);
     EXPECT_EQ("", document.output);
@@ -144,11 +137,11 @@ TEST_F(SuiteSelectionTest, AWordThatIsNoTagIsRefused) {
 // Under --fail-fast, once a document fails no further one starts; those not started are skipped,
 // and the exit code is that of the failure.
 TEST_F(SuiteSelectionTest, FailFastStartsNothingAfterAFailure) {
-    WriteFile(work / "suite/a.html", Sum(1, 1, "2"));
-    WriteFile(work / "suite/b.html", Sum(1, 1, "3"));
-    WriteFile(work / "suite/c.html", Sum(1, 1, "2"));
-    WriteFile(work / "suite/d.html", Sum(1, 1, "2"));
-    WriteFile(work / "single.html", Sum(2, 2, "4"));
+    WriteWholeFile(work / "suite/a.html", Sum(1, 1, "2"));
+    WriteWholeFile(work / "suite/b.html", Sum(1, 1, "3"));
+    WriteWholeFile(work / "suite/c.html", Sum(1, 1, "2"));
+    WriteWholeFile(work / "suite/d.html", Sum(1, 1, "2"));
+    WriteWholeFile(work / "single.html", Sum(2, 2, "4"));
     PROGRAMOUTCOME outcome =
         Run({"--fail-fast", "--exit-code", "-Dravix", "suite", "out", "-Dravix", "single.html", "single-out.html"});
     EXPECT_EQ("a.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
@@ -176,15 +169,15 @@ TEST_F(SuiteSelectionTest, RerunFailedRunsOnlyWhatDidNotPass) {
                   "directory; nothing was run\n",
               missing.error);
 
-    WriteFile(work / "suite/a.html", Sum(1, 1, "2"));
-    WriteFile(work / "suite/b.html", Sum(1, 1, "3"));
-    WriteFile(work / "suite/c.html", Sum(1, 1, "x"));
-    WriteFile(work / "suite/d.html", Sum(1, 1, "2"));
+    WriteWholeFile(work / "suite/a.html", Sum(1, 1, "2"));
+    WriteWholeFile(work / "suite/b.html", Sum(1, 1, "3"));
+    WriteWholeFile(work / "suite/c.html", Sum(1, 1, "x"));
+    WriteWholeFile(work / "suite/d.html", Sum(1, 1, "2"));
     Run({"-Dravix", "suite", "out"});
     // The failures are mended; a document that passed is broken now, which a rerun does not see.
-    WriteFile(work / "suite/b.html", Sum(1, 2, "3"));
-    WriteFile(work / "suite/c.html", Sum(1, 1, "2"));
-    WriteFile(work / "suite/d.html", Sum(1, 1, "9"));
+    WriteWholeFile(work / "suite/b.html", Sum(1, 2, "3"));
+    WriteWholeFile(work / "suite/c.html", Sum(1, 1, "2"));
+    WriteWholeFile(work / "suite/d.html", Sum(1, 1, "9"));
     PROGRAMOUTCOME rerun = Run({"--rerun-failed", "--exit-code", "-Dravix", "suite", "out"});
     EXPECT_EQ("b.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
               "c.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
@@ -209,7 +202,7 @@ TEST_F(SuiteSelectionTest, ShardsBalancedByTimeFinishTogether) {
     for (size_t i = 0; i < sizeof waits / sizeof waits[0]; ++i) {
         char name[16];
         snprintf(name, sizeof name, "d%02zu.html", i);
-        WriteFile(work / "suite" / name, Wait(waits[i]));
+        WriteWholeFile(work / "suite" / name, WaitDocument(waits[i]));
         total += waits[i];
     }
     ASSERT_EQ(0, Run({"--jobs=4", "-Dravix", "suite", "earlier"}).exitCode);

@@ -14,19 +14,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/FileContents.h"
 #include "support/ProgramTestHelper.h"
+#include "support/RunnerDocuments.h"
 
 namespace DRAVIX {
 namespace {
 
 namespace fs = std::filesystem;
 using TESTING::ReadWholeFile;
+using TESTING::SumDocument;
 using TESTING::WORKFOLDERTEST;
-
-std::string Sum(int aX, int aY, const std::string& aExpected) {
-    return "<table><tr><td>test.Arithmetic</td></tr><tr><td>x</td><td>y</td><td>sum()</td></tr><tr><td>" +
-           std::to_string(aX) + "</td><td>" + std::to_string(aY) + "</td><td>" + aExpected + "</td></tr></table>";
-}
 
 // Waits up to ten seconds for aFile to hold aText.
 bool Shows(const fs::path& aFile, const std::string& aText) {
@@ -64,7 +62,7 @@ class WatchTest : public WORKFOLDERTEST<kWatchFolder> {};
 
 TEST_F(WatchTest, AChangedOrNewDocumentRunsAgainUntilCtrlC) {
     fs::create_directories(work / "suite");
-    std::ofstream(work / "suite/a.html") << Sum(1, 1, "2");
+    std::ofstream(work / "suite/a.html") << SumDocument(1, 1, "2");
     pid_t runner = fork();
     if (runner == 0) {
         if (chdir(work.c_str()) != 0 || !freopen("console.txt", "w", stdout) || !freopen("errors.txt", "w", stderr)) {
@@ -78,10 +76,10 @@ TEST_F(WatchTest, AChangedOrNewDocumentRunsAgainUntilCtrlC) {
     EXPECT_EQ("a.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n1 right, 0 wrong, 0 ignored, 0 exceptions\n\n",
               ReadWholeFile((work / "console.txt").string()));
 
-    std::ofstream(work / "suite/a.html") << Sum(1, 1, "3");
+    std::ofstream(work / "suite/a.html") << SumDocument(1, 1, "3");
     EXPECT_TRUE(Shows(work / "console.txt", "a.html: 0 right, 1 wrong, 0 ignored, 0 exceptions\n"));
     fs::create_directories(work / "suite/new");
-    std::ofstream(work / "suite/new/b.html") << Sum(2, 2, "4");
+    std::ofstream(work / "suite/new/b.html") << SumDocument(2, 2, "4");
     EXPECT_TRUE(Shows(work / "console.txt", "new/b.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"));
     // The results file follows the last run of each document.
     EXPECT_TRUE(Shows(work / "out/dravix-results.json", "new/b.html"));
