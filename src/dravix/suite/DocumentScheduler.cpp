@@ -262,6 +262,11 @@ private:
             }
             process->ReadAvailable();
             if (process->CheckEnded()) {
+                if (process->DiedUnreported() && InterruptingSignal() != 0) {
+                    // Killed by the interruption, not failed: the stop that follows reports it
+                    // as not run.
+                    continue;
+                }
                 watch.Remove(process->Pid());
                 results[index] = process->Result();
                 if (process->DiedUnreported()) {

@@ -36,8 +36,10 @@ void KillChildren() {
 
 void OnInterrupt(int aSignal) {
     int savedErrno = errno;
-    KillChildren();
+    // Recorded before the children are killed: whoever sees a child die of this must already
+    // find the interruption, or it reports the death as a failed run of that document.
     int earlier = gInterruptedBy.exchange(aSignal);
+    KillChildren();
     int wake = gWakeDescriptor.load();
     if (earlier != 0 || wake < 0) {
         // Only what is safe in a handler: write and _exit.
