@@ -197,7 +197,7 @@ std::string EncodeUtf8(const wchar_t* aText, size_t aLength, UTF8MODE aMode) {
     return bytes;
 }
 
-bool IsValidUtf8(const char* aBytes, size_t aLength) {
+size_t FirstInvalidUtf8(const char* aBytes, size_t aLength) {
     const unsigned char* input = reinterpret_cast<const unsigned char*>(aBytes);
     size_t i = 0;
     while (i < aLength) {
@@ -207,11 +207,15 @@ bool IsValidUtf8(const char* aBytes, size_t aLength) {
         }
         size_t length = 0;
         if (Classify(input + i, aLength - i, length) != SEQUENCE::COMPLETE) {
-            return false;
+            return i;
         }
         i += length;
     }
-    return true;
+    return aLength;
+}
+
+bool IsValidUtf8(const char* aBytes, size_t aLength) {
+    return FirstInvalidUtf8(aBytes, aLength) == aLength;
 }
 
 } // namespace DRAVIX

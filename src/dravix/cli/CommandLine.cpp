@@ -158,6 +158,8 @@ RUNRESULT RunDocumentWithTimeLimit(const std::string& aProgram, const PLANNEDRUN
     aDocument.failedRun = result.failedRun;
     aDocument.skipped = result.skipped;
     aDocument.reason = result.reason;
+    aDocument.notes = result.notes;
+    aDocument.notesTotal = result.notesTotal;
     aDocument.seconds = result.seconds;
     return result.failedRun ? RUNFAILED : RUNSUCCEEDED;
 }
@@ -177,7 +179,7 @@ RUNRESULT RunSingleDocument(const std::string& aProgram, const PLANNEDRUN& aRun,
     if (aOptions.timeoutSeconds > 0) {
         result = RunDocumentWithTimeLimit(aProgram, aRun, aOptions, document);
     } else {
-        DOCUMENTREQUEST request{aProgram, aRun.input, aRun.output};
+        DOCUMENTREQUEST request{aProgram, aRun.input, aRun.output, aRun.input};
         request.processEndsAfter = aOptions.processEndsAfterRun && aLastRun;
         result = RunDocument(request, document).value_or(aPrevious);
     }

@@ -3,11 +3,19 @@
 #include <cstdio>
 #include <vector>
 
+#include "dravix/engine/SourceLines.h"
+
 namespace DRAVIX {
 
 namespace {
 
 TEXTENCODING gEncoding = TEXTENCODING::WINDOWS1252;
+
+// The location of console lines and what the located run noted; main thread only, like the
+// whole walk.
+std::string gLocation;
+LOCATEDNOTES gNotes;
+const void* gLastNoteCell = nullptr;
 
 }  // namespace
 
@@ -116,6 +124,54 @@ CONSOLEENCODING::CONSOLEENCODING(TEXTENCODING aEncoding) : previous(gEncoding) {
 
 CONSOLEENCODING::~CONSOLEENCODING() {
     gEncoding = previous;
+}
+
+CONSOLELOCATION::CONSOLELOCATION(const std::string& aName) : previous(gLocation) {
+    gLocation = EscapeControls(aName);
+    gNotes = LOCATEDNOTES();
+    gLastNoteCell = nullptr;
+}
+
+CONSOLELOCATION::~CONSOLELOCATION() {
+    gLocation = previous;
+    ForgetSourceLines();
+}
+
+const std::string& GetConsoleLocation() {
+    return gLocation;
+}
+
+std::string LocationPrefix(int aLine) {
+    if (gLocation.empty()) {
+        return std::string();
+    }
+    return aLine > 0 ? gLocation + ":" + std::to_string(aLine) + ": " : gLocation + ": ";
+}
+
+void AddLocatedNote(const std::string& aLine, const void* aCell) {
+    if (gLocation.empty()) {
+        return;
+    }
+    ++gNotes.total;
+    gLastNoteCell = nullptr;
+    if (!gNotes.Full()) {
+        gNotes.lines.push_back(aLine);
+        gLastNoteCell = aCell;
+    }
+}
+
+bool IsLastLocatedNote(const void* aCell) {
+    return !gLocation.empty() && gLastNoteCell == aCell && aCell != nullptr && !gNotes.lines.empty();
+}
+
+void ReplaceLastLocatedNote(const std::string& aLine, const void* aCell) {
+    if (IsLastLocatedNote(aCell)) {
+        gNotes.lines.back() = aLine;
+    }
+}
+
+const LOCATEDNOTES& GetLocatedNotes() {
+    return gNotes;
 }
 
 }  // namespace DRAVIX

@@ -2,6 +2,7 @@
 
 #include "dravix/engine/CellAdapter.h"
 #include "dravix/engine/Console.h"
+#include "dravix/engine/SourceLines.h"
 #include "dravix/engine/TestAdapter.h"
 #include "dravix/document/Parse.h"
 #include "dravix/engine/FixtureRegistry.h"
@@ -30,6 +31,7 @@ void FIXTURE::RunTables(PTR<PARSE>& aTables) {
     if (aTables == null) {
         return;
     }
+    NoteDocumentTables(aTables);
     PTR<PARSE> name(FixtureNameCell(aTables).GetPointer());
     if (name == null) {
         return;
@@ -61,6 +63,8 @@ VALUE<PARSE> FIXTURE::FixtureNameCell(PTR<PARSE>& aTables) {
 }
 
 void FIXTURE::LinkFixture(PTR<FIXTURE>& aFixture, PTR<PARSE>& aTables) {
+    // Every table's run starts here, the first's and each later one's alike.
+    NoteTableRun(aTables);
     STRING text = FixtureNameCell(aTables)->GetText();
     LoadFixture(aFixture, text);
     aFixture->counts = counts;

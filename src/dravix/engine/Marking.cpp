@@ -6,6 +6,7 @@
 #include "dravix/engine/Console.h"
 #include "dravix/engine/Fixture.h"
 #include "dravix/engine/ForeignException.h"
+#include "dravix/engine/SourceLines.h"
 #include "dravix/document/Parse.h"
 #include "tools/Exception.h"
 #include "tools/Failure.h"
@@ -77,14 +78,37 @@ void FIXTURE::MarkRight(PTR<PARSE>& aCell) {
     counts->right++;
 }
 
+namespace {
+
+// The note of a wrong cell whose expected text is aExpected, in a located run (see LOCATEDNOTES):
+// "<where>wrong: <expected>", and ", actual <actual>" when the actual value is known.
+std::string WrongNote(const PARSE* aCell, const STRING& aExpected, const STRING* aActual) {
+    std::string note = LocationPrefix(CellSourceLine(aCell)) + "wrong: " + ConsoleBytes(EscapeControls(aExpected));
+    if (aActual != nullptr) {
+        note += ", actual " + ConsoleBytes(EscapeControls(*aActual));
+    }
+    return note;
+}
+
+}  // namespace
+
 void FIXTURE::MarkWrong(PTR<PARSE>& aCell) {
     InsertColor(aCell, kWrongColor);
-    aCell->body = EscapeHtml(aCell->GetText());
+    STRING text = aCell->GetText();
+    if (!GetConsoleLocation().empty()) {
+        // Past the notes kept a note is only counted; its line is not worth finding.
+        AddLocatedNote(GetLocatedNotes().Full() ? std::string() : WrongNote(aCell.GetPointer(), text, nullptr),
+                       aCell.GetPointer());
+    }
+    aCell->body = EscapeHtml(text);
     counts->wrong++;
 }
 
 void FIXTURE::MarkWrong(PTR<PARSE>& aCell, STRING aActual) {
     MarkWrong(aCell);
+    if (IsLastLocatedNote(aCell.GetPointer())) {
+        ReplaceLastLocatedNote(WrongNote(aCell.GetPointer(), aCell->GetText(), &aActual), aCell.GetPointer());
+    }
     aCell->AppendToBody(LabelText(STRING("expected")) + "<hr>" + EscapeHtml(aActual) +
                         LabelText(STRING("actual")));
 }
@@ -112,16 +136,23 @@ void FIXTURE::MarkError(PTR<PARSE>& aCell, STRING aMessage) {
 namespace {
 
 // aLead followed by the reason of what was thrown (an EXCEPTION or a FAILURE), printed as a
-// console line: the message a cell is marked with when something was thrown at it.
+// console line: the message a cell is marked with when something was thrown at it. In a located
+// run the line starts with where aCell is, and is noted for the reports.
 template <class THROWN>
-STRING ReportThrown(const char* aLead, THROWN* aThrown) {
+STRING ReportThrown(const PTR<PARSE>& aCell, const char* aLead, THROWN* aThrown) {
     STRING message(aLead);
     if (aThrown != nullptr) {
         message += aThrown->GetReason();
     } else {
         message += L"<unknown reason>";
     }
-    PrintWideLine(message);
+    if (GetConsoleLocation().empty()) {
+        PrintWideLine(message);
+        return message;
+    }
+    std::string line = LocationPrefix(CellSourceLine(aCell.GetPointer())) + ConsoleBytes(message);
+    WriteBytes(stdout, line + "\n");
+    AddLocatedNote(line, aCell.GetPointer());
     return message;
 }
 
@@ -129,12 +160,12 @@ STRING ReportThrown(const char* aLead, THROWN* aThrown) {
 
 void FIXTURE::MarkException(PTR<PARSE>& aCell, EXCEPTION* aException) {
     DELETEONEXIT<EXCEPTION> consumed(aException);
-    MarkError(aCell, ReportThrown("An unhandled exception occurred:  ", aException));
+    MarkError(aCell, ReportThrown(aCell, "An unhandled exception occurred:  ", aException));
 }
 
 void FIXTURE::MarkFailure(PTR<PARSE>& aCell, FAILURE* aFailure) {
     DELETEONEXIT<FAILURE> consumed(aFailure);
-    MarkError(aCell, ReportThrown("A failure occurred:  ", aFailure));
+    MarkError(aCell, ReportThrown(aCell, "A failure occurred:  ", aFailure));
 }
 
 STRING FIXTURE::LabelText(STRING aText) {

@@ -80,10 +80,18 @@ public:
                 Attribute("message", aDocument.counts.Text());
                 Attribute("type", verdict == DOCUMENTRESULT::WRONG ? "wrong cells" : "exceptions");
             }
-            // Where to look: the marked cells of the annotated document, or why there is none.
+            // Where to look: the marked cells of the annotated document, or why there is none, and
+            // for a located document the lines of its source.
+            std::string text;
             if (verdict != DOCUMENTRESULT::FAILEDRUN) {
                 std::string output = aSuite.folder ? JoinPath(aSuite.output, aDocument.output) : aDocument.output;
-                printer.PushText(ReadableUtf8("annotated document: " + output).c_str());
+                text = "annotated document: " + output;
+            }
+            for (const std::string& note : NotesText(aDocument)) {
+                text += (text.empty() ? "" : "\n") + note;
+            }
+            if (!text.empty()) {
+                printer.PushText(ReadableUtf8(text).c_str());
             }
             printer.CloseElement();
         }

@@ -1,5 +1,6 @@
 #include "dravix/report/SummaryPage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,15 @@ const char kStyle[] =
 // has such rows, so that every other page stays as it always was.
 const char kSkippedStyle[] =
     "tr.skipped td{background:#efefef;color:#57606a}.tiles li.skipped{border-left-color:#8c959f}\n";
+
+// The style of the lines that say where a located document's problems are, added only to a page
+// that shows such lines.
+const char kNotesStyle[] =
+    "ul.where{margin:4px 0 0;padding-left:18px;font-weight:normal;font-family:\"DejaVu Sans Mono\",Consolas,"
+    "monospace;font-size:12px;word-break:break-word}\n";
+
+// How many of a document's notes the page shows; the JUnit report has them all.
+const size_t kNotesShown = 10;
 
 const char* RowClass(DOCUMENTRESULT::VERDICT aVerdict) {
     switch (aVerdict) {
@@ -90,8 +100,10 @@ std::string Tile(const char* aClass, int aCount, const char* aLabel) {
 
 std::string SummaryPageText(const SUITERESULT& aSuite, const std::string& aOutputFolder) {
     int verdicts[5] = {0, 0, 0, 0, 0};
+    bool notes = false;
     for (const DOCUMENTRESULT& document : aSuite.documents) {
         ++verdicts[document.Verdict()];
+        notes = notes || !document.notes.empty();
     }
     TALLY totals = aSuite.Totals();
 
@@ -108,7 +120,7 @@ std::string SummaryPageText(const SUITERESULT& aSuite, const std::string& aOutpu
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         "<title>Dravix summary: " + name + "</title>\n<style>\n" + kStyle +
-        (verdicts[DOCUMENTRESULT::SKIPPED] > 0 ? kSkippedStyle : "") + "</style>\n</head>\n<body>\n"
+        (verdicts[DOCUMENTRESULT::SKIPPED] > 0 ? kSkippedStyle : "") + (notes ? kNotesStyle : "") + "</style>\n</head>\n<body>\n"
         "<header>\n<h1>Dravix summary: " + name + "</h1>\n"
         "<p>Run on <time datetime=\"" + machineDate + "\">" + readableDate + "</time>; " +
         std::to_string(aSuite.documents.size()) + (aSuite.documents.size() == 1 ? " document" : " documents") +
@@ -140,6 +152,18 @@ std::string SummaryPageText(const SUITERESULT& aSuite, const std::string& aOutpu
             std::string outcome = std::string("<span class=\"outcome\">") + OutcomeText(verdict) + "</span>";
             if (document.failedRun || document.skipped) {
                 outcome += "<br><span class=\"reason\">" + Html(document.reason) + "</span>";
+            }
+            if (!document.notes.empty()) {
+                std::vector<std::string> lines = NotesText(document);
+                size_t shown = std::min(lines.size(), kNotesShown);
+                outcome += "<ul class=\"where\">";
+                for (size_t i = 0; i < shown; ++i) {
+                    outcome += "<li>" + Html(lines[i]) + "</li>";
+                }
+                if (shown < lines.size()) {
+                    outcome += "<li>... and " + std::to_string(document.notesTotal - shown) + " more</li>";
+                }
+                outcome += "</ul>";
             }
             page += std::string("<tr class=\"") + RowClass(verdict) + "\"><td>" + nameCell + "</td><td>" + outcome +
                     "</td><td class=\"n\">" + std::to_string(document.counts.right) + "</td><td class=\"n\">" +

@@ -18,6 +18,9 @@ struct DOCUMENTREQUEST {
     std::string program;
     std::string input;
     std::string output;
+    // The name the document's lines and results carry: its path in a folder run, the input as
+    // given when empty. A Markdown document's console lines are located by it (CONSOLELOCATION).
+    std::string name;
     // Whether the fixture classes' static state is reset after the run, for the next run in this
     // process.
     bool resetStaticsAfter = true;
@@ -26,7 +29,7 @@ struct DOCUMENTREQUEST {
     bool processEndsAfter = false;
 };
 
-// Runs the document and fills aDocument's counts, failure and time (not its name). Returns the
+// Runs the document and fills aDocument's counts, failure, notes and time (not its name). Returns the
 // runner's result, or nothing when an exception escaped the runner (its line is printed).
 std::optional<RUNRESULT> RunDocument(const DOCUMENTREQUEST& aRequest, DOCUMENTRESULT& aDocument);
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "dravix/document/BodyComments.h"
+#include "dravix/document/MarkdownDocument.h"
 #include "dravix/engine/Console.h"
 #include "dravix/run/OutputPath.h"
 #include "dravix/run/Usage.h"
@@ -130,6 +131,19 @@ STRING FILERUNNER::OutOfMemoryReason() const {
 }
 
 STRING FILERUNNER::ReadInput(const STRING& aPath) {
+    const std::string name = NameBytes(aPath);
+    if (IsMarkdownName(name)) {
+        // A Markdown document is UTF-8 and becomes an HTML page, which is run and written as an
+        // HTML document declaring UTF-8 is. Its reasons name it as its console lines do.
+        markdown = true;
+        std::string bytes = ReadFileBytes(aPath);
+        inputBytes = static_cast<long long>(bytes.size());
+        encoding = TEXTENCODING::UTF8;
+        MARKDOWNPAGE page;
+        MakeMarkdownPage(std::move(bytes), name, GetConsoleLocation().empty() ? name : GetConsoleLocation(), page);
+        markdownTables = page.tables;
+        return std::move(page.text);
+    }
     BUFFEREDFILEREADER reader(aPath);
     inputBytes = reader.GetByteCount();
     encoding = reader.GetEncoding();
@@ -153,6 +167,10 @@ void FILERUNNER::Process() {
         tags.Add(STRING("table"));
         tags.Add(STRING("tr"));
         tags.Add(STRING("td"));
+        // The parser would say it found no table tag; a Markdown author is told what a table is.
+        if (markdown && markdownTables == 0 && input.ToLowerCase().IndexOf("<table") < 0) {
+            throw new PARSEEXCEPTION(STRING(kNoMarkdownTable));
+        }
         // The decoded input is not needed once the text to parse exists; handing it over (or
         // releasing it) here keeps the peak memory of a large document down.
         STRING text = HasCommentAfterBody(input) ? StripComments(input) : std::move(input);

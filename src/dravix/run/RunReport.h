@@ -37,6 +37,12 @@ struct DOCUMENTRESULT {
     bool skipped = false;
     std::string reason;
     double seconds = 0;
+    // Where in its source a located document's problems are (see CONSOLELOCATION): its exception
+    // lines as printed and a line for each wrong cell, "docs/checkout.md:14: ...", the first
+    // LOCATEDNOTES::kMaxLocatedNotes of them; notesTotal counts them all. Empty for a document
+    // whose lines are not located.
+    std::vector<std::string> notes;
+    size_t notesTotal = 0;
 };
 
 struct SUITERESULT {

@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "dravix/run/DocumentRun.h"
 
@@ -36,7 +38,7 @@ void EndWithTheRunner(pid_t aRunner) {
 // The child's side: runs the document with the pipes as its standard output and error, hands
 // back the record and ends without running the parent's exit-time code.
 [[noreturn]] void RunChild(pid_t aRunner, const std::string& aProgram, const std::string& aInput,
-                           const std::string& aOutput,
+                           const std::string& aOutput, const std::string& aName,
                            int aOutputPipe, int aErrorPipe, int aRecordPipe) {
     setpgid(0, 0);
     // The parent's folder-run handlers are not this process's business.
@@ -56,7 +58,7 @@ void EndWithTheRunner(pid_t aRunner) {
     setvbuf(stdout, lineBuffer, _IOLBF, sizeof lineBuffer);
 
     DOCUMENTRESULT document;
-    DOCUMENTREQUEST request{aProgram, aInput, aOutput};
+    DOCUMENTREQUEST request{aProgram, aInput, aOutput, aName};
     // The process ends with the document: nothing of it needs undoing.
     request.resetStaticsAfter = false;
     request.processEndsAfter = true;
@@ -65,9 +67,16 @@ void EndWithTheRunner(pid_t aRunner) {
     fflush(stderr);
 
     const TALLY& counts = document.counts;
+    // The counts, the failure flag, the notes' total and the number kept on the first line; then
+    // each note kept as its length and its bytes (a note may hold a line break); then the reason.
     std::string record = std::to_string(counts.right) + " " + std::to_string(counts.wrong) + " " +
                          std::to_string(counts.ignores) + " " + std::to_string(counts.exceptions) + " " +
-                         (document.failedRun ? "1" : "0") + "\n" + document.reason;
+                         (document.failedRun ? "1" : "0") + " " + std::to_string(document.notesTotal) + " " +
+                         std::to_string(document.notes.size()) + "\n";
+    for (const std::string& note : document.notes) {
+        record += std::to_string(note.size()) + " " + note;
+    }
+    record += document.reason;
     FILEDESCRIPTOR recordPipe(aRecordPipe);
     _exit(recordPipe.WriteAll(record) ? 0 : 125);
 }
@@ -120,6 +129,7 @@ void DOCUMENTPROCESS::EndNow() {
 }
 
 bool DOCUMENTPROCESS::Start(const std::string& aProgram, const std::string& aInput, const std::string& aOutput,
+                            const std::string& aName,
                             std::string& aError) {
     FILEDESCRIPTOR writeEnds[3];
     if (!FILEDESCRIPTOR::OpenPipe(streams[STANDARDOUTPUT], writeEnds[0]) ||
@@ -135,7 +145,7 @@ bool DOCUMENTPROCESS::Start(const std::string& aProgram, const std::string& aInp
         return false;
     }
     if (child == 0) {
-        RunChild(runner, aProgram, aInput, aOutput, writeEnds[0].Get(), writeEnds[1].Get(), writeEnds[2].Get());
+        RunChild(runner, aProgram, aInput, aOutput, aName, writeEnds[0].Get(), writeEnds[1].Get(), writeEnds[2].Get());
     }
     // Both sides make the child a group leader, so that whichever runs first, the group exists
     // before the parent may have to stop it.
@@ -188,15 +198,40 @@ bool DOCUMENTPROCESS::CheckEnded() {
     return true;
 }
 
-void DOCUMENTPROCESS::Finish(int aStatus) {
-    result.seconds = std::chrono::duration<double>(STEADYCLOCK::now() - started).count();
+bool DOCUMENTPROCESS::ReadRecord() {
     size_t lineEnd = recordText.find('\n');
     int failed = 0;
-    if (aStatus >= 0 && WIFEXITED(aStatus) && WEXITSTATUS(aStatus) == 0 && lineEnd != std::string::npos &&
-        sscanf(recordText.c_str(), "%d %d %d %d %d", &result.counts.right, &result.counts.wrong,
-               &result.counts.ignores, &result.counts.exceptions, &failed) == 5) {
-        result.failedRun = failed != 0;
-        result.reason = recordText.substr(lineEnd + 1);
+    size_t total = 0;
+    size_t kept = 0;
+    if (lineEnd == std::string::npos ||
+        sscanf(recordText.c_str(), "%d %d %d %d %d %zu %zu", &result.counts.right, &result.counts.wrong,
+               &result.counts.ignores, &result.counts.exceptions, &failed, &total, &kept) != 7) {
+        return false;
+    }
+    size_t at = lineEnd + 1;
+    std::vector<std::string> notes;
+    for (size_t i = 0; i < kept; ++i) {
+        size_t blank = recordText.find(' ', at);
+        if (blank == std::string::npos) {
+            return false;
+        }
+        size_t length = strtoul(recordText.c_str() + at, nullptr, 10);
+        if (length > recordText.size() - blank - 1) {
+            return false;
+        }
+        notes.push_back(recordText.substr(blank + 1, length));
+        at = blank + 1 + length;
+    }
+    result.failedRun = failed != 0;
+    result.notes = std::move(notes);
+    result.notesTotal = total;
+    result.reason = recordText.substr(at);
+    return true;
+}
+
+void DOCUMENTPROCESS::Finish(int aStatus) {
+    result.seconds = std::chrono::duration<double>(STEADYCLOCK::now() - started).count();
+    if (aStatus >= 0 && WIFEXITED(aStatus) && WEXITSTATUS(aStatus) == 0 && ReadRecord()) {
         return;
     }
     result = DOCUMENTRESULT{};

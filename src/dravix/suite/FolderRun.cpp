@@ -56,7 +56,7 @@ RUNRESULT RunListedFolder(const std::string& aProgram, const PLANNEDRUN& aRun, c
     for (const SUITEDOCUMENT& document : aRun.documents) {
         if (aReport.TakeShardPosition(aOptions)) {
             scheduled.push_back(SCHEDULEDDOCUMENT{JoinPath(aRun.input, document.path),
-                                                  JoinPath(aRun.output, document.path), document.path,
+                                                  JoinPath(aRun.output, OutputPathOf(document.path)), document.path,
                                                   document.problem});
         }
     }

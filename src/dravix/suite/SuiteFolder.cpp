@@ -7,6 +7,7 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "dravix/document/MarkdownDocument.h"
 #include "dravix/run/OutputPath.h"
 
 namespace DRAVIX {
@@ -44,7 +45,7 @@ FOLDERIDENTITY FOLDERIDENTITY::Of(const std::string& aPath) {
 }
 
 bool IsDocumentName(const std::string& aName) {
-    return EndsWithIgnoringCase(aName, ".html") || EndsWithIgnoringCase(aName, ".htm");
+    return EndsWithIgnoringCase(aName, ".html") || EndsWithIgnoringCase(aName, ".htm") || IsMarkdownName(aName);
 }
 
 bool ListSuiteDocuments(const std::string& aFolder, const FOLDERIDENTITY& aExcluded,
