@@ -6,6 +6,7 @@
 
 #include "dravix/document/FrontMatter.h"
 #include "dravix/document/MarkdownRenderer.h"
+#include "dravix/document/TwoThreadMarkdown.h"
 #include "tools/Exception.h"
 #include "tools/Utf8.h"
 
@@ -100,11 +101,6 @@ std::string Escaped(const std::string& aText) {
                           STRING(std::to_string(kLargestPage).c_str()) + " bytes can be made");
 }
 
-// Appends aLength bytes of valid UTF-8 to the characters at aOut; returns the characters written.
-size_t Widen(const std::string& aBytes, wchar_t* aOut) {
-    return DecodeUtf8(reinterpret_cast<const unsigned char*>(aBytes.data()), aBytes.size(), aOut, true, nullptr);
-}
-
 }  // namespace
 
 bool IsMarkdownName(const std::string& aName) {
@@ -130,7 +126,7 @@ void MakeMarkdownPage(std::string&& aBytes, const std::string& aName, const std:
 
     MARKDOWNRENDERING rendering;
     try {
-        if (bytes.size() - start > 0xFFFFFFF0u || !RenderMarkdown(bytes.data() + start, bytes.size() - start,
+        if (bytes.size() - start > 0xFFFFFFF0u || !RenderMarkdownOnTwoThreads(bytes.data() + start, bytes.size() - start,
                                                                     firstLine, rendering)) {
             throw std::bad_alloc();
         }
@@ -152,28 +148,39 @@ void MakeMarkdownPage(std::string&& aBytes, const std::string& aName, const std:
     }
     head += "<title>" + (rendering.title.empty() ? Escaped(BaseName(aName)) : rendering.title) + "</title>\n<style>\n" +
             kStyle + "</style>\n</head>\n<body>\n";
-    const std::string tail = "</body>\n</html>\n";
+    const char tail[] = "</body>\n</html>\n";
 
     // Each byte gives at most one character, so the bytes bound the characters.
-    size_t bound = head.size() + rendering.html.size() + tail.size();
+    size_t bound = head.size() + rendering.html.size() + sizeof tail;
     if (bound >= kLargestPage) {
         ThrowTooLarge(bound);
     }
-    STRING& text = aPage.text;
+    aPage.tables = rendering.tables;
     try {
+        std::string& page = aPage.bytes;
+        page.clear();
+        page.reserve(bound);
+        page += head;
+        page += rendering.html;
+        std::string().swap(rendering.html);
+        page += tail;
+        // A page of characters that windows-1252 has (every page of ASCII text) is parsed from its
+        // bytes, as a large HTML document is, and never made wide: a quarter of the memory.
+        aPage.bytesHeld = Utf8ToWindows1252Exactly(page);
+        if (aPage.bytesHeld) {
+            return;
+        }
+        STRING& text = aPage.text;
         text.Reset();
         text.Reserve(static_cast<int>(bound) + 1);
+        size_t used = DecodeUtf8(reinterpret_cast<const unsigned char*>(page.data()), page.size(), text.GetBuffer(),
+                                 true, nullptr);
+        std::string().swap(page);
+        text.SetLength(static_cast<int>(used));
     } catch (const std::bad_alloc&) {
         throw new IOEXCEPTION(STRING("Not enough memory for the page of the Markdown document: ") +
-                              STRING(std::to_string((bound + 1) * sizeof(wchar_t)).c_str()) + " bytes");
+                              STRING(std::to_string(bound).c_str()) + " bytes, or four times that as text");
     }
-    wchar_t* characters = text.GetBuffer();
-    size_t used = Widen(head, characters);
-    used += Widen(rendering.html, characters + used);
-    std::string().swap(rendering.html);
-    used += Widen(tail, characters + used);
-    text.SetLength(static_cast<int>(used));
-    aPage.tables = rendering.tables;
 }
 
 }  // namespace DRAVIX

@@ -26,9 +26,12 @@ namespace DRAVIX {
 bool IsMarkdownName(const std::string& aName);
 
 struct MARKDOWNPAGE {
-    // The HTML page.
+    // The HTML page: as windows-1252 bytes when each of its characters has one (bytesHeld; the
+    // page is then parsed from its bytes, see PARSE), else as text.
+    bool bytesHeld = false;
+    std::string bytes;
     STRING text;
-    // How many pipe tables it holds.
+    // How many tables it holds: pipe tables, and tables of the raw HTML in it.
     int tables = 0;
 };
 

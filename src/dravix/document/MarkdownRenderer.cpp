@@ -401,6 +401,41 @@ private:
         return 0;
     }
 
+    // Raw HTML goes to the page as written, but without its comments, as the comments after an
+    // HTML document's body tag are taken out before it is parsed: a table in a comment is not
+    // run. A cell's tag that would open or close a table, a row or a cell is shown as text.
+    void RawHtml(std::string& aOut, const char* aText, size_t aSize) {
+        const char* p = aText;
+        const char* stop = aText + aSize;
+        while (p < stop) {
+            if (inComment) {
+                const char* close = static_cast<const char*>(memmem(p, static_cast<size_t>(stop - p), "-->", 3));
+                if (close == nullptr) {
+                    return;
+                }
+                inComment = false;
+                p = close + 3;
+                continue;
+            }
+            const char* open = static_cast<const char*>(memmem(p, static_cast<size_t>(stop - p), "<!--", 4));
+            const char* piece = open == nullptr ? stop : open;
+            size_t length = static_cast<size_t>(piece - p);
+            if (imageDepth > 0 || (inCell && IsStructureTag(p, length))) {
+                AppendEscaped(aOut, p, length);
+            } else {
+                aOut.append(p, length);
+                for (const char* t = p; (t = static_cast<const char*>(memchr(t, '<', static_cast<size_t>(piece - t)))) != nullptr; ++t) {
+                    result.tables += static_cast<size_t>(piece - t) >= 6 && strncasecmp(t, "<table", 6) == 0;
+                }
+            }
+            if (open == nullptr) {
+                return;
+            }
+            inComment = true;
+            p = open + 4;
+        }
+    }
+
     int Text(MD_TEXTTYPE aType, const char* aText, MD_SIZE aSize) {
         NoteTablePosition(aText);
         cellHasText = cellHasText || inCell;
@@ -412,11 +447,7 @@ private:
             case MD_TEXT_SOFTBR: out += imageDepth > 0 ? " " : "\n"; break;
             case MD_TEXT_ENTITY: out.append(aText, aSize); break;
             case MD_TEXT_HTML:
-                if (imageDepth > 0 || (inCell && IsStructureTag(aText, aSize))) {
-                    AppendEscaped(out, aText, aSize);
-                } else {
-                    out.append(aText, aSize);
-                }
+                RawHtml(out, aText, aSize);
                 break;
             default: AppendEscaped(out, aText, aSize); break;
         }
@@ -449,11 +480,15 @@ private:
     unsigned headingLevel = 0;
     bool titleDone = false;
     int imageDepth = 0;
+    bool inComment = false;
 };
 
 }  // namespace
 
 bool RenderMarkdown(const char* aText, size_t aLength, int aFirstLine, MARKDOWNRENDERING& aResult) {
+    // The body is about two to three times the Markdown; room that is reserved but not written
+    // costs no memory, while each growth of the text would copy all of it.
+    aResult.html.reserve(aLength * 3 + 4096);
     RENDERER renderer(aText, aLength, aFirstLine, aResult);
     return renderer.Run();
 }

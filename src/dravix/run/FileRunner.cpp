@@ -139,10 +139,9 @@ STRING FILERUNNER::ReadInput(const STRING& aPath) {
         std::string bytes = ReadFileBytes(aPath);
         inputBytes = static_cast<long long>(bytes.size());
         encoding = TEXTENCODING::UTF8;
-        MARKDOWNPAGE page;
-        MakeMarkdownPage(std::move(bytes), name, GetConsoleLocation().empty() ? name : GetConsoleLocation(), page);
-        markdownTables = page.tables;
-        return std::move(page.text);
+        MakeMarkdownPage(std::move(bytes), name, GetConsoleLocation().empty() ? name : GetConsoleLocation(),
+                         markdownPage);
+        return std::move(markdownPage.text);
     }
     BUFFEREDFILEREADER reader(aPath);
     inputBytes = reader.GetByteCount();
@@ -158,6 +157,10 @@ STRING FILERUNNER::ReadInput(const STRING& aPath) {
 }
 
 void FILERUNNER::Process() {
+    if (markdown) {
+        ProcessMarkdownPage();
+        return;
+    }
     try {
         DYNARRAY<STRING> tags;
         bool wiki = input.IndexOf("<wiki>") >= 0;
@@ -167,10 +170,6 @@ void FILERUNNER::Process() {
         tags.Add(STRING("table"));
         tags.Add(STRING("tr"));
         tags.Add(STRING("td"));
-        // The parser would say it found no table tag; a Markdown author is told what a table is.
-        if (markdown && markdownTables == 0 && input.ToLowerCase().IndexOf("<table") < 0) {
-            throw new PARSEEXCEPTION(STRING(kNoMarkdownTable));
-        }
         // The decoded input is not needed once the text to parse exists; handing it over (or
         // releasing it) here keeps the peak memory of a large document down.
         STRING text = HasCommentAfterBody(input) ? StripComments(input) : std::move(input);
@@ -190,6 +189,28 @@ void FILERUNNER::Process() {
         tables->Print(*output);
         output->WriteBytes(unreadBytes.data(), unreadBytes.size());
     }
+}
+
+void FILERUNNER::ProcessMarkdownPage() {
+    try {
+        // The parser would say it found no table tag; a Markdown author is told what a table is.
+        if (markdownPage.tables == 0) {
+            throw new PARSEEXCEPTION(STRING(kNoMarkdownTable));
+        }
+        DYNARRAY<STRING> tags;
+        tags.Add(STRING("table"));
+        tags.Add(STRING("tr"));
+        tags.Add(STRING("td"));
+        // The page has no comments (the reader leaves them out), no NUL byte and no wiki element
+        // of its own: it is run whole.
+        tables = markdownPage.bytesHeld ? new PARSE(std::move(markdownPage.bytes), tags)
+                                        : new PARSE(std::move(input), tags);
+        input.Reset();
+        fixture->RunTables(tables);
+    } catch (EXCEPTION* e) {
+        ReportException(e);
+    }
+    tables->Print(*output);
 }
 
 void FILERUNNER::MarkUnreadRest(PTR<PARSE>& aTables) {

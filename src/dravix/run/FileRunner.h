@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "dravix/document/MarkdownDocument.h"
 #include "dravix/engine/Fixture.h"
 #include "tools/Charset.h"
 #include "tools/DynArray.h"
@@ -97,9 +98,13 @@ public:
     // Where the input's first NUL byte is (-1 for none), and the bytes from there to the end.
     long long nulOffset = -1;
     std::string unreadBytes;
-    // Whether the input is a Markdown document, and how many pipe tables its page holds.
+    // Whether the input is a Markdown document, and its page until it is parsed.
     bool markdown = false;
-    int markdownTables = 0;
+    MARKDOWNPAGE markdownPage;
+
+private:
+    // Process for a Markdown document's page (MarkdownDocument.h).
+    void ProcessMarkdownPage();
 };
 
 }  // namespace DRAVIX
