@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <strings.h>
 
 #include "dravix/document/FrontMatter.h"
@@ -69,11 +70,82 @@ void CheckText(const char* aText, size_t aLength, size_t aBase, int aFirstLine, 
     }
     unsigned char byte = static_cast<unsigned char>(aText[invalid]);
     std::string where = aShownName + ":" + std::to_string(LineAt(aText, invalid, aFirstLine)) + ": ";
-    std::string what = byte == 0 ? std::string("a NUL byte")
-                                 : "the byte " + Hex(byte) + std::string(" is not UTF-8 and");
+    std::string what = byte == 0 ? std::string("a NUL byte") : "the byte " + Hex(byte);
     std::string reason = where + what + " at offset " + std::to_string(aBase + invalid) +
-                         " cannot be read: a Markdown document is UTF-8 text";
+                         (byte == 0 ? " cannot be read: a Markdown document is text, not binary"
+                                    : " is not UTF-8: a Markdown document is UTF-8 text");
     throw new IOEXCEPTION(STRING(reason.c_str()));
+}
+
+// Whether aLine (without its line end) is a delimiter row whose cells are too short for md4c: cells
+// of hyphens with an optional colon at either end, between pipes, at least one of them with fewer
+// than three hyphens. GitHub takes "|-|-|" for a delimiter row; md4c wants three hyphens a cell.
+bool IsShortDelimiterRow(std::string_view aLine) {
+    size_t at = aLine.find_first_not_of(' ');
+    if (at == std::string_view::npos || at > 3 || aLine.find('|') == std::string_view::npos) {
+        return false;
+    }
+    bool shortCell = false;
+    bool anyCell = false;
+    while (at < aLine.size()) {
+        char c = aLine[at];
+        if (c == '|' || c == ' ' || c == '\t' || c == '\r') {
+            ++at;
+            continue;
+        }
+        if (c == ':') {
+            ++at;
+        }
+        size_t dashes = 0;
+        while (at < aLine.size() && aLine[at] == '-') {
+            ++dashes;
+            ++at;
+        }
+        if (at < aLine.size() && aLine[at] == ':') {
+            ++at;
+        }
+        if (dashes == 0 || (at < aLine.size() && aLine[at] != '|' && aLine[at] != ' ' && aLine[at] != '\t' &&
+                            aLine[at] != '\r')) {
+            return false;
+        }
+        anyCell = true;
+        shortCell = shortCell || dashes < 3;
+    }
+    return anyCell && shortCell;
+}
+
+// Gives every cell of the short delimiter rows of aText, from aStart on, three hyphens, so that
+// md4c reads as a table what GitHub shows as one; lines and their ends stay where they are. Only a
+// row under a line that holds a pipe (a header row) is changed.
+void WidenDelimiterRows(std::string& aText, size_t aStart) {
+    std::string_view text(aText);
+    std::string widened;
+    size_t copied = 0;
+    bool pipeAbove = false;
+    for (size_t at = aStart; at < text.size();) {
+        size_t end = text.find('\n', at);
+        size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        std::string_view line = text.substr(at, (end == std::string_view::npos ? text.size() : end) - at);
+        if (pipeAbove && IsShortDelimiterRow(line)) {
+            widened.append(text.substr(copied, at - copied));
+            for (size_t i = 0; i < line.size(); ++i) {
+                widened += line[i];
+                bool lastDash = line[i] == '-' && (i + 1 == line.size() || line[i + 1] != '-');
+                if (lastDash) {
+                    size_t first = line.find_last_not_of('-', i);
+                    size_t run = first == std::string_view::npos ? i + 1 : i - first;
+                    widened.append(run < 3 ? 3 - run : 0, '-');
+                }
+            }
+            copied = at + line.size();
+        }
+        pipeAbove = line.find('|') != std::string_view::npos;
+        at = next;
+    }
+    if (copied > 0) {
+        widened.append(text.substr(copied));
+        aText.swap(widened);
+    }
 }
 
 std::string BaseName(const std::string& aName) {
@@ -123,6 +195,7 @@ void MakeMarkdownPage(std::string&& aBytes, const std::string& aName, const std:
     }
     // The front matter is checked too, from the first line, so that a bad byte in it is named.
     CheckText(bytes.data(), bytes.size(), 0, 1, aShownName);
+    WidenDelimiterRows(bytes, start);
 
     MARKDOWNRENDERING rendering;
     try {
