@@ -34,7 +34,7 @@ const char kStyle[] =
     "td{border:1px solid #8c959f;padding:6px 13px;vertical-align:top}\n"
     "tr:first-child td{font-weight:600}\n"
     "td hr{border:0;border-top:1px solid #8c959f;margin:6px 0}\n"
-    "td pre{margin:0;white-space:pre-wrap;font-size:90%}\n"
+    "td pre{margin:0;padding:0;background:none;white-space:pre-wrap;font-size:90%}\n"
     "code{font-family:\"DejaVu Sans Mono\",Consolas,monospace;font-size:90%;background:rgba(175,184,193,.25);"
     "padding:.1em .35em;border-radius:4px}\n"
     "pre{background:#f6f8fa;padding:12px 16px;overflow:auto;border-radius:6px}\n"

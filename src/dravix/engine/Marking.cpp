@@ -81,13 +81,15 @@ void FIXTURE::MarkRight(PTR<PARSE>& aCell) {
 namespace {
 
 // The note of a wrong cell whose expected text is aExpected, in a located run (see LOCATEDNOTES):
-// "<where>wrong: <expected>", and ", actual <actual>" when the actual value is known.
+// "<where>wrong: expected <expected>, actual <actual>", or "<where>wrong: <expected>" when the
+// actual value is not known (a missing row).
 std::string WrongNote(const PARSE* aCell, const STRING& aExpected, const STRING* aActual) {
-    std::string note = LocationPrefix(CellSourceLine(aCell)) + "wrong: " + ConsoleBytes(EscapeControls(aExpected));
+    std::string note = LocationPrefix(CellSourceLine(aCell)) + "wrong: ";
     if (aActual != nullptr) {
-        note += ", actual " + ConsoleBytes(EscapeControls(*aActual));
+        return note + "expected " + ConsoleBytes(EscapeControls(aExpected)) + ", actual " +
+               ConsoleBytes(EscapeControls(*aActual));
     }
-    return note;
+    return note + ConsoleBytes(EscapeControls(aExpected));
 }
 
 }  // namespace

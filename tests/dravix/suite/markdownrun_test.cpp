@@ -1,0 +1,146 @@
+// Markdown documents in runs of the test runner (tests/dravix/runner), as a user runs them: a folder
+// that mixes HTML and Markdown documents, the refusals that keep a Markdown document and its
+// output apart, and the source lines that its console lines and reports name.
+//
+// markdown-run/suite is the input folder, markdown-run/expected.txt the console text of its run,
+// markdown-run/expected/ every file the run writes (the summary page with its times and date
+// replaced by TIME and DATE) and markdown-run/expected-junit.xml its JUnit report (times and
+// timestamps replaced the same way).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/ProgramTestHelper.h"
+
+namespace DRAVIX {
+namespace {
+
+namespace fs = std::filesystem;
+using TESTING::PROGRAMOUTCOME;
+using TESTING::ReadWholeFile;
+using TESTING::RunProgram;
+using TESTING::WORKFOLDERTEST;
+
+const fs::path kGolden = fs::path(DRAVIX_SOURCE_DIR) / "tests/dravix/suite/markdown-run";
+
+// The times and dates of a summary page or a JUnit report, which differ from run to run.
+std::string WithoutTimes(const std::string& aReport) {
+    std::string text = std::regex_replace(aReport, std::regex("<time datetime=\"[^\"]*\">[^<]*</time>"),
+                                          "<time datetime=\"DATE\">DATE</time>");
+    text = std::regex_replace(text, std::regex("<span class=\"time\">[^<]*</span>"), "<span class=\"time\">TIME</span>");
+    text = std::regex_replace(text, std::regex("<td class=\"n time\">[^<]*</td>"), "<td class=\"n time\">TIME</td>");
+    text = std::regex_replace(text, std::regex(" time=\"[0-9.]*\""), " time=\"TIME\"");
+    return std::regex_replace(text, std::regex(" timestamp=\"[^\"]*\""), " timestamp=\"DATE\"");
+}
+
+std::map<std::string, std::string> FilesWithBytes(const fs::path& aFolder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(aFolder)) {
+        if (entry.is_regular_file()) {
+            files[fs::relative(entry.path(), aFolder).string()] = ReadWholeFile(entry.path().string());
+        }
+    }
+    return files;
+}
+
+void WriteFile(const fs::path& aPath, const std::string& aText) {
+    fs::create_directories(aPath.parent_path());
+    std::ofstream(aPath, std::ios::binary) << aText;
+}
+
+constexpr char kMarkdownRunFolder[] = "tests/dravix/markdown-run-work";
+
+class MarkdownRunTest : public WORKFOLDERTEST<kMarkdownRunFolder> {
+protected:
+    PROGRAMOUTCOME Run(const std::vector<std::string>& aArguments) {
+        return RunProgram(DRAVIX_TEST_RUNNER, aArguments, work.string());
+    }
+
+    void CopySuite() { fs::copy(kGolden / "suite", work / "suite", fs::copy_options::recursive); }
+};
+
+// HTML and Markdown documents run side by side in byte order of their paths; a Markdown document
+// is written as .html, its exception lines name its lines, its wrong cells and exceptions are
+// named by line in the summary page and the JUnit report, and one that is not UTF-8 is a failed run
+// that names the line of the byte. Whatever the number of jobs.
+TEST_F(MarkdownRunTest, AMixedSuiteGivesTheGoldenConsoleOutputsAndReports) {
+    CopySuite();
+    const std::map<std::string, std::string> expected = FilesWithBytes(kGolden / "expected");
+    for (const std::string jobs : {"--jobs=1", "--jobs=3"}) {
+        SCOPED_TRACE(jobs);
+        fs::remove_all(work / "out");
+        PROGRAMOUTCOME outcome = Run({"--junit=junit.xml", "-Dravix", "suite", "out", jobs});
+        EXPECT_EQ(ReadWholeFile((kGolden / "expected.txt").string()), outcome.output);
+        EXPECT_EQ(0, outcome.exitCode);
+        std::map<std::string, std::string> written = FilesWithBytes(work / "out");
+        written["dravix-summary.html"] = WithoutTimes(written["dravix-summary.html"]);
+        EXPECT_EQ(expected, written);
+        EXPECT_EQ(ReadWholeFile((kGolden / "expected-junit.xml").string()),
+                  WithoutTimes(ReadWholeFile((work / "junit.xml").string())));
+    }
+}
+
+// A single Markdown document names its lines as a folder's does, by the name the command line
+// gives it, on the console and in the JUnit report.
+TEST_F(MarkdownRunTest, ASingleDocumentNamesItsLinesOnTheConsoleAndInJUnit) {
+    CopySuite();
+    PROGRAMOUTCOME outcome = Run({"--junit=junit.xml", "-Dravix", "suite/docs/checkout.md", "checkout.html"});
+    const std::string parseFailure =
+        "An unhandled exception occurred:  Failed to parse a field:  expected type for field named \"x\" was:  int.  "
+        "String that failed to parse to expected type was:  one";
+    const std::string unknown = "An unhandled exception occurred:  The fixture \"test.NoSuchFixture\" was not found.";
+    EXPECT_EQ("suite/docs/checkout.md:13: " + parseFailure + "\nsuite/docs/checkout.md:15: " + unknown +
+                  "\n1 right, 2 wrong, 0 ignored, 2 exceptions\n\n",
+              outcome.output);
+    const std::string report = ReadWholeFile((work / "junit.xml").string());
+    for (const std::string& line :
+         std::vector<std::string>{"suite/docs/checkout.md:12: wrong: expected 5, actual 4", "suite/docs/checkout.md:13: " + parseFailure,
+          "suite/docs/checkout.md:13: wrong: expected 3, actual 4", "suite/docs/checkout.md:15: " + unknown}) {
+        EXPECT_NE(std::string::npos, report.find(line))
+            << line;
+    }
+}
+
+// Refused before anything runs, naming both files: two documents of a folder that one output
+// would take (a Markdown document is written as .html, beside an HTML document of that name),
+// and a Markdown document as its own output, which would replace its Markdown by HTML.
+TEST_F(MarkdownRunTest, DocumentsThatWouldShareAnOutputAreRefusedBeforeAnythingRuns) {
+    WriteFile(work / "suite/a/b.html", "<table><tr><td>fit.Fixture</td></tr></table>");
+    WriteFile(work / "suite/a/b.md", "| fit.Fixture |\n| --- |\n");
+    WriteFile(work / "suite/c.md", "| fit.Fixture |\n| --- |\n");
+    WriteFile(work / "suite/c.markdown", "| fit.Fixture |\n| --- |\n");
+    WriteFile(work / "spec.md", "| fit.Fixture |\n| --- |\n");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string refusal;
+    } cases[] = {
+        {{"-Dravix", "suite/a", "out"}, "the documents 'suite/a/b.html' and 'suite/a/b.md' would both be written as 'out/b.html'"},
+        {{"-Dravix", "suite", "out"}, "the documents 'suite/a/b.html' and 'suite/a/b.md' would both be written as 'out/a/b.html'"},
+        {{"-Dravix", "spec.md", "spec.md"}, "the output 'spec.md' of 'spec.md' is the document 'spec.md' of this run"},
+        {{"-Dravix", "spec.md", "./spec.md"}, "the output './spec.md' of 'spec.md' is the document 'spec.md' of this run"},
+    };
+    const std::map<std::string, std::string> before = FilesWithBytes(work);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        PROGRAMOUTCOME outcome = Run(c.arguments);
+        EXPECT_EQ(std::string(DRAVIX_TEST_RUNNER) + ": " + c.refusal + "; nothing was run\n", outcome.error);
+        EXPECT_EQ("", outcome.output);
+        EXPECT_EQ(2, outcome.exitCode);
+        EXPECT_EQ(before, FilesWithBytes(work));
+    }
+    // c.md and c.markdown both become c.html.
+    fs::remove_all(work / "suite/a");
+    PROGRAMOUTCOME outcome = Run({"-Dravix", "suite", "out"});
+    EXPECT_EQ(std::string(DRAVIX_TEST_RUNNER) +
+                  ": the documents 'suite/c.markdown' and 'suite/c.md' would both be written as 'out/c.html'; nothing "
+                  "was run\n",
+              outcome.error);
+}
+
+}  // namespace
+}  // namespace DRAVIX
