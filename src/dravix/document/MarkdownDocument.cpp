@@ -155,15 +155,7 @@ std::string BaseName(const std::string& aName) {
 
 std::string Escaped(const std::string& aText) {
     std::string escaped;
-    for (char c : aText) {
-        switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            default: escaped += c; break;
-        }
-    }
+    AppendEscapedHtml(escaped, aText.data(), aText.size());
     return escaped;
 }
 

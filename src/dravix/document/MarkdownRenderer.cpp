@@ -24,26 +24,6 @@ bool IsStructureTag(const char* aText, size_t aLength) {
     return false;
 }
 
-// Appends aText with the characters that HTML text and double-quoted attributes give a meaning
-// to written as references.
-void AppendEscaped(std::string& aOut, const char* aText, size_t aLength) {
-    size_t start = 0;
-    for (size_t i = 0; i < aLength; ++i) {
-        const char* reference;
-        switch (aText[i]) {
-            case '&': reference = "&amp;"; break;
-            case '<': reference = "&lt;"; break;
-            case '>': reference = "&gt;"; break;
-            case '"': reference = "&quot;"; break;
-            default: continue;
-        }
-        aOut.append(aText + start, i - start);
-        aOut += reference;
-        start = i + 1;
-    }
-    aOut.append(aText + start, aLength - start);
-}
-
 // The number of cells the row written on the line that starts at aLine (and ends before aEnd or
 // its line end) has, as md4c splits it: by the pipes that are neither escaped nor inside a code
 // span, a leading and a trailing pipe being no separators. aQuoteDepth block quote markers are
@@ -196,7 +176,7 @@ private:
             switch (aAttribute.substr_types[i]) {
                 case MD_TEXT_NULLCHAR: out += "\xEF\xBF\xBD"; break;
                 case MD_TEXT_ENTITY: out.append(text, length); break;
-                default: AppendEscaped(out, text, length); break;
+                default: AppendEscapedHtml(out, text, length); break;
             }
         }
     }
@@ -421,7 +401,7 @@ private:
             const char* piece = open == nullptr ? stop : open;
             size_t length = static_cast<size_t>(piece - p);
             if (imageDepth > 0 || (inCell && IsStructureTag(p, length))) {
-                AppendEscaped(aOut, p, length);
+                AppendEscapedHtml(aOut, p, length);
             } else {
                 aOut.append(p, length);
                 for (const char* t = p; (t = static_cast<const char*>(memchr(t, '<', static_cast<size_t>(piece - t)))) != nullptr; ++t) {
@@ -449,7 +429,7 @@ private:
             case MD_TEXT_HTML:
                 RawHtml(out, aText, aSize);
                 break;
-            default: AppendEscaped(out, aText, aSize); break;
+            default: AppendEscapedHtml(out, aText, aSize); break;
         }
         // The title is the first heading's text, without its markup: its text pieces as written
         // into the page.
@@ -484,6 +464,24 @@ private:
 };
 
 }  // namespace
+
+void AppendEscapedHtml(std::string& aOut, const char* aText, size_t aLength) {
+    size_t start = 0;
+    for (size_t i = 0; i < aLength; ++i) {
+        const char* reference;
+        switch (aText[i]) {
+            case '&': reference = "&amp;"; break;
+            case '<': reference = "&lt;"; break;
+            case '>': reference = "&gt;"; break;
+            case '"': reference = "&quot;"; break;
+            default: continue;
+        }
+        aOut.append(aText + start, i - start);
+        aOut += reference;
+        start = i + 1;
+    }
+    aOut.append(aText + start, aLength - start);
+}
 
 bool RenderMarkdown(const char* aText, size_t aLength, int aFirstLine, MARKDOWNRENDERING& aResult) {
     // The body is about two to three times the Markdown; room that is reserved but not written

@@ -30,6 +30,10 @@ struct MARKDOWNRENDERING {
     int tables = 0;
 };
 
+// Appends aLength bytes at aText to aOut with the characters that HTML text and double-quoted
+// attributes give a meaning to (&, <, >, ") written as references.
+void AppendEscapedHtml(std::string& aOut, const char* aText, size_t aLength);
+
 // Renders aLength bytes at aText, whose first line is line aFirstLine of the document, into
 // aResult. REQUIRES: the bytes are valid UTF-8 without a NUL byte, and fewer than 2^32. Returns
 // false when md4c gives up (it does only when memory runs out).

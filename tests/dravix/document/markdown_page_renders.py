@@ -16,7 +16,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "report"))
-from summary_page_renders import NestingChecker, read_png  # noqa: E402
+from summary_page_renders import NestingChecker, screenshot_problems, verdict  # noqa: E402
 
 WIDTH, HEIGHT = 1000, 700
 # A marked cell is some ten thousand pixels; the page's background most of the picture.
@@ -51,35 +51,8 @@ def main():
     problems += checker.problems + (["unclosed: %s" % checker.open] if checker.open else [])
 
     shot = os.path.join(work, "page.png")
-    flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-             "--disable-component-update", "--disable-sync", "--hide-scrollbars", "--force-color-profile=srgb"]
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        flags.append("--no-sandbox")
-    subprocess.run(["chromium"] + flags + ["--user-data-dir=" + os.path.join(work, "profile"),
-                    "--window-size=%d,%d" % (WIDTH, HEIGHT), "--screenshot=" + shot, "file://" + page],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
-    if not os.path.exists(shot):
-        problems.append("chromium wrote no screenshot")
-    else:
-        width, height, rows = read_png(shot)
-        if (width, height) != (WIDTH, HEIGHT):
-            problems.append("screenshot is %dx%d, not %dx%d" % (width, height, WIDTH, HEIGHT))
-        counts = {}
-        for row in rows:
-            for pixel in row:
-                counts[pixel] = counts.get(pixel, 0) + 1
-        for what, (colour, least) in EXPECTED_COLOURS.items():
-            if counts.get(colour, 0) < least:
-                problems.append("too little %s colour #%02x%02x%02x: %d pixels"
-                                % ((what,) + colour + (counts.get(colour, 0),)))
-        if len(counts) < 20:
-            problems.append("the picture has only %d colours: no text was drawn" % len(counts))
-    for problem in problems:
-        print("FAIL:", problem)
-    if problems:
-        return 1
-    print("the Markdown page rendered: %s" % shot)
-    return 0
+    problems += screenshot_problems(page, shot, work, WIDTH, HEIGHT, EXPECTED_COLOURS)
+    return verdict(problems, "the Markdown page rendered: %s" % shot)
 
 
 if __name__ == "__main__":

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "dravix/suite/SuiteTestFiles.h"
 #include "support/ProgramTestHelper.h"
 
 namespace DRAVIX {
@@ -32,16 +33,10 @@ using TESTING::EndsSoon;
 using TESTING::StartProgram;
 using TESTING::WaitForPidFile;
 using TESTING::WORKFOLDERTEST;
+using SUITETEST::WithoutTimes;
+using SUITETEST::WriteFile;
 
 const fs::path kGolden = fs::path(DRAVIX_SOURCE_DIR) / "tests/dravix/suite/folder-run";
-
-// The times and the date of a summary page, which differ from run to run.
-std::string WithoutTimes(const std::string& aPage) {
-    std::string text = std::regex_replace(aPage, std::regex("<time datetime=\"[^\"]*\">[^<]*</time>"),
-                                          "<time datetime=\"DATE\">DATE</time>");
-    text = std::regex_replace(text, std::regex("<span class=\"time\">[^<]*</span>"), "<span class=\"time\">TIME</span>");
-    return std::regex_replace(text, std::regex("<td class=\"n time\">[^<]*</td>"), "<td class=\"n time\">TIME</td>");
-}
 
 std::set<std::string> FilesBelow(const fs::path& aFolder) {
     std::set<std::string> files;
@@ -51,11 +46,6 @@ std::set<std::string> FilesBelow(const fs::path& aFolder) {
         }
     }
     return files;
-}
-
-void WriteFile(const fs::path& aPath, const std::string& aText) {
-    fs::create_directories(aPath.parent_path());
-    std::ofstream(aPath, std::ios::binary) << aText;
 }
 
 constexpr char kFolderRunFolder[] = "tests/dravix/folder-run-work";

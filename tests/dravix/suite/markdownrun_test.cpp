@@ -9,12 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "dravix/suite/SuiteTestFiles.h"
 #include "support/ProgramTestHelper.h"
 
 namespace DRAVIX {
@@ -25,33 +24,11 @@ using TESTING::PROGRAMOUTCOME;
 using TESTING::ReadWholeFile;
 using TESTING::RunProgram;
 using TESTING::WORKFOLDERTEST;
+using SUITETEST::FilesWithBytes;
+using SUITETEST::WithoutTimes;
+using SUITETEST::WriteFile;
 
 const fs::path kGolden = fs::path(DRAVIX_SOURCE_DIR) / "tests/dravix/suite/markdown-run";
-
-// The times and dates of a summary page or a JUnit report, which differ from run to run.
-std::string WithoutTimes(const std::string& aReport) {
-    std::string text = std::regex_replace(aReport, std::regex("<time datetime=\"[^\"]*\">[^<]*</time>"),
-                                          "<time datetime=\"DATE\">DATE</time>");
-    text = std::regex_replace(text, std::regex("<span class=\"time\">[^<]*</span>"), "<span class=\"time\">TIME</span>");
-    text = std::regex_replace(text, std::regex("<td class=\"n time\">[^<]*</td>"), "<td class=\"n time\">TIME</td>");
-    text = std::regex_replace(text, std::regex(" time=\"[0-9.]*\""), " time=\"TIME\"");
-    return std::regex_replace(text, std::regex(" timestamp=\"[^\"]*\""), " timestamp=\"DATE\"");
-}
-
-std::map<std::string, std::string> FilesWithBytes(const fs::path& aFolder) {
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(aFolder)) {
-        if (entry.is_regular_file()) {
-            files[fs::relative(entry.path(), aFolder).string()] = ReadWholeFile(entry.path().string());
-        }
-    }
-    return files;
-}
-
-void WriteFile(const fs::path& aPath, const std::string& aText) {
-    fs::create_directories(aPath.parent_path());
-    std::ofstream(aPath, std::ios::binary) << aText;
-}
 
 constexpr char kMarkdownRunFolder[] = "tests/dravix/markdown-run-work";
 

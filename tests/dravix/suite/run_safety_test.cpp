@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "dravix/suite/SuiteTestFiles.h"
 #include "support/ProgramTestHelper.h"
 
 namespace DRAVIX {
@@ -26,11 +27,8 @@ using TESTING::EndsSoon;
 using TESTING::StartProgram;
 using TESTING::WaitForPidFile;
 using TESTING::WORKFOLDERTEST;
-
-void WriteFile(const fs::path& aPath, const std::string& aText) {
-    fs::create_directories(aPath.parent_path());
-    std::ofstream(aPath, std::ios::binary) << aText;
-}
+using SUITETEST::FilesWithBytes;
+using SUITETEST::WriteFile;
 
 // A document of one arithmetic row: right when aExpected is x + y.
 std::string Sum(int aX, int aY, const std::string& aExpected) {
@@ -46,17 +44,6 @@ protected:
         return RunProgram(DRAVIX_TEST_RUNNER, aArguments, work.string());
     }
 };
-
-// Every file below aFolder with its bytes.
-std::map<std::string, std::string> FilesWithBytes(const fs::path& aFolder) {
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(aFolder)) {
-        if (entry.is_regular_file()) {
-            files[fs::relative(entry.path(), aFolder).string()] = ReadWholeFile(entry.path().string());
-        }
-    }
-    return files;
-}
 
 // A command line that would write over one of its documents is refused before anything runs
 // (exit 2 with or without --exit-code, one line naming both paths): every file stays as it was.
