@@ -43,7 +43,18 @@ void FIXTURE::RunTables(PTR<PARSE>& aTables) {
     try {
         PTR<FIXTURE> fixture;
         LinkFixture(fixture, aTables);
-        fixture->RunLinkedTables(aTables);
+        try {
+            fixture->RunLinkedTables(aTables);
+        } catch (EXCEPTION*) {
+            throw;
+        } catch (...) {
+            // Something that is no EXCEPTION (a std::exception of a later table's actor) ends the
+            // walk of the document. The first table's fixture is done with its table then too, and
+            // must say so before it is released: a column fixture still holds the bindings of its
+            // columns, which are members of the fixture and must be let go before it dies.
+            FinishAfterForeignThrow(fixture);
+            throw;
+        }
         walked = true;
         EXCEPTION* pending = nullptr;
         fixture->TableDone(pending);
@@ -56,6 +67,18 @@ void FIXTURE::RunTables(PTR<PARSE>& aTables) {
             RunFollowingTables(aTables);
         }
     }
+}
+
+void FIXTURE::FinishAfterForeignThrow(PTR<FIXTURE>& aFixture) {
+    EXCEPTION* pending = nullptr;
+    try {
+        aFixture->TableDone(pending);
+    } catch (EXCEPTION* e) {
+        delete e;
+    } catch (...) {
+        // The throw being handled is the one the caller reports; this one adds nothing to it.
+    }
+    delete pending;
 }
 
 VALUE<PARSE> FIXTURE::FixtureNameCell(PTR<PARSE>& aTables) {
