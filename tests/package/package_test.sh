@@ -100,7 +100,12 @@ deb)
   depends="$(dpkg-deb -f "$deb" Depends | tr -d ' ')"
   dpkg-deb -x "$deb" "$work/root"
   for library in $(readelf -d "$work/root/usr/bin/zedozov" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
-    package="$(dpkg -S "*/$library" 2> /dev/null | head -1 | cut -d: -f1)"
+    # The file the loader picks, not any file of that name: a machine may hold others (a 32-bit
+    # libc6-i386 has its own libm.so.6).
+    path="$(ldd "$work/root/usr/bin/zedozov" | awk -v name="$library" '$1 == name {print $3}')"
+    # dpkg knows a file by the path its package installed it at, /lib or /usr/lib.
+    package="$({ dpkg -S "${path:-*/$library}" || dpkg -S "$(readlink -f "$path")"; } 2> /dev/null | head -1 |
+               cut -d: -f1 || true)"
     [ -n "$package" ] || fail "no installed package holds $library, which zedozov loads"
     [ "$package" = libgcc-s1 ] && continue
     case ",$depends," in

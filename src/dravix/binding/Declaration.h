@@ -18,6 +18,11 @@
 // the class itself, P by value or const reference) the target of a row "enter | name | text",
 // which parses the text as a P and calls the method with it.
 //
+// A fixture that script tables drive declares the methods a step calls with FIT_METHOD(R, name,
+// P1, ..., Pn): the member function `R name(P1, ..., Pn)` (0 to 4 parameters, each by value or
+// const reference, R any field type or void), which a row "name part | argument | name part |
+// argument ..." calls with the argument cells parsed as P1 to Pn (FitMethod.h).
+//
 // BEGIN_FIT_DECLARATION names the class's namespace (may be left empty), the class and
 // the fixture base it derives from; the base must be written with its namespace, because
 // its text appears in GetFixtureSubclass's messages. The macros open a public section.
@@ -33,6 +38,7 @@
 #include <type_traits>
 
 #include "dravix/binding/FitField.h"
+#include "dravix/binding/FitMethod.h"
 #include "dravix/binding/FitTest.h"
 #include "dravix/engine/Fixture.h"
 #include "dravix/engine/FixtureRegistry.h"
@@ -185,6 +191,19 @@ public:                                                                      \
     };                                                                       \
     ::DRAVIX::FITTEST_ENTER<TYPE, PROVIDEENTERCALLER_##NAME> fitEnter_##NAME; \
     FIT_NAME_LAST_TEST(PROVIDEENTERNAME_##NAME, fitEnterName_##NAME, NAME)
+
+// Makes the member function `RESULT NAME(P1, ..., Pn)` (declared by the class itself; up to four
+// parameter types after NAME) the test NAME that takes those parameters, reached by the steps of
+// script tables.
+#define FIT_METHOD(RESULT, NAME, ...)                                        \
+    struct PROVIDEMETHODCALLER_##NAME {                                      \
+        template <class... ARGUMENTS>                                        \
+        static RESULT CallMethod(::DRAVIX::PTR<::DRAVIX::FIXTURE>& aFixture, ARGUMENTS&... aArguments) { \
+            return ::DRAVIX::GetFixtureSubclass<FITDECLARATIONCLASS>(aFixture.GetPointer())->NAME(aArguments...); \
+        }                                                                    \
+    };                                                                       \
+    ::DRAVIX::FITTEST_METHOD<RESULT, PROVIDEMETHODCALLER_##NAME __VA_OPT__(, ) __VA_ARGS__> fitMethod_##NAME; \
+    FIT_NAME_LAST_TEST(PROVIDEMETHODNAME_##NAME, fitMethodName_##NAME, NAME)
 
 // Closes the declarations.
 #define END_FIT_DECLARATION() ::DRAVIX::EndDeclaration fitEndDeclaration{fitBeginDeclaration};

@@ -10,12 +10,17 @@
 #include <vector>
 
 #include "dravix/cli/CommandWords.h"
+#include "dravix/cli/RunSteps.h"
+#include "dravix/cli/WatchRun.h"
 #include "dravix/cli/Options.h"
+#include "dravix/cli/ShardSplit.h"
 #include "dravix/cli/WritePlan.h"
 #include "dravix/engine/Console.h"
 #include "dravix/engine/Fixture.h"
 #include "dravix/engine/FixtureRegistry.h"
 #include "dravix/report/JUnitReport.h"
+#include "dravix/report/ReportText.h"
+#include "dravix/report/ResultsFile.h"
 #include "dravix/report/SummaryPage.h"
 #include "dravix/run/DocumentRun.h"
 #include "dravix/run/OutputPath.h"
@@ -59,146 +64,14 @@ const char* GetEnvironment(const char* aName) {
 
 }  // namespace
 
-namespace {
-
-// The triples of the command line that may run: those before the first "-Dravix" that lacks its
-// two names, each folder with its documents listed.
-std::vector<PLANNEDRUN> PlanRuns(const std::vector<std::string>& aWords) {
-    std::vector<PLANNEDRUN> runs;
-    for (size_t i = 1; i < aWords.size(); ++i) {
-        if (aWords[i] != "-Dravix") {
-            continue;
-        }
-        if (aWords.size() - i < 3) {
-            break;
-        }
-        PLANNEDRUN run;
-        run.input = aWords[i + 1];
-        run.output = aWords[i + 2];
-        PlanRun(run);
-        runs.push_back(std::move(run));
-        i += 2;
-    }
-    return runs;
-}
-
-// Removes the reports an earlier run left where this one writes its own (the JUnit report, the
-// summary page of each folder), so that however this run ends, no report of another run is left
-// to be read as its result.
-void RemoveEarlierReports(const std::vector<PLANNEDRUN>& aRuns, const std::string& aReportFile) {
-    std::vector<std::string> reports;
-    if (!aReportFile.empty()) {
-        reports.push_back(aReportFile);
-    }
-    for (const PLANNEDRUN& run : aRuns) {
-        if (run.folder) {
-            reports.push_back(JoinPath(run.output, kSummaryPageName));
-        }
-    }
-    for (const std::string& report : reports) {
-        struct stat status;
-        // Only a file: a report written to a device (/dev/stdout) has nothing to remove.
-        if (lstat(report.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-            unlink(report.c_str());
-        }
-    }
-}
-
-// Records the runs from aFrom on, which an interruption kept from running, as documents not run.
-void RecordNotRun(const std::vector<PLANNEDRUN>& aRuns, size_t aFrom, const RUNOPTIONS& aOptions,
-                  RUNREPORT& aReport) {
-    for (size_t i = aFrom; i < aRuns.size(); ++i) {
-        const PLANNEDRUN& run = aRuns[i];
-        SUITERESULT suite;
-        suite.name = run.input;
-        suite.output = run.output;
-        suite.folder = run.folder;
-        suite.startTime = static_cast<int64_t>(time(nullptr));
-        std::vector<std::string> names;
-        if (run.folder) {
-            for (const SUITEDOCUMENT& document : run.documents) {
-                names.push_back(document.path);
-            }
-        } else {
-            names.push_back(suite.name);
-        }
-        for (const std::string& name : names) {
-            if (!aReport.TakeShardPosition(aOptions)) {
-                continue;
-            }
-            DOCUMENTRESULT document;
-            document.name = name;
-            document.skipped = true;
-            document.reason = "not run: the run was interrupted";
-            suite.documents.push_back(document);
-        }
-        aReport.suites.push_back(suite);
-    }
-}
-
-// Writes the summary page of a folder run into its output folder, or says why it cannot.
-void WriteSummaryPageOf(const SUITERESULT& aSuite) {
-    std::string error;
-    if (!WriteSummaryPage(JoinPath(aSuite.output, kSummaryPageName), aSuite.output, aSuite, error)) {
-        WriteBytes(stdout, "Cannot write the summary page: " + error + "\n");
-    }
-}
-
-// A single document under --timeout runs in a child process, as the documents of a folder do,
-// so that it can be stopped when it takes too long; it prints what it prints in this process, and
-// a document that is stopped says so and leaves its output as a failed run does.
-RUNRESULT RunDocumentWithTimeLimit(const std::string& aProgram, const PLANNEDRUN& aRun, const RUNOPTIONS& aOptions,
-                                   DOCUMENTRESULT& aDocument) {
-    const std::vector<SCHEDULEDDOCUMENT> documents = {SCHEDULEDDOCUMENT{aRun.input, aRun.output, aRun.input, ""}};
-    RUNOPTIONS options = aOptions;
-    options.jobs = 1;
-    const DOCUMENTRESULT result =
-        DOCUMENTSCHEDULER(aProgram, documents, options, DOCUMENTSCHEDULER::SINGLEDOCUMENT).Run().at(0);
-    aDocument.counts = result.counts;
-    aDocument.failedRun = result.failedRun;
-    aDocument.skipped = result.skipped;
-    aDocument.reason = result.reason;
-    aDocument.notes = result.notes;
-    aDocument.notesTotal = result.notesTotal;
-    aDocument.seconds = result.seconds;
-    return result.failedRun ? RUNFAILED : RUNSUCCEEDED;
-}
-
-// Runs the single document of aRun, recording it in aReport. aPrevious is the result the command
-// line holds before it, which it keeps when an exception escapes the run.
-RUNRESULT RunSingleDocument(const std::string& aProgram, const PLANNEDRUN& aRun, const RUNOPTIONS& aOptions,
-                            bool aLastRun, RUNRESULT aPrevious, RUNREPORT& aReport) {
-    SUITERESULT suite;
-    suite.name = aRun.input;
-    suite.output = aRun.output;
-    suite.startTime = static_cast<int64_t>(time(nullptr));
-    DOCUMENTRESULT document;
-    document.name = aRun.input;
-    document.output = aRun.output;
-    RUNRESULT result = aPrevious;
-    if (aOptions.timeoutSeconds > 0) {
-        result = RunDocumentWithTimeLimit(aProgram, aRun, aOptions, document);
-    } else {
-        DOCUMENTREQUEST request{aProgram, aRun.input, aRun.output, aRun.input};
-        request.processEndsAfter = aOptions.processEndsAfterRun && aLastRun;
-        result = RunDocument(request, document).value_or(aPrevious);
-    }
-    aReport.lastCounts = document.counts;
-    suite.seconds = document.seconds;
-    suite.documents.push_back(document);
-    aReport.suites.push_back(suite);
-    return result;
-}
-
-}  // namespace
-
 RUNRESULT RunCommandLine(const std::vector<std::string>& aWords, const RUNOPTIONS& aOptions, RUNREPORT& aReport) {
     if (aWords.size() < 4) {
         return NORUN;
     }
-    // Nothing runs when any run would write over a document.
-    const std::vector<PLANNEDRUN> plan = PlanRuns(aWords);
-    aReport.refusal = FindUnsafeWrite(plan, aOptions.junitFile);
+    // Nothing runs when any run would write over a document, or cannot be prepared.
+    std::vector<PLANNEDRUN> plan = PlanRuns(aWords);
+    std::vector<PREVIOUSRESULTS> carried;
+    aReport.refusal = PrepareRuns(plan, aOptions, aReport, carried);
     if (!aReport.refusal.empty()) {
         return RUNFAILED;
     }
@@ -219,7 +92,7 @@ RUNRESULT RunCommandLine(const std::vector<std::string>& aWords, const RUNOPTION
             continue;
         }
         if (InterruptingSignal() != 0) {
-            RecordNotRun(plan, planned, aOptions, aReport);
+            RecordNotRun(plan, planned, plan.size(), "not run: the run was interrupted", aReport, &aOptions);
             break;
         }
         const PLANNEDRUN& run = plan.at(planned++);
@@ -227,7 +100,7 @@ RUNRESULT RunCommandLine(const std::vector<std::string>& aWords, const RUNOPTION
         if (run.folder) {
             result = RunFolder(program, run, aOptions, aReport);
             if (result == RUNSUCCEEDED) {
-                WriteSummaryPageOf(aReport.suites.back());
+                WriteFolderReports(aReport.suites.back(), carried.at(planned - 1));
             }
         } else if (!aReport.TakeShardPosition(aOptions)) {
             // Another shard runs this document. When no run happens at all the shard still
@@ -236,8 +109,12 @@ RUNRESULT RunCommandLine(const std::vector<std::string>& aWords, const RUNOPTION
                 result = RUNSUCCEEDED;
                 aReport.lastCounts = TALLY();
             }
+        } else if (aReport.stoppedByFailure) {
+            RecordNotRun(plan, planned - 1, planned, kStoppedByFailureReason, aReport);
         } else {
             result = RunSingleDocument(program, run, aOptions, !HasLaterRun(aWords, i + 1), result, aReport);
+            const DOCUMENTRESULT::VERDICT verdict = aReport.suites.back().documents.back().Verdict();
+            aReport.stoppedByFailure = aOptions.failFast && verdict != DOCUMENTRESULT::PASSED;
         }
     }
     return result;
@@ -284,8 +161,14 @@ int ZedozovMain(int aArgumentCount, char** aArguments) {
         report.usageError = true;
         PrintUsage(program);
     } else {
-        // The counts line and an empty line; after a usage error only the empty line.
-        printf("%s\n", report.lastCounts ? (report.lastCounts->Text() + "\n").c_str() : "");
+        // The counts line (and how many documents were not run, when any were) and an empty
+        // line; after a usage error only the empty line.
+        std::string counts = report.lastCounts ? report.lastCounts->Text() + "\n" : std::string();
+        size_t skipped = report.SkippedDocuments();
+        if (skipped > 0) {
+            counts += std::to_string(skipped) + (skipped == 1 ? " document skipped\n" : " documents skipped\n");
+        }
+        printf("%s\n", counts.c_str());
     }
     fflush(stdout);
     const std::string& reportFile = options.junitFile;
@@ -297,17 +180,18 @@ int ZedozovMain(int aArgumentCount, char** aArguments) {
             report.reportFailed = true;
         }
     }
+    if (options.watch && InterruptingSignal() == 0) {
+        WatchAndRunAgain(CommandWords(arguments), options, report);
+    }
     if (int signalNumber = InterruptingSignal()) {
         size_t documents = 0;
-        size_t finished = 0;
         for (const SUITERESULT& suite : report.suites) {
-            for (const DOCUMENTRESULT& document : suite.documents) {
-                ++documents;
-                finished += !document.skipped;
-            }
+            documents += suite.documents.size();
         }
-        fprintf(stderr, "%s: interrupted by %s; %zu of %zu documents finished, the reports list the rest as not run\n",
-                program, InterruptingSignalName(signalNumber), finished, documents);
+        const size_t skipped = report.SkippedDocuments();
+        fprintf(stderr, "%s: interrupted by %s; %zu of %zu documents finished%s\n", program,
+                InterruptingSignalName(signalNumber), documents - skipped, documents,
+                skipped > 0 ? ", the reports list the rest as not run" : "");
         return EXITINTERRUPTED;
     }
     return options.exitCode ? report.ExitCode() : EXITPASSED;

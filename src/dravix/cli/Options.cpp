@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "dravix/document/DocumentTags.h"
+#include "dravix/engine/Symbols.h"
+
 #ifndef DRAVIX_VERSION
 #define DRAVIX_VERSION "unknown"
 #endif
@@ -32,8 +35,10 @@ bool ParseShard(const std::string& aIndex, const std::string& aCount, RUNOPTIONS
     return true;
 }
 
-bool SetExitCode(const std::string&, RUNOPTIONS& aOptions) {
-    aOptions.exitCode = true;
+// An option without a value: it switches a flag on.
+template <bool RUNOPTIONS::*FLAG>
+bool SetFlag(const std::string&, RUNOPTIONS& aOptions) {
+    aOptions.*FLAG = true;
     return true;
 }
 
@@ -68,14 +73,31 @@ bool SetTimeout(const std::string& aValue, RUNOPTIONS& aOptions) {
     return std::isfinite(aOptions.timeoutSeconds);
 }
 
-bool SetHelp(const std::string&, RUNOPTIONS& aOptions) {
-    aOptions.help = true;
+bool SetTags(const std::string& aValue, RUNOPTIONS& aOptions) {
+    std::string problem;
+    aOptions.tagsGiven = true;
+    return SplitTagList(aValue, aOptions.tags, problem);
+}
+
+// "name=value", the name a symbol name (a letter followed by letters, digits or "_",
+// engine/Symbols.h); the value may be empty and may hold "=". Repeatable.
+bool SetDefine(const std::string& aValue, RUNOPTIONS& aOptions) {
+    const size_t equals = aValue.find('=');
+    if (equals == std::string::npos || !SYMBOLS::IsName(STRING(aValue.substr(0, equals).c_str()))) {
+        return false;
+    }
+    aOptions.definitions.push_back(SYMBOLDEFINITION{aValue.substr(0, equals), aValue.substr(equals + 1)});
     return true;
 }
 
-bool SetVersion(const std::string&, RUNOPTIONS& aOptions) {
-    aOptions.version = true;
-    return true;
+bool SetExcludeTags(const std::string& aValue, RUNOPTIONS& aOptions) {
+    std::string problem;
+    return SplitTagList(aValue, aOptions.excludeTags, problem);
+}
+
+bool SetTimings(const std::string& aValue, RUNOPTIONS& aOptions) {
+    aOptions.timingsFile = aValue;
+    return !aValue.empty();
 }
 
 struct OPTION {
@@ -88,7 +110,7 @@ struct OPTION {
 };
 
 const OPTION kOptions[] = {
-    {"exit-code", 0, nullptr, nullptr, SetExitCode,
+    {"exit-code", 0, nullptr, nullptr, SetFlag<&RUNOPTIONS::exitCode>,
      "exit with 1 when a document has wrong cells or\n"
      "exceptions, 2 when a document could not be run or\n"
      "the command line is wrong, else 0 (without this\n"
@@ -108,8 +130,33 @@ const OPTION kOptions[] = {
     {"timeout", 0, "SECONDS", "a number of seconds", SetTimeout,
      "stop a document that takes longer than SECONDS\n"
      "and report it as a failed run (default: no limit)"},
-    {"help", 0, nullptr, nullptr, SetHelp, "print this text and exit"},
-    {"version", 0, nullptr, nullptr, SetVersion, "print the program name and version and exit"},
+    {"tags", 0, "LIST", "a comma-separated list of tags (letters, digits, '.', '_', '-')", SetTags,
+     "run only the documents of a folder that carry\n"
+     "one of the tags in LIST (comma-separated); the\n"
+     "others are reported as skipped"},
+    {"exclude-tags", 0, "LIST", "a comma-separated list of tags (letters, digits, '.', '_', '-')", SetExcludeTags,
+     "leave out the documents that carry one of the\n"
+     "tags in LIST; they are reported as skipped"},
+    {"fail-fast", 0, nullptr, nullptr, SetFlag<&RUNOPTIONS::failFast>,
+     "start no further document once one has wrong\n"
+     "cells, exceptions or a failed run; those not\n"
+     "started are reported as skipped"},
+    {"rerun-failed", 0, nullptr, nullptr, SetFlag<&RUNOPTIONS::rerunFailed>,
+     "run only the documents of a folder that did not\n"
+     "pass in the output folder's dravix-results.json"},
+    {"timings", 0, "FILE", "a file name", SetTimings,
+     "balance the shards by the documents' times in\n"
+     "the results file FILE (a dravix-results.json)"},
+    {"watch", 0, nullptr, nullptr, SetFlag<&RUNOPTIONS::watch>,
+     "after the run, run each document again when it\n"
+     "(or a set-up document of it) changes, until\n"
+     "Ctrl-C"},
+    {"define", 0, "NAME=VALUE", "NAME=VALUE, NAME a letter followed by letters, digits or _", SetDefine,
+     "start every document with the symbol NAME set to\n"
+     "VALUE, as a cell reading $NAME= would set it; may\n"
+     "be given more than once"},
+    {"help", 0, nullptr, nullptr, SetFlag<&RUNOPTIONS::help>, "print this text and exit"},
+    {"version", 0, nullptr, nullptr, SetFlag<&RUNOPTIONS::version>, "print the program name and version and exit"},
 };
 
 const OPTION* FindLong(const std::string& aName) {
@@ -241,7 +288,7 @@ void PrintHelp(FILE* aStream, const std::string& aProgram) {
             size_t end = help.find('\n', start);
             std::string line = help.substr(start, end == std::string::npos ? std::string::npos : end - start);
             std::string lead = first ? head : std::string();
-            if (lead.size() + 1 > static_cast<size_t>(column)) {
+            if (lead.size() + 2 > static_cast<size_t>(column)) {
                 fprintf(aStream, "%s\n", lead.c_str());
                 lead.clear();
             }

@@ -1,5 +1,5 @@
-// The options of a command line (--exit-code, --junit, --jobs, --shard, --timeout, --help,
-// --version; their values are a RUNOPTIONS, RunOptions.h) and the one table that both recognises
+// The options of a command line (--exit-code, --junit, --jobs, --shard, --timeout, --define,
+// --help, --version; their values are a RUNOPTIONS, RunOptions.h) and the one table that both recognises
 // them and prints their help.
 //
 // Options are GNU style and may stand anywhere among the arguments: "--name=value" or

@@ -10,6 +10,7 @@
 
 #include "dravix/document/MarkdownDocument.h"
 #include "dravix/engine/Console.h"
+#include "dravix/report/ResultsFile.h"
 #include "dravix/report/SummaryPage.h"
 #include "dravix/run/OutputPath.h"
 
@@ -106,6 +107,7 @@ std::string Quoted(const std::string& aName) {
 
 // One path a run will write, and what it is, as a message names it.
 struct PLANNEDWRITE {
+    // A folder run's summary page and results file are both SUMMARYPAGE: a report of its own.
     enum KIND { OUTPUT, SUMMARYPAGE, JUNITREPORT };
 
     std::string resolved;
@@ -115,10 +117,38 @@ struct PLANNEDWRITE {
     std::string ownInput;
 };
 
+// ResolvedPath for many files of few folders: each folder is resolved once, and a file by its
+// name in it, unless the file is itself a link. A suite of a thousand documents in a folder
+// then costs a thousand lstat calls rather than a realpath each.
+class RESOLVER {
+public:
+    std::string Resolved(const std::string& aPath) {
+        size_t slash = aPath.rfind('/');
+        std::string name = slash == std::string::npos ? aPath : aPath.substr(slash + 1);
+        if (name.empty() || name == "." || name == "..") {
+            return ResolvedPath(aPath);
+        }
+        std::string folder = slash == std::string::npos ? std::string(".") : aPath.substr(0, slash == 0 ? 1 : slash);
+        auto known = folders.find(folder);
+        if (known == folders.end()) {
+            known = folders.emplace(folder, ResolvedPath(folder)).first;
+        }
+        std::string path = Joined(known->second, name);
+        struct stat status;
+        if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+            return ResolvedPath(path);
+        }
+        return path;
+    }
+
+private:
+    std::unordered_map<std::string, std::string> folders;
+};
+
 class WRITECHECK {
 public:
     void AddDocument(const std::string& aShown) {
-        std::string resolved = ResolvedPath(aShown);
+        std::string resolved = resolver.Resolved(aShown);
         documents.emplace(resolved, aShown);
         // Every folder on the way holds the document; a folder seen before already has its parents.
         for (std::string folder = ParentOf(resolved); holders.emplace(folder, aShown).second && folder != "/";
@@ -126,9 +156,11 @@ public:
         }
     }
 
-    void AddWrite(const std::string& aShown, const std::string& aDescription, PLANNEDWRITE::KIND aKind,
-                  const std::string& aOwnInput = "") {
-        writes.push_back(PLANNEDWRITE{ResolvedPath(aShown), aDescription, aKind, aOwnInput});
+    // Returns the path written, resolved.
+    std::string AddWrite(const std::string& aShown, const std::string& aDescription, PLANNEDWRITE::KIND aKind,
+                         const std::string& aOwnInput = "") {
+        writes.push_back(PLANNEDWRITE{resolver.Resolved(aShown), aDescription, aKind, aOwnInput});
+        return writes.back().resolved;
     }
 
     std::string FindUnsafe() const {
@@ -165,6 +197,7 @@ public:
     }
 
 private:
+    RESOLVER resolver;
     std::unordered_map<std::string, std::string> documents;
     std::unordered_map<std::string, std::string> holders;
     std::vector<PLANNEDWRITE> writes;
@@ -217,15 +250,18 @@ std::string FindUnsafeWrite(const std::vector<PLANNEDRUN>& aRuns, const std::str
             const std::string shown = JoinPath(input, document.path);
             check.AddDocument(shown);
             const std::string written = JoinPath(output, OutputPathOf(document.path));
-            auto writer = writers.emplace(ResolvedPath(written), shown);
+            auto writer = writers.emplace(
+                check.AddWrite(written, "the output " + Quoted(written) + " of " + Quoted(shown), PLANNEDWRITE::OUTPUT),
+                shown);
             if (!writer.second) {
                 return "the documents " + Quoted(writer.first->second) + " and " + Quoted(shown) +
                        " would both be written as " + Quoted(written);
             }
-            check.AddWrite(written, "the output " + Quoted(written) + " of " + Quoted(shown), PLANNEDWRITE::OUTPUT);
         }
         const std::string page = JoinPath(output, kSummaryPageName);
         check.AddWrite(page, "the summary page " + Quoted(page), PLANNEDWRITE::SUMMARYPAGE);
+        const std::string results = JoinPath(output, kResultsFileName);
+        check.AddWrite(results, "the results file " + Quoted(results), PLANNEDWRITE::SUMMARYPAGE);
     }
     if (!aReportFile.empty()) {
         check.AddWrite(aReportFile, "the JUnit report " + Quoted(aReportFile), PLANNEDWRITE::JUNITREPORT);

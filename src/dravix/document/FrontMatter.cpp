@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "dravix/document/DocumentTags.h"
+
 namespace DRAVIX {
 
 namespace {
@@ -131,6 +133,15 @@ FRONTMATTER ReadFrontMatter(const char* aText, size_t aLength) {
 std::vector<std::string> FrontMatterTags(const std::string& aDocument) {
     size_t skip = aDocument.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
     return ReadFrontMatter(aDocument.data() + skip, aDocument.size() - skip).tags;
+}
+
+bool ReadMarkdownTags(const std::string& aText, std::vector<std::string>& aTags, std::string& aProblem) {
+    for (const std::string& tag : FrontMatterTags(aText)) {
+        if (!SplitTagList(tag, aTags, aProblem)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace DRAVIX

@@ -37,7 +37,12 @@ struct FRONTMATTER {
 FRONTMATTER ReadFrontMatter(const char* aText, size_t aLength);
 
 // The tags of the front matter of a Markdown document's bytes (a byte-order mark may lead);
-// empty when it has none. The filter of a suite by tags reads documents with it.
+// empty when it has none.
 std::vector<std::string> FrontMatterTags(const std::string& aDocument);
+
+// The tags a Markdown document declares in its front matter, appended to aTags, as a suite selects
+// its documents by them (--tags, DocumentTags.h); aText is the document from its start, as much of
+// it as holds the front matter. False, with aProblem, when one of them is no tag.
+bool ReadMarkdownTags(const std::string& aText, std::vector<std::string>& aTags, std::string& aProblem);
 
 }  // namespace DRAVIX

@@ -11,11 +11,8 @@ namespace {
 
 TEXTENCODING gEncoding = TEXTENCODING::WINDOWS1252;
 
-// The location of console lines and what the located run noted; main thread only, like the
-// whole walk.
+// The location of console lines; main thread only, like the whole walk.
 std::string gLocation;
-LOCATEDNOTES gNotes;
-const void* gLastNoteCell = nullptr;
 
 }  // namespace
 
@@ -128,8 +125,6 @@ CONSOLEENCODING::~CONSOLEENCODING() {
 
 CONSOLELOCATION::CONSOLELOCATION(const std::string& aName) : previous(gLocation) {
     gLocation = EscapeControls(aName);
-    gNotes = LOCATEDNOTES();
-    gLastNoteCell = nullptr;
 }
 
 CONSOLELOCATION::~CONSOLELOCATION() {
@@ -146,32 +141,6 @@ std::string LocationPrefix(int aLine) {
         return std::string();
     }
     return aLine > 0 ? gLocation + ":" + std::to_string(aLine) + ": " : gLocation + ": ";
-}
-
-void AddLocatedNote(const std::string& aLine, const void* aCell) {
-    if (gLocation.empty()) {
-        return;
-    }
-    ++gNotes.total;
-    gLastNoteCell = nullptr;
-    if (!gNotes.Full()) {
-        gNotes.lines.push_back(aLine);
-        gLastNoteCell = aCell;
-    }
-}
-
-bool IsLastLocatedNote(const void* aCell) {
-    return !gLocation.empty() && gLastNoteCell == aCell && aCell != nullptr && !gNotes.lines.empty();
-}
-
-void ReplaceLastLocatedNote(const std::string& aLine, const void* aCell) {
-    if (IsLastLocatedNote(aCell)) {
-        gNotes.lines.back() = aLine;
-    }
-}
-
-const LOCATEDNOTES& GetLocatedNotes() {
-    return gNotes;
 }
 
 }  // namespace DRAVIX

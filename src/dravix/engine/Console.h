@@ -5,10 +5,8 @@
 // run the encoding is windows-1252. Threads: main thread only (see Object.h).
 #pragma once
 
-#include <cstddef>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "tools/Charset.h"
 #include "tools/String.h"
@@ -56,9 +54,10 @@ private:
 // exception lines the engine prints (FIXTURE::MarkException and MarkFailure) then start with
 // "<name>:<line>: " when the marked cell's line is known (SourceLines.h), else "<name>: ". A run
 // sets it to the name its lines carry (the input as given, or the path in its suite); while none
-// is set, lines are printed exactly as they always were. The destructor restores the location
-// before it and forgets what the engine noted of the document's tables. aName is bytes as the
-// console prints them. Not copyable.
+// is set, lines are printed exactly as they always were. The findings of the reports name the
+// same lines (FINDINGS::Describe). The destructor restores the location before it and forgets
+// what the engine noted of the document's tables. aName is bytes as the console prints them.
+// Not copyable.
 class CONSOLELOCATION {
 public:
     explicit CONSOLELOCATION(const std::string& aName);
@@ -76,28 +75,5 @@ const std::string& GetConsoleLocation();
 // The start of a located line about source line aLine: "<name>:<line>: ", or "<name>: " when
 // aLine is 0; empty when no location is set.
 std::string LocationPrefix(int aLine);
-
-// The lines of a located run that tell where its problems are, for the reports: every exception
-// line as printed, and a line for each wrong cell, each under its location.
-struct LOCATEDNOTES {
-    // At most kMaxLocatedNotes, the first ones.
-    static const size_t kMaxLocatedNotes = 50;
-    std::vector<std::string> lines;
-    // How many there were, also those past the first kMaxLocatedNotes.
-    size_t total = 0;
-
-    // Whether a further note would be kept (or only counted).
-    bool Full() const { return lines.size() >= kMaxLocatedNotes; }
-};
-
-// Notes aLine, about the cell aCell (compared by address only, never followed), in the notes of
-// the located run; nothing while no location is set.
-void AddLocatedNote(const std::string& aLine, const void* aCell);
-// Whether the last note kept is about aCell.
-bool IsLastLocatedNote(const void* aCell);
-// Replaces the last note by aLine when that note is about aCell.
-void ReplaceLastLocatedNote(const std::string& aLine, const void* aCell);
-// The notes so far; the located run's notes start empty.
-const LOCATEDNOTES& GetLocatedNotes();
 
 }  // namespace DRAVIX

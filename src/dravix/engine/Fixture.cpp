@@ -6,6 +6,7 @@
 #include "dravix/engine/TestAdapter.h"
 #include "dravix/document/Parse.h"
 #include "dravix/engine/FixtureRegistry.h"
+#include "dravix/engine/Symbols.h"
 #include "tools/Exception.h"
 #include "tools/Failure.h"
 
@@ -13,7 +14,7 @@ namespace DRAVIX {
 
 static REGISTERFIXTURECLASS<FIXTURE> registerFixture("DRAVIX::FIXTURE", "fit.Fixture");
 
-FIXTURE::FIXTURE() : summary(new SUMMARY()), counts(new COUNTS()) {
+FIXTURE::FIXTURE() : summary(new SUMMARY()), counts(new COUNTS()), symbols(new SYMBOLS()) {
     SetCurrentDeclarationTarget(this, &fields, &tests);
 }
 
@@ -92,6 +93,7 @@ void FIXTURE::LinkFixture(PTR<FIXTURE>& aFixture, PTR<PARSE>& aTables) {
     LoadFixture(aFixture, text);
     aFixture->counts = counts;
     aFixture->summary = summary;
+    aFixture->symbols = symbols;
     aFixture->ReadTableArgs(aTables);
 }
 
@@ -212,7 +214,7 @@ VALUE<CELLADAPTER> FIXTURE::FindTest(PTR<FIXTURE>& aFixture, STRING aName, bool 
          adapter = adapter->GetNext()) {
         FITTESTBASE* test = dynamic_cast<FITTESTBASE*>(adapter);
         if (test != nullptr && test->IsMethod() && test->GetName().IsEqual(aName) &&
-            test->TakesParameter() == aTakesParameter) {
+            test->ParameterCount() == (aTakesParameter ? 1 : 0)) {
             if (kept != nullptr && aFailOnDuplicate) {
                 throw new EXCEPTION(L"too many implementations");
             }

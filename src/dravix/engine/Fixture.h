@@ -4,8 +4,9 @@
 // by cell, and turns what goes wrong into error marks so that a faulty table never ends the run.
 // The base class marks every body cell ignored; subclasses override the walking steps.
 //
-// Ownership: always held through PTR<FIXTURE>. The fixture shares its COUNTS and SUMMARY with
-// every fixture linked from it. The field and test lists chain the adapters that the fixture
+// Ownership: always held through PTR<FIXTURE>. The fixture shares its COUNTS, SUMMARY and
+// SYMBOLS with every fixture linked from it, so one run of a tree of tables counts into one
+// tally and hands values on through one symbol store (Symbols.h). The field and test lists chain the adapters that the fixture
 // class declared (members of the fixture object, kept alive by one list reference each);
 // ownedAdapters keeps alive the test adapters added at run time with AdoptTest.
 // Not copyable. Threads: main thread only (see Object.h), like the whole walk.
@@ -18,6 +19,7 @@
 
 #include "dravix/engine/Clock.h"
 #include "dravix/engine/Counts.h"
+#include "dravix/engine/Findings.h"
 #include "tools/DynArray.h"
 #include "tools/Ptr.h"
 #include "tools/RefCounted.h"
@@ -29,6 +31,7 @@ namespace DRAVIX {
 
 class CELLADAPTER;
 class PARSE;
+class SYMBOLS;
 class EXCEPTION;
 class FAILURE;
 
@@ -87,9 +90,12 @@ public:
         // The clock the run's date and elapsed time are read from, and every fixture of the
         // run that shows a time; a test pins the times by setting another.
         PTR<CLOCK> clock = SystemClock();
+        // What the marks of the run found, cell by cell (see Findings.h); made by the first mark
+        // that finds something, so that a run without wrong cells makes none.
+        PTR<FINDINGS> findings;
     };
 
-    // Creates the SUMMARY and the COUNTS and makes this fixture the registry's current
+    // Creates the SUMMARY, the COUNTS and the SYMBOLS and makes this fixture the registry's current
     // declaration target, so that adapters declared by a subclass enter its lists.
     FIXTURE();
     FIXTURE(const FIXTURE&) = delete;
@@ -167,6 +173,8 @@ public:
 
     PTR<SUMMARY> summary;
     PTR<COUNTS> counts;
+    // The run's symbols: the top-level fixture's own, shared with every fixture it links.
+    PTR<SYMBOLS> symbols;
     DYNARRAY<STRING> args;
     DYNARRAY<PTR<CELLADAPTER>> ownedAdapters;
     SLINKLIST<CELLADAPTER> fields;

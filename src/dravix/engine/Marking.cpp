@@ -80,16 +80,11 @@ void FIXTURE::MarkRight(PTR<PARSE>& aCell) {
 
 namespace {
 
-// The note of a wrong cell whose expected text is aExpected, in a located run (see LOCATEDNOTES):
-// "<where>wrong: expected <expected>, actual <actual>", or "<where>wrong: <expected>" when the
-// actual value is not known (a missing row).
-std::string WrongNote(const PARSE* aCell, const STRING& aExpected, const STRING* aActual) {
-    std::string note = LocationPrefix(CellSourceLine(aCell)) + "wrong: ";
-    if (aActual != nullptr) {
-        return note + "expected " + ConsoleBytes(EscapeControls(aExpected)) + ", actual " +
-               ConsoleBytes(EscapeControls(*aActual));
+FINDINGS& FindingsOf(FIXTURE::SUMMARY& aSummary) {
+    if (aSummary.findings == null) {
+        aSummary.findings = new FINDINGS();
     }
-    return note + ConsoleBytes(EscapeControls(aExpected));
+    return *aSummary.findings;
 }
 
 }  // namespace
@@ -97,20 +92,14 @@ std::string WrongNote(const PARSE* aCell, const STRING& aExpected, const STRING*
 void FIXTURE::MarkWrong(PTR<PARSE>& aCell) {
     InsertColor(aCell, kWrongColor);
     STRING text = aCell->GetText();
-    if (!GetConsoleLocation().empty()) {
-        // Past the notes kept a note is only counted; its line is not worth finding.
-        AddLocatedNote(GetLocatedNotes().Full() ? std::string() : WrongNote(aCell.GetPointer(), text, nullptr),
-                       aCell.GetPointer());
-    }
+    FindingsOf(*summary).AddWrong(aCell.GetPointer(), text);
     aCell->body = EscapeHtml(text);
     counts->wrong++;
 }
 
 void FIXTURE::MarkWrong(PTR<PARSE>& aCell, STRING aActual) {
     MarkWrong(aCell);
-    if (IsLastLocatedNote(aCell.GetPointer())) {
-        ReplaceLastLocatedNote(WrongNote(aCell.GetPointer(), aCell->GetText(), &aActual), aCell.GetPointer());
-    }
+    FindingsOf(*summary).SetActual(aCell.GetPointer(), aActual);
     aCell->AppendToBody(LabelText(STRING("expected")) + "<hr>" + EscapeHtml(aActual) +
                         LabelText(STRING("actual")));
 }
@@ -129,7 +118,9 @@ void FIXTURE::MarkIgnored(PTR<PARSE>& aCell) {
 }
 
 void FIXTURE::MarkError(PTR<PARSE>& aCell, STRING aMessage) {
-    aCell->body = EscapeHtml(aCell->GetText());
+    STRING text = aCell->GetText();
+    FindingsOf(*summary).AddError(aCell.GetPointer(), text, aMessage);
+    aCell->body = EscapeHtml(text);
     aCell->AppendToBody(STRING("<hr><pre>") + EscapeHtml(aMessage) + "</pre>");
     InsertColor(aCell, kErrorColor);
     counts->exceptions++;
@@ -139,7 +130,7 @@ namespace {
 
 // aLead followed by the reason of what was thrown (an EXCEPTION or a FAILURE), printed as a
 // console line: the message a cell is marked with when something was thrown at it. In a located
-// run the line starts with where aCell is, and is noted for the reports.
+// run the line starts with where aCell is.
 template <class THROWN>
 STRING ReportThrown(const PTR<PARSE>& aCell, const char* aLead, THROWN* aThrown) {
     STRING message(aLead);
@@ -152,9 +143,7 @@ STRING ReportThrown(const PTR<PARSE>& aCell, const char* aLead, THROWN* aThrown)
         PrintWideLine(message);
         return message;
     }
-    std::string line = LocationPrefix(CellSourceLine(aCell.GetPointer())) + ConsoleBytes(message);
-    WriteBytes(stdout, line + "\n");
-    AddLocatedNote(line, aCell.GetPointer());
+    WriteBytes(stdout, LocationPrefix(CellSourceLine(aCell.GetPointer())) + ConsoleBytes(message) + "\n");
     return message;
 }
 

@@ -66,4 +66,8 @@ void FITTESTBASE::GetParameterAdapter(PTR<CELLADAPTER>&, int) {
     ThrowAdapterException(L"GetParameterAdapter not implemented for this FITTEST");
 }
 
+int FITTESTBASE::ParameterCount() {
+    return TakesParameter() ? 1 : 0;
+}
+
 } // namespace DRAVIX

@@ -38,6 +38,11 @@ public:
     // cell before it invokes the test. Fails with "GetParameterAdapter not implemented for
     // this FITTEST" for tests without a parameter.
     virtual void GetParameterAdapter(PTR<CELLADAPTER>& aOut, int aIndex);
+    // How many parameters the test takes: 1 when TakesParameter, 0 otherwise, here; a method
+    // declared with FIT_METHOD takes up to four. The lookups of column headers, "press" and
+    // "check" (no parameter) and of "enter" (one) compare this count, so a method of two or
+    // more parameters is reached by script tables alone.
+    virtual int ParameterCount();
 
 private:
     STRING name;

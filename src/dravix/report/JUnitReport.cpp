@@ -80,18 +80,15 @@ public:
                 Attribute("message", aDocument.counts.Text());
                 Attribute("type", verdict == DOCUMENTRESULT::WRONG ? "wrong cells" : "exceptions");
             }
-            // Where to look: the marked cells of the annotated document, or why there is none, and
-            // for a located document the lines of its source.
-            std::string text;
+            // Where to look: each cell the marks found wrong (the first of them), and the annotated
+            // document that shows them all.
             if (verdict != DOCUMENTRESULT::FAILEDRUN) {
+                std::string text;
+                for (const std::string& finding : FindingsText(aDocument)) {
+                    text += finding + "\n";
+                }
                 std::string output = aSuite.folder ? JoinPath(aSuite.output, aDocument.output) : aDocument.output;
-                text = "annotated document: " + output;
-            }
-            for (const std::string& note : NotesText(aDocument)) {
-                text += (text.empty() ? "" : "\n") + note;
-            }
-            if (!text.empty()) {
-                printer.PushText(ReadableUtf8(text).c_str());
+                printer.PushText(ReadableUtf8(text + "annotated document: " + output).c_str());
             }
             printer.CloseElement();
         }

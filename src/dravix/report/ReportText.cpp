@@ -124,10 +124,10 @@ std::string PercentEncodePath(const std::string& aPath) {
     return out;
 }
 
-std::vector<std::string> NotesText(const DOCUMENTRESULT& aDocument) {
-    std::vector<std::string> lines = aDocument.notes;
-    if (aDocument.notesTotal > aDocument.notes.size()) {
-        lines.push_back("... and " + std::to_string(aDocument.notesTotal - aDocument.notes.size()) + " more");
+std::vector<std::string> FindingsText(const DOCUMENTRESULT& aDocument) {
+    std::vector<std::string> lines = aDocument.findings;
+    if (aDocument.findingsTotal > aDocument.findings.size()) {
+        lines.push_back("... and " + std::to_string(aDocument.findingsTotal - aDocument.findings.size()) + " more");
     }
     return lines;
 }

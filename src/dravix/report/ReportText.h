@@ -26,8 +26,8 @@ std::string EscapeForHtml(const std::string& aText);
 // look like a scheme, and any byte of the name survives).
 std::string PercentEncodePath(const std::string& aPath);
 
-// The lines of a located document's notes as the reports show them (see DOCUMENTRESULT::notes):
-// the notes kept, then "... and N more" when there were more; empty when it has none.
-std::vector<std::string> NotesText(const DOCUMENTRESULT& aDocument);
+// The lines of a document's findings as the reports show them (see DOCUMENTRESULT::findings): the
+// findings kept, then "... and N more" when there were more; empty when it has none.
+std::vector<std::string> FindingsText(const DOCUMENTRESULT& aDocument);
 
 }  // namespace DRAVIX

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <sys/stat.h>
 
+#include "dravix/document/MarkdownDocument.h"
 #include "dravix/report/ReportText.h"
 #include "dravix/run/OutputPath.h"
 #include "tools/ReplacementFile.h"
@@ -45,14 +46,20 @@ const char kStyle[] =
 const char kSkippedStyle[] =
     "tr.skipped td{background:#efefef;color:#57606a}.tiles li.skipped{border-left-color:#8c959f}\n";
 
-// The style of the lines that say where a located document's problems are, added only to a page
-// that shows such lines.
+// The style of the findings of Markdown documents, which name the lines of their sources, added
+// only to a page that shows such lines.
 const char kNotesStyle[] =
     "ul.where{margin:4px 0 0;padding-left:18px;font-weight:normal;font-family:\"DejaVu Sans Mono\",Consolas,"
     "monospace;font-size:12px;word-break:break-word}\n";
 
-// How many of a document's notes the page shows; the JUnit report has them all.
-const size_t kNotesShown = 10;
+// How many of a document's findings the page shows; the JUnit report has all that were kept.
+const size_t kFindingsShown = 10;
+
+// Whether the page shows the findings of aDocument: those of a Markdown document name the lines of
+// its source, for a reader to go to; the row of an HTML document stays as it always was.
+bool ShowsFindings(const DOCUMENTRESULT& aDocument) {
+    return !aDocument.findings.empty() && IsMarkdownName(aDocument.name);
+}
 
 const char* RowClass(DOCUMENTRESULT::VERDICT aVerdict) {
     switch (aVerdict) {
@@ -103,7 +110,7 @@ std::string SummaryPageText(const SUITERESULT& aSuite, const std::string& aOutpu
     bool notes = false;
     for (const DOCUMENTRESULT& document : aSuite.documents) {
         ++verdicts[document.Verdict()];
-        notes = notes || !document.notes.empty();
+        notes = notes || ShowsFindings(document);
     }
     TALLY totals = aSuite.Totals();
 
@@ -153,15 +160,15 @@ std::string SummaryPageText(const SUITERESULT& aSuite, const std::string& aOutpu
             if (document.failedRun || document.skipped) {
                 outcome += "<br><span class=\"reason\">" + Html(document.reason) + "</span>";
             }
-            if (!document.notes.empty()) {
-                std::vector<std::string> lines = NotesText(document);
-                size_t shown = std::min(lines.size(), kNotesShown);
+            if (ShowsFindings(document)) {
+                std::vector<std::string> lines = FindingsText(document);
+                size_t shown = std::min(lines.size(), kFindingsShown);
                 outcome += "<ul class=\"where\">";
                 for (size_t i = 0; i < shown; ++i) {
                     outcome += "<li>" + Html(lines[i]) + "</li>";
                 }
                 if (shown < lines.size()) {
-                    outcome += "<li>... and " + std::to_string(document.notesTotal - shown) + " more</li>";
+                    outcome += "<li>... and " + std::to_string(document.findingsTotal - shown) + " more</li>";
                 }
                 outcome += "</ul>";
             }

@@ -7,12 +7,31 @@
 #include "dravix/engine/Console.h"
 #include "dravix/engine/Fixture.h"
 #include "dravix/engine/FixtureRegistry.h"
+#include "dravix/engine/Symbols.h"
+#include "tools/Charset.h"
+#include "tools/Utf8.h"
 #include "tools/DynArray.h"
 #include "tools/Exception.h"
 #include "tools/Failure.h"
 #include "tools/ThrownGuard.h"
 
 namespace DRAVIX {
+
+namespace {
+
+// The characters of a command-line text: UTF-8 when its bytes are UTF-8 (what a terminal gives),
+// one character per byte otherwise. A value is thus the same text in a windows-1252 document as
+// in a UTF-8 one, whatever the encoding the document is read in.
+STRING CommandLineText(const std::string& aBytes) {
+    const TEXTENCODING encoding =
+        IsValidUtf8(aBytes.data(), aBytes.size()) ? TEXTENCODING::UTF8 : TEXTENCODING::WINDOWS1252;
+    const std::wstring characters = DecodeText(encoding, aBytes.data(), aBytes.size());
+    STRING text;
+    text.Append(characters.data(), static_cast<int>(characters.size()));
+    return text;
+}
+
+}  // namespace
 
 std::optional<RUNRESULT> RunDocument(const DOCUMENTREQUEST& aRequest, DOCUMENTRESULT& aDocument) {
     const auto start = std::chrono::steady_clock::now();
@@ -31,6 +50,9 @@ std::optional<RUNRESULT> RunDocument(const DOCUMENTREQUEST& aRequest, DOCUMENTRE
     RunGuarded(
         [&] {
             runner = new FILERUNNER();
+            for (const SYMBOLDEFINITION& definition : aRequest.definitions) {
+                runner->fixture->symbols->Set(STRING(definition.name.c_str()), CommandLineText(definition.value));
+            }
             result = static_cast<RUNRESULT>(runner->Run(args));
             if (aRequest.resetStaticsAfter) {
                 ResetFixtureStatics();
@@ -53,6 +75,12 @@ std::optional<RUNRESULT> RunDocument(const DOCUMENTREQUEST& aRequest, DOCUMENTRE
     if (runner != null && runner->fixture != null && runner->fixture->counts != null) {
         aDocument.counts = runner->fixture->counts->Tally();
     }
+    if (runner != null) {
+        for (const STRING& finding : runner->findings) {
+            aDocument.findings.push_back(ConsoleBytes(finding));
+        }
+        aDocument.findingsTotal = runner->findingsTotal;
+    }
     if (escaped.Length() > 0) {
         result.reset();
         aDocument.failedRun = true;
@@ -61,8 +89,6 @@ std::optional<RUNRESULT> RunDocument(const DOCUMENTREQUEST& aRequest, DOCUMENTRE
         aDocument.failedRun = true;
         aDocument.reason = ConsoleBytes(runner->failureReason);
     }
-    aDocument.notes = GetLocatedNotes().lines;
-    aDocument.notesTotal = GetLocatedNotes().total;
     aDocument.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (aRequest.processEndsAfter) {
         // A large document's tree is millions of elements; releasing them one by one takes about

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dravix/run/FileRunner.h"
+#include "dravix/run/RunOptions.h"
 #include "dravix/run/RunReport.h"
 
 namespace DRAVIX {
@@ -27,9 +28,12 @@ struct DOCUMENTREQUEST {
     // Whether the process ends soon after the run: the document's tree is then left for the system
     // to take back with the whole process rather than released element by element.
     bool processEndsAfter = false;
+    // The symbols the run starts with (--define): set in the top-level fixture's symbol store
+    // before the first table, so every table of the run sees them.
+    std::vector<SYMBOLDEFINITION> definitions{};
 };
 
-// Runs the document and fills aDocument's counts, failure, notes and time (not its name). Returns the
+// Runs the document and fills aDocument's counts, failure and time (not its name). Returns the
 // runner's result, or nothing when an exception escaped the runner (its line is printed).
 std::optional<RUNRESULT> RunDocument(const DOCUMENTREQUEST& aRequest, DOCUMENTRESULT& aDocument);
 

@@ -161,6 +161,8 @@ void FILERUNNER::Process() {
         ProcessMarkdownPage();
         return;
     }
+    // The tables the walk ran (those of the first wiki element, in a wiki document).
+    PTR<PARSE> runTables;
     try {
         DYNARRAY<STRING> tags;
         bool wiki = input.IndexOf("<wiki>") >= 0;
@@ -175,7 +177,7 @@ void FILERUNNER::Process() {
         STRING text = HasCommentAfterBody(input) ? StripComments(input) : std::move(input);
         input.Reset();
         tables = new PARSE(std::move(text), tags);
-        PTR<PARSE> runTables = wiki ? tables->firstChild : tables;
+        runTables = wiki ? tables->firstChild : tables;
         fixture->RunTables(runTables);
         if (nulOffset >= 0) {
             MarkUnreadRest(runTables);
@@ -185,13 +187,23 @@ void FILERUNNER::Process() {
         // The document was replaced by the error node; nothing of it is written back.
         unreadBytes.clear();
     }
+    DescribeFindings(runTables);
     if (tables != null) {
         tables->Print(*output);
         output->WriteBytes(unreadBytes.data(), unreadBytes.size());
     }
 }
 
+void FILERUNNER::DescribeFindings(const PTR<PARSE>& aRunTables) {
+    if (fixture->summary->findings != null) {
+        // While the tree lives: the findings refer to its cells.
+        findings = fixture->summary->findings->Describe(aRunTables.GetPointer());
+        findingsTotal = fixture->summary->findings->Total();
+    }
+}
+
 void FILERUNNER::ProcessMarkdownPage() {
+    PTR<PARSE> runTables;
     try {
         // The parser would say it found no table tag; a Markdown author is told what a table is.
         if (markdownPage.tables == 0) {
@@ -206,10 +218,12 @@ void FILERUNNER::ProcessMarkdownPage() {
         tables = markdownPage.bytesHeld ? new PARSE(std::move(markdownPage.bytes), tags)
                                         : new PARSE(std::move(input), tags);
         input.Reset();
-        fixture->RunTables(tables);
+        runTables = tables;
+        fixture->RunTables(runTables);
     } catch (EXCEPTION* e) {
         ReportException(e);
     }
+    DescribeFindings(runTables);
     tables->Print(*output);
 }
 

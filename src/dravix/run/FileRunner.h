@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "dravix/document/MarkdownDocument.h"
 #include "dravix/engine/Fixture.h"
@@ -93,6 +94,10 @@ public:
     PTR<FIXTURE> fixture;
     FILEWRITER* output;
     TEXTENCODING encoding;
+    // Where the run's marks found something, one line each (see FINDINGS::Describe), and how many
+    // marks found something in all; filled once the document is walked.
+    std::vector<STRING> findings;
+    size_t findingsTotal = 0;
     // The size of the input file in bytes, once it is read.
     long long inputBytes = 0;
     // Where the input's first NUL byte is (-1 for none), and the bytes from there to the end.
@@ -105,6 +110,8 @@ public:
 private:
     // Process for a Markdown document's page (MarkdownDocument.h).
     void ProcessMarkdownPage();
+    // Describes the findings of the walk of aRunTables, while the tree lives.
+    void DescribeFindings(const PTR<PARSE>& aRunTables);
 };
 
 }  // namespace DRAVIX

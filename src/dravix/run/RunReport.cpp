@@ -27,7 +27,20 @@ TALLY SUITERESULT::Totals() const {
 
 bool RUNREPORT::TakeShardPosition(const RUNOPTIONS& aOptions) {
     long mine = position++;
+    if (!shardMembers.empty()) {
+        return static_cast<size_t>(mine) < shardMembers.size() && shardMembers[static_cast<size_t>(mine)];
+    }
     return mine % aOptions.shardCount == aOptions.shardIndex;
+}
+
+size_t RUNREPORT::SkippedDocuments() const {
+    size_t skipped = 0;
+    for (const SUITERESULT& suite : suites) {
+        for (const DOCUMENTRESULT& document : suite.documents) {
+            skipped += document.skipped;
+        }
+    }
+    return skipped;
 }
 
 int RUNREPORT::ExitCode() const {

@@ -33,16 +33,18 @@ struct DOCUMENTRESULT {
     // The document could not be run (unreadable or unparsable input, output that cannot be
     // written, a crash, a time-out); reason says why and the counts are not results.
     bool failedRun = false;
-    // The document was not run (the run was interrupted first); reason says why.
+    // The document was not run (the run was interrupted first, its tags left it out, an earlier
+    // document failed under --fail-fast); reason says why.
     bool skipped = false;
     std::string reason;
+    // The tags it declares.
+    std::vector<std::string> tags;
+    // Where its marks found something ("table 2, row 5, column 3: expected 7, actual 8"; for a
+    // Markdown document with its source line first, "docs/checkout.md:12: table 1, ..."), the
+    // first of them, as the console prints them, and how many there were in all.
+    std::vector<std::string> findings;
+    size_t findingsTotal = 0;
     double seconds = 0;
-    // Where in its source a located document's problems are (see CONSOLELOCATION): its exception
-    // lines as printed and a line for each wrong cell, "docs/checkout.md:14: ...", the first
-    // LOCATEDNOTES::kMaxLocatedNotes of them; notesTotal counts them all. Empty for a document
-    // whose lines are not located.
-    std::vector<std::string> notes;
-    size_t notesTotal = 0;
 };
 
 struct SUITERESULT {
@@ -63,14 +65,21 @@ struct SUITERESULT {
 class RUNREPORT {
 public:
     // Whether the next document of the command line belongs to the shard of aOptions; every
-    // call moves on by one position, so it is asked once per document in run order.
+    // call moves on by one position, so it is asked once per document in run order. The position
+    // modulo the number of shards decides, unless shardMembers says for each position.
     bool TakeShardPosition(const RUNOPTIONS& aOptions);
+    std::vector<bool> shardMembers;
+
+    // How many documents of the runs were not run.
+    size_t SkippedDocuments() const;
 
     // 2 when the command line was a usage error, a document could not be run or the report
     // could not be written, 1 when a document has wrong cells or exceptions, else 0.
     int ExitCode() const;
 
     std::vector<SUITERESULT> suites;
+    // --fail-fast saw a failure: no later document of the command line is started.
+    bool stoppedByFailure = false;
     // The counts the counts line shows: those of the last run (a folder's totals), none before a
     // run or after a usage error.
     std::optional<TALLY> lastCounts;

@@ -3,15 +3,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 #include "dravix/run/DocumentRun.h"
+#include "dravix/suite/DocumentRecord.h"
 
 namespace DRAVIX {
 
@@ -39,6 +38,7 @@ void EndWithTheRunner(pid_t aRunner) {
 // back the record and ends without running the parent's exit-time code.
 [[noreturn]] void RunChild(pid_t aRunner, const std::string& aProgram, const std::string& aInput,
                            const std::string& aOutput, const std::string& aName,
+                           const std::vector<SYMBOLDEFINITION>& aDefinitions,
                            int aOutputPipe, int aErrorPipe, int aRecordPipe) {
     setpgid(0, 0);
     // The parent's folder-run handlers are not this process's business.
@@ -59,6 +59,7 @@ void EndWithTheRunner(pid_t aRunner) {
 
     DOCUMENTRESULT document;
     DOCUMENTREQUEST request{aProgram, aInput, aOutput, aName};
+    request.definitions = aDefinitions;
     // The process ends with the document: nothing of it needs undoing.
     request.resetStaticsAfter = false;
     request.processEndsAfter = true;
@@ -66,19 +67,8 @@ void EndWithTheRunner(pid_t aRunner) {
     fflush(stdout);
     fflush(stderr);
 
-    const TALLY& counts = document.counts;
-    // The counts, the failure flag, the notes' total and the number kept on the first line; then
-    // each note kept as its length and its bytes (a note may hold a line break); then the reason.
-    std::string record = std::to_string(counts.right) + " " + std::to_string(counts.wrong) + " " +
-                         std::to_string(counts.ignores) + " " + std::to_string(counts.exceptions) + " " +
-                         (document.failedRun ? "1" : "0") + " " + std::to_string(document.notesTotal) + " " +
-                         std::to_string(document.notes.size()) + "\n";
-    for (const std::string& note : document.notes) {
-        record += std::to_string(note.size()) + " " + note;
-    }
-    record += document.reason;
     FILEDESCRIPTOR recordPipe(aRecordPipe);
-    _exit(recordPipe.WriteAll(record) ? 0 : 125);
+    _exit(recordPipe.WriteAll(RecordOf(document)) ? 0 : 125);
 }
 
 std::string SignalText(int aSignal) {
@@ -129,7 +119,7 @@ void DOCUMENTPROCESS::EndNow() {
 }
 
 bool DOCUMENTPROCESS::Start(const std::string& aProgram, const std::string& aInput, const std::string& aOutput,
-                            const std::string& aName,
+                            const std::string& aName, const std::vector<SYMBOLDEFINITION>& aDefinitions,
                             std::string& aError) {
     FILEDESCRIPTOR writeEnds[3];
     if (!FILEDESCRIPTOR::OpenPipe(streams[STANDARDOUTPUT], writeEnds[0]) ||
@@ -145,7 +135,8 @@ bool DOCUMENTPROCESS::Start(const std::string& aProgram, const std::string& aInp
         return false;
     }
     if (child == 0) {
-        RunChild(runner, aProgram, aInput, aOutput, aName, writeEnds[0].Get(), writeEnds[1].Get(), writeEnds[2].Get());
+        RunChild(runner, aProgram, aInput, aOutput, aName, aDefinitions, writeEnds[0].Get(), writeEnds[1].Get(),
+                 writeEnds[2].Get());
     }
     // Both sides make the child a group leader, so that whichever runs first, the group exists
     // before the parent may have to stop it.
@@ -198,40 +189,9 @@ bool DOCUMENTPROCESS::CheckEnded() {
     return true;
 }
 
-bool DOCUMENTPROCESS::ReadRecord() {
-    size_t lineEnd = recordText.find('\n');
-    int failed = 0;
-    size_t total = 0;
-    size_t kept = 0;
-    if (lineEnd == std::string::npos ||
-        sscanf(recordText.c_str(), "%d %d %d %d %d %zu %zu", &result.counts.right, &result.counts.wrong,
-               &result.counts.ignores, &result.counts.exceptions, &failed, &total, &kept) != 7) {
-        return false;
-    }
-    size_t at = lineEnd + 1;
-    std::vector<std::string> notes;
-    for (size_t i = 0; i < kept; ++i) {
-        size_t blank = recordText.find(' ', at);
-        if (blank == std::string::npos) {
-            return false;
-        }
-        size_t length = strtoul(recordText.c_str() + at, nullptr, 10);
-        if (length > recordText.size() - blank - 1) {
-            return false;
-        }
-        notes.push_back(recordText.substr(blank + 1, length));
-        at = blank + 1 + length;
-    }
-    result.failedRun = failed != 0;
-    result.notes = std::move(notes);
-    result.notesTotal = total;
-    result.reason = recordText.substr(at);
-    return true;
-}
-
 void DOCUMENTPROCESS::Finish(int aStatus) {
     result.seconds = std::chrono::duration<double>(STEADYCLOCK::now() - started).count();
-    if (aStatus >= 0 && WIFEXITED(aStatus) && WEXITSTATUS(aStatus) == 0 && ReadRecord()) {
+    if (aStatus >= 0 && WIFEXITED(aStatus) && WEXITSTATUS(aStatus) == 0 && ReadRecord(recordText, result)) {
         return;
     }
     result = DOCUMENTRESULT{};

@@ -14,14 +14,19 @@
 #include "dravix/run/OutputPath.h"
 #include "dravix/suite/DocumentProcess.h"
 #include "dravix/suite/Interruption.h"
+#include "dravix/suite/ProgressLine.h"
 #include "tools/FileDescriptor.h"
 #include "tools/ReplacementFile.h"
 
 namespace DRAVIX {
 
+const char kStoppedByFailureReason[] = "not run: an earlier document failed (--fail-fast)";
+
 namespace {
 
 typedef DOCUMENTPROCESS::STEADYCLOCK STEADYCLOCK;
+
+
 
 // The longest the wait sleeps when nothing happens; the children's ends wake it at once, so
 // this only bounds the harm of a wake-up that went astray.
@@ -35,7 +40,7 @@ public:
           MODE aMode)
         : program(aProgram), documents(aDocuments), options(aOptions), mode(aMode), processes(aDocuments.size()),
           results(aDocuments.size()), done(aDocuments.size(), false), died(aDocuments.size(), false),
-          watch(static_cast<size_t>(aOptions.jobs)) {}
+          watch(static_cast<size_t>(aOptions.jobs)), progress(aDocuments.size()) {}
 
     std::vector<DOCUMENTRESULT> Run() {
         while (nextToPrint < documents.size()) {
@@ -50,15 +55,29 @@ public:
             }
             Wait();
             CollectAndStop();
+            ShowProgress();
         }
+        progress.Hide();
         return results;
     }
+
+    bool StoppedByFailure() const { return stoppedByFailure; }
 
 private:
     void StartWhatMayStart() {
         while (running < options.jobs && nextToStart < documents.size()) {
             size_t index = nextToStart;
             const SCHEDULEDDOCUMENT& document = documents[index];
+            if (stoppedByFailure) {
+                Skip(index, kStoppedByFailureReason);
+                ++nextToStart;
+                continue;
+            }
+            if (!document.skipReason.empty()) {
+                Skip(index, document.skipReason);
+                ++nextToStart;
+                continue;
+            }
             if (!document.problem.empty()) {
                 Fail(index, document.problem);
                 ++nextToStart;
@@ -69,7 +88,7 @@ private:
             fflush(stderr);
             std::unique_ptr<DOCUMENTPROCESS> process(new DOCUMENTPROCESS());
             std::string error;
-            if (!process->Start(program, document.input, document.output, document.name, error)) {
+            if (!process->Start(program, document.input, document.output, document.name, options.definitions, error)) {
                 // Out of processes or descriptors: wait for a running child to give some back.
                 if (running > 0) {
                     return;
@@ -106,13 +125,26 @@ private:
                 process->Take(DOCUMENTPROCESS::STANDARDOUTPUT);
                 process->Take(DOCUMENTPROCESS::STANDARDERROR);
             }
-            results[index] = DOCUMENTRESULT{};
-            results[index].skipped = true;
-            results[index].reason = "not run: the run was interrupted";
-            done[index] = true;
+            Skip(index, "not run: the run was interrupted");
         }
         running = 0;
         PrintWhatIsReady();
+    }
+
+    void Skip(size_t aIndex, const std::string& aReason) {
+        results[aIndex] = DOCUMENTRESULT{};
+        results[aIndex].skipped = true;
+        results[aIndex].reason = aReason;
+        done[aIndex] = true;
+    }
+
+    // A document's result is final: under --fail-fast a failure starts nothing more.
+    void Finished(size_t aIndex) {
+        done[aIndex] = true;
+        const DOCUMENTRESULT::VERDICT verdict = results[aIndex].Verdict();
+        if (options.failFast && verdict != DOCUMENTRESULT::PASSED && verdict != DOCUMENTRESULT::SKIPPED) {
+            stoppedByFailure = true;
+        }
     }
 
     // A failed run leaves an empty output, which the summary page links to; a document whose
@@ -130,7 +162,7 @@ private:
     void Fail(size_t aIndex, const std::string& aReason) {
         results[aIndex].failedRun = true;
         results[aIndex].reason = aReason;
-        done[aIndex] = true;
+        Finished(aIndex);
     }
 
     // Passes on the output of the first unfinished document, and prints every finished document
@@ -139,8 +171,8 @@ private:
         while (nextToPrint < documents.size()) {
             DOCUMENTPROCESS* process = processes[nextToPrint].get();
             if (process != nullptr) {
-                WriteBytes(stdout, process->Take(DOCUMENTPROCESS::STANDARDOUTPUT));
-                WriteBytes(stderr, process->Take(DOCUMENTPROCESS::STANDARDERROR));
+                Print(stdout, process->Take(DOCUMENTPROCESS::STANDARDOUTPUT));
+                Print(stderr, process->Take(DOCUMENTPROCESS::STANDARDERROR));
             }
             if (!done[nextToPrint]) {
                 break;
@@ -148,20 +180,50 @@ private:
             DOCUMENTRESULT& result = results[nextToPrint];
             result.name = documents[nextToPrint].name;
             result.output = OutputPathOf(documents[nextToPrint].name);
+            result.tags = documents[nextToPrint].tags;
             if (mode == SINGLEDOCUMENT && died[nextToPrint]) {
                 // Nobody else says why the document stopped: its process was ended.
-                WriteBytes(stdout, EscapeControls(result.reason) + "\n");
+                Print(stdout, EscapeControls(result.reason) + "\n");
             }
             if (!result.skipped && mode == FOLDERRUN) {
                 std::string line =
                     result.name + ": " + (result.failedRun ? "failed run: " + result.reason : result.counts.Text());
-                WriteBytes(stdout, EscapeControls(line) + "\n");
+                Print(stdout, EscapeControls(line) + "\n");
             }
             processes[nextToPrint].reset();
             ++nextToPrint;
         }
         fflush(stdout);
         fflush(stderr);
+        ShowProgress();
+    }
+
+    // Writes aBytes, taking the progress line away first.
+    void Print(FILE* aStream, const std::string& aBytes) {
+        if (!aBytes.empty()) {
+            progress.Hide();
+            WriteBytes(aStream, aBytes);
+        }
+    }
+
+    void ShowProgress() {
+        if (!progress.Shown()) {
+            return;
+        }
+        if (mode != FOLDERRUN || nextToPrint >= documents.size()) {
+            progress.Hide();
+            return;
+        }
+        size_t finished = 0;
+        size_t failed = 0;
+        for (size_t index = 0; index < documents.size(); ++index) {
+            if (done[index]) {
+                ++finished;
+                DOCUMENTRESULT::VERDICT verdict = results[index].Verdict();
+                failed += verdict != DOCUMENTRESULT::PASSED && verdict != DOCUMENTRESULT::SKIPPED;
+            }
+        }
+        progress.Update(finished, failed);
     }
 
     void Wait() {
@@ -206,7 +268,7 @@ private:
                     died[index] = true;
                     LeaveEmptyOutput(documents[index]);
                 }
-                done[index] = true;
+                Finished(index);
                 --running;
             } else if (options.timeoutSeconds > 0 &&
                        now - process->StartTime() >= std::chrono::duration<double>(options.timeoutSeconds)) {
@@ -222,9 +284,12 @@ private:
     std::vector<std::unique_ptr<DOCUMENTPROCESS>> processes;
     std::vector<DOCUMENTRESULT> results;
     std::vector<bool> done;
+    // --fail-fast saw a failure: nothing more is started.
+    bool stoppedByFailure = false;
     // The document's process ended without reporting its result (a crash, the time limit).
     std::vector<bool> died;
     CHILDWATCH watch;
+    PROGRESSLINE progress;
     size_t nextToStart = 0;
     size_t nextToPrint = 0;
     int running = 0;
@@ -240,6 +305,10 @@ DOCUMENTSCHEDULER::~DOCUMENTSCHEDULER() {
 
 std::vector<DOCUMENTRESULT> DOCUMENTSCHEDULER::Run() {
     return state->Run();
+}
+
+bool DOCUMENTSCHEDULER::StoppedByFailure() const {
+    return state->StoppedByFailure();
 }
 
 }  // namespace DRAVIX

@@ -6,7 +6,9 @@
 // standard error follows the same order. Whatever the number of jobs, the text is the same: a
 // document's output is held back until every document before it is done, while the first
 // unfinished document's output is passed on as it comes. An interruption (Interruption.h) stops
-// the documents that still run and reports them, and those not started, as not run.
+// the documents that still run and reports them, and those not started, as not run. Under
+// --fail-fast, once a document has failed no further one is started (those running finish), and
+// those not started are reported as not run.
 //
 // Ownership: owns the children while they run, and the signal handling of the run (ChildWatch.h).
 // Not copyable. Threads: main thread only (see Object.h).
@@ -20,6 +22,9 @@
 
 namespace DRAVIX {
 
+// What a document not started under --fail-fast is reported with.
+extern const char kStoppedByFailureReason[];
+
 struct SCHEDULEDDOCUMENT {
     std::string input;
     std::string output;
@@ -27,6 +32,9 @@ struct SCHEDULEDDOCUMENT {
     std::string name;
     // Why it cannot be run at all (see SuiteFolder.h); empty for an ordinary document.
     std::string problem;
+    // Why it is not to be run (its tags), which its result then says; empty when it runs.
+    std::string skipReason;
+    std::vector<std::string> tags;
 };
 
 class DOCUMENTSCHEDULER {
@@ -45,6 +53,9 @@ public:
 
     // Runs every document; their results in list order, each named after its document.
     std::vector<DOCUMENTRESULT> Run();
+
+    // Whether --fail-fast stopped the run: a document failed, and those after it were not started.
+    bool StoppedByFailure() const;
 
 private:
     class STATE;

@@ -1,5 +1,6 @@
 #include "dravix/suite/FolderRun.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -22,6 +23,24 @@ std::string PrepareOutputFolder(const std::string& aOutput) {
         std::string reason = ConsoleBytes(e->GetReason());
         delete e;
         return reason;
+    }
+    return std::string();
+}
+
+// Why a document with aTags is left out by the tags of aOptions; empty when it runs.
+std::string TagFilterReason(const std::vector<std::string>& aTags, const RUNOPTIONS& aOptions) {
+    auto carries = [&aTags](const std::string& aTag) { return std::find(aTags.begin(), aTags.end(), aTag) != aTags.end(); };
+    for (const std::string& excluded : aOptions.excludeTags) {
+        if (carries(excluded)) {
+            return "not run: it carries the excluded tag " + excluded;
+        }
+    }
+    if (aOptions.tagsGiven && std::none_of(aOptions.tags.begin(), aOptions.tags.end(), carries)) {
+        std::string wanted;
+        for (const std::string& tag : aOptions.tags) {
+            wanted += (wanted.empty() ? "" : ", ") + tag;
+        }
+        return "not run: it carries none of the tags " + wanted;
     }
     return std::string();
 }
@@ -54,13 +73,17 @@ RUNRESULT RunListedFolder(const std::string& aProgram, const PLANNEDRUN& aRun, c
     }
     std::vector<SCHEDULEDDOCUMENT> scheduled;
     for (const SUITEDOCUMENT& document : aRun.documents) {
-        if (aReport.TakeShardPosition(aOptions)) {
+        if (aReport.TakeShardPosition(aOptions) && !document.passedBefore) {
+            const std::string skip = aReport.stoppedByFailure ? std::string(kStoppedByFailureReason)
+                                                              : TagFilterReason(document.tags, aOptions);
             scheduled.push_back(SCHEDULEDDOCUMENT{JoinPath(aRun.input, document.path),
                                                   JoinPath(aRun.output, OutputPathOf(document.path)), document.path,
-                                                  document.problem});
+                                                  document.problem, skip, document.tags});
         }
     }
-    aSuite.documents = DOCUMENTSCHEDULER(aProgram, scheduled, aOptions, DOCUMENTSCHEDULER::FOLDERRUN).Run();
+    DOCUMENTSCHEDULER scheduler(aProgram, scheduled, aOptions, DOCUMENTSCHEDULER::FOLDERRUN);
+    aSuite.documents = scheduler.Run();
+    aReport.stoppedByFailure = aReport.stoppedByFailure || scheduler.StoppedByFailure();
     aSuite.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     aReport.lastCounts = aSuite.Totals();
     aReport.suites.push_back(aSuite);

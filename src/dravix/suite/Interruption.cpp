@@ -93,16 +93,21 @@ INTERRUPTHANDLERS::~INTERRUPTHANDLERS() {
     }
 }
 
-ORDEREDSTOP::ORDEREDSTOP(std::atomic<pid_t>* aSlots, size_t aSlotCount, int aWakeDescriptor) {
+ORDEREDSTOP::ORDEREDSTOP(std::atomic<pid_t>* aSlots, size_t aSlotCount, int aWakeDescriptor)
+    : previousSlots(gChildSlots.load()), previousSlotCount(gChildSlotCount.load()),
+      previousWake(gWakeDescriptor.load()) {
+    // The slots first go, so that no handler pairs the new count with the old slots.
+    gChildSlotCount.store(0);
     gChildSlots.store(aSlots);
     gChildSlotCount.store(aSlotCount);
     gWakeDescriptor.store(aWakeDescriptor);
 }
 
 ORDEREDSTOP::~ORDEREDSTOP() {
-    gWakeDescriptor.store(-1);
+    gWakeDescriptor.store(previousWake);
     gChildSlotCount.store(0);
-    gChildSlots.store(nullptr);
+    gChildSlots.store(previousSlots);
+    gChildSlotCount.store(previousSlotCount);
 }
 
 }  // namespace DRAVIX

@@ -53,13 +53,19 @@ private:
 
 // While an object lives, an interruption stops the run in order (see above): the children in
 // aSlots (process ids, 0 for a free slot) are killed with their groups and aWakeDescriptor gets a
-// byte. One at a time. Not copyable.
+// byte. Objects nest (a folder run inside a run that watches for changes): the destructor puts
+// back what the one before had set. Not copyable.
 class ORDEREDSTOP {
 public:
     ORDEREDSTOP(std::atomic<pid_t>* aSlots, size_t aSlotCount, int aWakeDescriptor);
     ORDEREDSTOP(const ORDEREDSTOP&) = delete;
     ORDEREDSTOP& operator=(const ORDEREDSTOP&) = delete;
     ~ORDEREDSTOP();
+
+private:
+    std::atomic<pid_t>* previousSlots;
+    size_t previousSlotCount;
+    int previousWake;
 };
 
 }  // namespace DRAVIX

@@ -4,15 +4,23 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 #include <sys/stat.h>
 
+#include "dravix/document/DocumentTags.h"
+#include "dravix/document/FrontMatter.h"
 #include "dravix/document/MarkdownDocument.h"
 #include "dravix/run/OutputPath.h"
+#include "tools/FileDescriptor.h"
 
 namespace DRAVIX {
 
 namespace {
+
+// The tags of a document stand in its head; a head longer than this is no test document's.
+const size_t kTagsReadAtMost = 64 * 1024;
 
 struct DIRCLOSER {
     void operator()(DIR* aDirectory) const { closedir(aDirectory); }
@@ -61,7 +69,7 @@ bool ListSuiteDocuments(const std::string& aFolder, const FOLDERIDENTITY& aExclu
                 aError = strerror(errno);
                 return false;
             }
-            aDocuments.push_back(SUITEDOCUMENT{folder.relative, std::string("cannot read folder: ") + strerror(errno)});
+            aDocuments.push_back(SUITEDOCUMENT{folder.relative, std::string("cannot read folder: ") + strerror(errno), {}, false});
             continue;
         }
         while (dirent* entry = readdir(stream.get())) {
@@ -75,7 +83,7 @@ bool ListSuiteDocuments(const std::string& aFolder, const FOLDERIDENTITY& aExclu
                 // A broken link or an entry that cannot be examined: a document by its name is
                 // still listed, and its run reports why it cannot be read.
                 if (IsDocumentName(name)) {
-                    aDocuments.push_back(SUITEDOCUMENT{relative, ""});
+                    aDocuments.push_back(SUITEDOCUMENT{relative, "", {}, false});
                 }
                 continue;
             }
@@ -93,7 +101,7 @@ bool ListSuiteDocuments(const std::string& aFolder, const FOLDERIDENTITY& aExclu
                 pending.push_back(std::move(inner));
             } else if (IsDocumentName(name)) {
                 aDocuments.push_back(
-                    SUITEDOCUMENT{relative, S_ISREG(status.st_mode) ? "" : "not a regular file"});
+                    SUITEDOCUMENT{relative, S_ISREG(status.st_mode) ? "" : "not a regular file", {}, false});
             }
         }
     }
@@ -116,7 +124,41 @@ void PlanRun(PLANNEDRUN& aRun) {
     if (!ListSuiteDocuments(aRun.input, FOLDERIDENTITY::Of(aRun.output), aRun.documents, error)) {
         aRun.documents.clear();
         aRun.listError = error;
+        return;
     }
+}
+
+void ReadTagsOf(PLANNEDRUN& aRun) {
+    for (SUITEDOCUMENT& document : aRun.documents) {
+        std::string problem;
+        if (document.problem.empty() && !document.passedBefore &&
+            !ReadDocumentTags(JoinPath(aRun.input, document.path), document.tags, problem) && aRun.tagProblem.empty()) {
+            aRun.tagProblem = JoinPath(aRun.input, document.path) + ": " + problem;
+        }
+    }
+}
+
+bool ReadDocumentTags(const std::string& aPath, std::vector<std::string>& aTags, std::string& aProblem) {
+    FILEDESCRIPTOR file(open(aPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.IsOpen()) {
+        // The document's run reports why it cannot be read.
+        return true;
+    }
+    std::string head(kTagsReadAtMost, '\0');
+    size_t got = 0;
+    while (got < head.size()) {
+        ssize_t count = read(file.Get(), &head[got], head.size() - got);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        got += static_cast<size_t>(count);
+    }
+    head.resize(got);
+    // A Markdown document declares its tags in its front matter.
+    return IsMarkdownName(aPath) ? ReadMarkdownTags(head, aTags, aProblem) : ReadHtmlTags(head, aTags, aProblem);
 }
 
 }  // namespace DRAVIX

@@ -24,6 +24,11 @@ struct SUITEDOCUMENT {
     // Why the entry cannot be run at all (a folder that cannot be read, a name that is not a
     // file, such as a pipe a reader would wait on for ever); empty for an ordinary document.
     std::string problem;
+    // The tags the document declares (see DocumentTags.h), read when the run is planned.
+    std::vector<std::string> tags;
+    // It passed in the results of the run before, which --rerun-failed does not repeat: it is not
+    // run, and the results carry its earlier entry over.
+    bool passedBefore = false;
 };
 
 // Identifies a folder on disk whatever path names it.
@@ -51,6 +56,9 @@ struct PLANNEDRUN {
     bool folder = false;
     std::vector<SUITEDOCUMENT> documents;
     std::string listError;
+    // Why a document's tags cannot be read ("<path>: <reason>"), for the first such document;
+    // nothing of the command line then runs.
+    std::string tagProblem;
 };
 
 // Whether aPath names a folder (following links).
@@ -58,6 +66,15 @@ bool IsFolder(const std::string& aPath);
 
 // Lists the documents of aRun when its input is a folder, leaving out its output folder.
 void PlanRun(PLANNEDRUN& aRun);
+
+// Reads the tags of aRun's documents that are to run (not those that passed before), noting in
+// tagProblem the first that cannot be read.
+void ReadTagsOf(PLANNEDRUN& aRun);
+
+// Reads the tags aPath declares (the first 64 KiB of it, where its head is) into aTags. False,
+// with aProblem, when a declaration holds a word that is no tag; a file that cannot be read has
+// none (its run says why).
+bool ReadDocumentTags(const std::string& aPath, std::vector<std::string>& aTags, std::string& aProblem);
 
 // Whether aName ends in ".html", ".htm", ".md" or ".markdown", in any letter case.
 bool IsDocumentName(const std::string& aName);

@@ -28,6 +28,9 @@ std::string Describe(const RUNOPTIONS& aOptions) {
         snprintf(seconds, sizeof seconds, "%g", aOptions.timeoutSeconds);
         text += std::string(" timeout=") + seconds;
     }
+    for (const SYMBOLDEFINITION& definition : aOptions.definitions) {
+        text += " define " + definition.name + "=" + definition.value;
+    }
     return text.empty() ? text : text.substr(1);
 }
 
@@ -78,6 +81,23 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"--help", "--version"}, "help version", ""},
         // "--" ends the options and is itself removed.
         OptionCase{{"--exit-code", "--", "--jobs=2", "--"}, "exit-code", "--jobs=2 --"},
+        // Symbols, in the order given; the value may be empty or hold "=".
+        OptionCase{{"--define", "who=zoe", "-Dravix", "a", "b", "--define=rate=1=2", "--define=empty="},
+                   "define who=zoe define rate=1=2 define empty=", "-Dravix a b"},
+        OptionCase{{"--define=x_1=a", "--define", "x_1=b"}, "define x_1=a define x_1=b", ""},
+        OptionCase{{"--define=1x=a"},
+                   "error: invalid value '1x=a' for option '--define': expected NAME=VALUE, NAME a letter followed by "
+                   "letters, digits or _",
+                   ""},
+        OptionCase{{"--define", "novalue"},
+                   "error: invalid value 'novalue' for option '--define': expected NAME=VALUE, NAME a letter followed by "
+                   "letters, digits or _",
+                   ""},
+        OptionCase{{"--define==x"},
+                   "error: invalid value '=x' for option '--define': expected NAME=VALUE, NAME a letter followed by "
+                   "letters, digits or _",
+                   ""},
+        OptionCase{{"--define"}, "error: option '--define' needs a value", ""},
         // Refused: unknown names, missing or unwanted values, values out of range.
         OptionCase{{"--jobs=2", "--frobnicate"}, "error: unknown option '--frobnicate'", ""},
         OptionCase{{"--exit"}, "error: unknown option '--exit'", ""},

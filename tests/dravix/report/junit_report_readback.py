@@ -110,7 +110,18 @@ def main():
     single = list(suites[1])
     expect(len(single) == 1 and single[0].name == "single.html", "single document: %r" % single)
     expect(isinstance(single[0].result[0], Failure), "single document result %r" % single[0].result)
-    expect(single[0].result[0].text == "annotated document: single-out.html", repr(single[0].result[0].text))
+    # The failure names the cell that was wrong, what it expected and what it got.
+    expect(single[0].result[0].text == "table 1, row 3, column 3: expected 3, actual 2\n"
+                                       "annotated document: single-out.html", repr(single[0].result[0].text))
+    # So does every failure and error of the folder: the wrong cell of the golden suite's wrong
+    # document, and both errors and the wrong cell of its document with exceptions.
+    texts = {case.name: case.result[0].text for case in suites[0] if case.result}
+    expect(texts["nested/deeper/wrong.html"].startswith("table 1, row 3, column 3: expected 5, actual 4\n"),
+           repr(texts["nested/deeper/wrong.html"]))
+    exception_lines = texts["nested/exception.html"].split("\n")
+    expect(len(exception_lines) == 4 and exception_lines[0].startswith("table 1, row 3, column 1: An unhandled exception")
+           and exception_lines[1] == "table 1, row 3, column 3: expected 3, actual 2"
+           and exception_lines[2].startswith("table 2, row 1, column 1: "), repr(exception_lines))
 
     # Without --junit, the report goes where the test driver asks for it.
     environment = dict(os.environ, XML_OUTPUT_FILE=os.path.join(work, "driver.xml"))

@@ -1,5 +1,5 @@
 // The files of the folder-run tests: writing a document, reading what a run left below a folder,
-// and a report without the times and dates that differ from run to run. Header-only, for the
+// and reports without the times and dates that differ from run to run. Header-only, for the
 // tests of this folder.
 #pragma once
 
@@ -40,6 +40,12 @@ inline std::string WithoutTimes(const std::string& aReport) {
     text = std::regex_replace(text, std::regex("<td class=\"n time\">[^<]*</td>"), "<td class=\"n time\">TIME</td>");
     text = std::regex_replace(text, std::regex(" time=\"[0-9.]*\""), " time=\"TIME\"");
     return std::regex_replace(text, std::regex(" timestamp=\"[^\"]*\""), " timestamp=\"DATE\"");
+}
+
+// A results file with its times and its start replaced by TIME and DATE.
+inline std::string WithoutResultTimes(const std::string& aResults) {
+    std::string text = std::regex_replace(aResults, std::regex("\"seconds\": [0-9.e+-]+"), "\"seconds\": TIME");
+    return std::regex_replace(text, std::regex("\"started\": [0-9]+"), "\"started\": DATE");
 }
 
 }  // namespace SUITETEST

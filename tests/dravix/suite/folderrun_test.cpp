@@ -33,6 +33,7 @@ using TESTING::EndsSoon;
 using TESTING::StartProgram;
 using TESTING::WaitForPidFile;
 using TESTING::WORKFOLDERTEST;
+using SUITETEST::WithoutResultTimes;
 using SUITETEST::WithoutTimes;
 using SUITETEST::WriteFile;
 
@@ -85,6 +86,8 @@ TEST_F(FolderRunTest, TheGoldenSuiteGivesTheSameConsoleAndFilesWithAnyNumberOfJo
             std::string actual = ReadWholeFile((work / "out" / file).string());
             if (file == "dravix-summary.html") {
                 actual = WithoutTimes(actual);
+            } else if (file == "dravix-results.json") {
+                actual = WithoutResultTimes(actual);
             }
             EXPECT_EQ(ReadWholeFile((kGolden / "expected" / file).string()), actual) << file;
         }
@@ -97,7 +100,7 @@ TEST_F(FolderRunTest, EachDocumentRunsExactlyAsASingleTripleRunsIt) {
     CopySuite();
     Run({"-Dravix", "suite", "out"});
     for (const std::string& document : FilesBelow(work / "out")) {
-        if (document == "dravix-summary.html" || document == "nested/crash.html") {
+        if (document == "dravix-summary.html" || document == "dravix-results.json" || document == "nested/crash.html") {
             continue;
         }
         SCOPED_TRACE(document);

@@ -4,8 +4,8 @@
 //
 // markdown-run/suite is the input folder, markdown-run/expected.txt the console text of its run,
 // markdown-run/expected/ every file the run writes (the summary page with its times and date
-// replaced by TIME and DATE) and markdown-run/expected-junit.xml its JUnit report (times and
-// timestamps replaced the same way).
+// replaced by TIME and DATE, and so are those of its results file) and
+// markdown-run/expected-junit.xml its JUnit report (times and timestamps replaced the same way).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,6 +25,7 @@ using TESTING::ReadWholeFile;
 using TESTING::RunProgram;
 using TESTING::WORKFOLDERTEST;
 using SUITETEST::FilesWithBytes;
+using SUITETEST::WithoutResultTimes;
 using SUITETEST::WithoutTimes;
 using SUITETEST::WriteFile;
 
@@ -56,6 +57,7 @@ TEST_F(MarkdownRunTest, AMixedSuiteGivesTheGoldenConsoleOutputsAndReports) {
         EXPECT_EQ(0, outcome.exitCode);
         std::map<std::string, std::string> written = FilesWithBytes(work / "out");
         written["dravix-summary.html"] = WithoutTimes(written["dravix-summary.html"]);
+        written["dravix-results.json"] = WithoutResultTimes(written["dravix-results.json"]);
         EXPECT_EQ(expected, written);
         EXPECT_EQ(ReadWholeFile((kGolden / "expected-junit.xml").string()),
                   WithoutTimes(ReadWholeFile((work / "junit.xml").string())));
@@ -76,11 +78,31 @@ TEST_F(MarkdownRunTest, ASingleDocumentNamesItsLinesOnTheConsoleAndInJUnit) {
               outcome.output);
     const std::string report = ReadWholeFile((work / "junit.xml").string());
     for (const std::string& line :
-         std::vector<std::string>{"suite/docs/checkout.md:12: wrong: expected 5, actual 4", "suite/docs/checkout.md:13: " + parseFailure,
-          "suite/docs/checkout.md:13: wrong: expected 3, actual 4", "suite/docs/checkout.md:15: " + unknown}) {
+         std::vector<std::string>{"suite/docs/checkout.md:12: table 1, row 4, column 3: expected 5, actual 4",
+                                  "suite/docs/checkout.md:13: table 1, row 5, column 1: " + parseFailure,
+                                  "suite/docs/checkout.md:13: table 1, row 5, column 3: expected 3, actual 4",
+                                  "suite/docs/checkout.md:15: table 2, row 1, column 1: " + unknown}) {
         EXPECT_NE(std::string::npos, report.find(line))
             << line;
     }
+}
+
+// A Markdown document's front matter declares its tags, by which a suite selects its documents as
+// it selects HTML documents by theirs; a tag that is no tag is refused, naming the document.
+TEST_F(MarkdownRunTest, FrontMatterTagsSelectTheDocuments) {
+    CopySuite();
+    PROGRAMOUTCOME selected = Run({"--tags=smoke", "-Dravix", "suite", "out"});
+    EXPECT_NE(std::string::npos, selected.output.find("docs/checkout.md: 1 right, 2 wrong, 0 ignored, 2 exceptions\n"));
+    EXPECT_EQ(std::string::npos, selected.output.find("arithmetic.html"));
+    EXPECT_NE(std::string::npos, selected.output.find("3 documents skipped"));
+    PROGRAMOUTCOME excluded = Run({"--exclude-tags=checkout", "-Dravix", "suite", "out"});
+    EXPECT_EQ(std::string::npos, excluded.output.find("docs/checkout.md:"));
+    EXPECT_NE(std::string::npos, excluded.output.find("docs/Passing.MARKDOWN: 1 right"));
+
+    WriteFile(work / "suite/bad-tag.md", "---\ntags: [smoke test]\n---\n| fit.Fixture |\n| --- |\n");
+    PROGRAMOUTCOME refused = Run({"--tags=smoke", "-Dravix", "suite", "out"});
+    EXPECT_EQ(2, refused.exitCode);
+    EXPECT_NE(std::string::npos, refused.error.find("suite/bad-tag.md: 'smoke test' is no tag")) << refused.error;
 }
 
 // Refused before anything runs, naming both files: two documents of a folder that one output

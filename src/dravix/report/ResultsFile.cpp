@@ -1,0 +1,129 @@
+#include "dravix/report/ResultsFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "dravix/report/ReportText.h"
+#include "tools/ReplacementFile.h"
+
+namespace DRAVIX {
+
+const char kResultsFileName[] = "dravix-results.json";
+
+namespace {
+
+using JSON = nlohmann::ordered_json;
+
+JSON CountsOf(const TALLY& aCounts) {
+    return JSON{{"right", aCounts.right}, {"wrong", aCounts.wrong}, {"ignored", aCounts.ignores},
+                {"exceptions", aCounts.exceptions}};
+}
+
+JSON EntryOf(const DOCUMENTRESULT& aDocument) {
+    JSON entry = {{"path", ReadableUtf8(aDocument.name)},
+                  {"outcome", OutcomeWord(aDocument)},
+                  {"counts", CountsOf(aDocument.counts)},
+                  {"seconds", aDocument.seconds},
+                  {"tags", JSON::array()}};
+    for (const std::string& tag : aDocument.tags) {
+        entry["tags"].push_back(tag);
+    }
+    if (aDocument.failedRun || aDocument.skipped) {
+        entry["reason"] = ReadableUtf8(aDocument.reason);
+    }
+    return entry;
+}
+
+}  // namespace
+
+const char* OutcomeWord(const DOCUMENTRESULT& aDocument) {
+    switch (aDocument.Verdict()) {
+        case DOCUMENTRESULT::PASSED: return "passed";
+        case DOCUMENTRESULT::WRONG: return "wrong";
+        case DOCUMENTRESULT::EXCEPTIONS: return "exceptions";
+        case DOCUMENTRESULT::FAILEDRUN: return "failed run";
+        case DOCUMENTRESULT::SKIPPED: return "skipped";
+    }
+    return "failed run";
+}
+
+std::string ResultsFileText(const SUITERESULT& aSuite, const PREVIOUSRESULTS& aCarried) {
+    JSON documents = JSON::array();
+    std::map<std::string, int> outcomes = {{"passed", 0}, {"wrong", 0}, {"exceptions", 0}, {"failed run", 0},
+                                           {"skipped", 0}};
+    // The documents in the order of their paths, those run now and those carried over alike.
+    std::map<std::string, JSON> byPath;
+    for (const DOCUMENTRESULT& document : aSuite.documents) {
+        byPath[ReadableUtf8(document.name)] = EntryOf(document);
+    }
+    for (const auto& [path, previous] : aCarried) {
+        if (byPath.count(path) == 0) {
+            byPath[path] = JSON::parse(previous.entry);
+        }
+    }
+    TALLY counts;
+    double seconds = 0;
+    for (auto& [path, entry] : byPath) {
+        ++outcomes[entry.value("outcome", std::string("failed run"))];
+        const JSON& entryCounts = entry["counts"];
+        counts.right += entryCounts.value("right", 0);
+        counts.wrong += entryCounts.value("wrong", 0);
+        counts.ignores += entryCounts.value("ignored", 0);
+        counts.exceptions += entryCounts.value("exceptions", 0);
+        seconds += entry.value("seconds", 0.0);
+        documents.push_back(std::move(entry));
+    }
+    JSON totals = {{"documents", documents.size()}};
+    for (const auto& [outcome, number] : outcomes) {
+        totals[outcome] = number;
+    }
+    totals["counts"] = CountsOf(counts);
+    totals["seconds"] = seconds;
+    JSON file = {{"suite", ReadableUtf8(aSuite.name)},
+                 {"output", ReadableUtf8(aSuite.output)},
+                 {"started", aSuite.startTime},
+                 {"seconds", aSuite.seconds},
+                 {"documents", std::move(documents)},
+                 {"totals", std::move(totals)}};
+    return file.dump(2) + "\n";
+}
+
+bool WriteResultsFile(const std::string& aPath, const SUITERESULT& aSuite, const PREVIOUSRESULTS& aCarried,
+                      std::string& aError) {
+    if (!REPLACEMENTFILE::Replace(aPath.c_str(), ResultsFileText(aSuite, aCarried))) {
+        aError = strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool ReadResultsFile(const std::string& aPath, PREVIOUSRESULTS& aResults, std::string& aError) {
+    std::ifstream file(aPath, std::ios::binary);
+    if (!file) {
+        aError = strerror(errno);
+        return false;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    try {
+        const JSON parsed = JSON::parse(text.str());
+        const JSON& documents = parsed.at("documents");
+        for (const JSON& entry : documents) {
+            PREVIOUSRESULT result;
+            result.outcome = entry.at("outcome").get<std::string>();
+            result.timed = result.outcome != "skipped" && entry.contains("seconds");
+            result.seconds = result.timed ? entry.at("seconds").get<double>() : 0;
+            result.entry = entry.dump();
+            aResults[entry.at("path").get<std::string>()] = result;
+        }
+    } catch (const nlohmann::json::exception& e) {
+        aError = std::string("not a results file: ") + e.what();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace DRAVIX
