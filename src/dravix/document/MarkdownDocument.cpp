@@ -104,8 +104,8 @@ bool IsShortDelimiterRow(std::string_view aLine) {
         if (at < aLine.size() && aLine[at] == ':') {
             ++at;
         }
-        if (dashes == 0 || (at < aLine.size() && aLine[at] != '|' && aLine[at] != ' ' && aLine[at] != '\t' &&
-                            aLine[at] != '\r')) {
+        if (dashes == 0 ||
+            (at < aLine.size() && aLine[at] != '|' && aLine[at] != ' ' && aLine[at] != '\t' && aLine[at] != '\r')) {
             return false;
         }
         anyCell = true;
@@ -191,8 +191,8 @@ void MakeMarkdownPage(std::string&& aBytes, const std::string& aName, const std:
 
     MARKDOWNRENDERING rendering;
     try {
-        if (bytes.size() - start > 0xFFFFFFF0u || !RenderMarkdownOnTwoThreads(bytes.data() + start, bytes.size() - start,
-                                                                    firstLine, rendering)) {
+        if (bytes.size() - start > 0xFFFFFFF0u ||
+            !RenderMarkdownOnTwoThreads(bytes.data() + start, bytes.size() - start, firstLine, rendering)) {
             throw std::bad_alloc();
         }
     } catch (const std::bad_alloc&) {
@@ -205,9 +205,10 @@ void MakeMarkdownPage(std::string&& aBytes, const std::string& aName, const std:
     for (const std::string& tag : front.tags) {
         tags += (tags.empty() ? "" : ", ") + tag;
     }
-    std::string head = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                       "<meta name=\"generator\" content=\"Dravix\">\n";
+    std::string head =
+        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<meta name=\"generator\" content=\"Dravix\">\n";
     if (!tags.empty()) {
         head += "<meta name=\"dravix-tags\" content=\"" + Escaped(tags) + "\">\n";
     }

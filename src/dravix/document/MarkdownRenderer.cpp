@@ -124,7 +124,8 @@ private:
     // reports the text in the order of the document, so the counting is linear in its length.
     int LineOf(const char* aPosition) {
         if (aPosition >= lineAt) {
-            for (const char* p = lineAt; (p = static_cast<const char*>(memchr(p, '\n', aPosition - p))) != nullptr; ++p) {
+            for (const char* p = lineAt; (p = static_cast<const char*>(memchr(p, '\n', aPosition - p))) != nullptr;
+                 ++p) {
                 ++line;
             }
         } else {
@@ -289,9 +290,9 @@ private:
                 inTable = false;
                 std::string& out = result.html;
                 // A table none of whose cells holds text cannot tell its line; it names none.
-                out += tableLine > 0 ? "<table " + std::string(kSourceLineAttribute) + "=\"" +
-                                           std::to_string(tableLine) + "\">\n"
-                                     : std::string("<table>\n");
+                out += tableLine > 0
+                           ? "<table " + std::string(kSourceLineAttribute) + "=\"" + std::to_string(tableLine) + "\">\n"
+                           : std::string("<table>\n");
                 out += table;
                 out += "</table>\n";
                 break;
@@ -404,7 +405,8 @@ private:
                 AppendEscapedHtml(aOut, p, length);
             } else {
                 aOut.append(p, length);
-                for (const char* t = p; (t = static_cast<const char*>(memchr(t, '<', static_cast<size_t>(piece - t)))) != nullptr; ++t) {
+                for (const char* t = p;
+                     (t = static_cast<const char*>(memchr(t, '<', static_cast<size_t>(piece - t)))) != nullptr; ++t) {
                     result.tables += static_cast<size_t>(piece - t) >= 6 && strncasecmp(t, "<table", 6) == 0;
                 }
             }
@@ -426,9 +428,7 @@ private:
             case MD_TEXT_BR: out += imageDepth > 0 ? " " : "<br>\n"; break;
             case MD_TEXT_SOFTBR: out += imageDepth > 0 ? " " : "\n"; break;
             case MD_TEXT_ENTITY: out.append(aText, aSize); break;
-            case MD_TEXT_HTML:
-                RawHtml(out, aText, aSize);
-                break;
+            case MD_TEXT_HTML: RawHtml(out, aText, aSize); break;
             default: AppendEscapedHtml(out, aText, aSize); break;
         }
         // The title is the first heading's text, without its markup: its text pieces as written

@@ -31,8 +31,8 @@ bool HoldsWholeDocumentConstructs(std::string_view aText) {
         lineStart = lineStart == std::string_view::npos ? 0 : lineStart + 1;
         if (aText.substr(lineStart, at - lineStart).find_first_not_of(" >") == std::string_view::npos) {
             size_t lineEnd = aText.find('\n', at);
-            if (aText.substr(at, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - at).find("]:") !=
-                std::string_view::npos) {
+            if (aText.substr(at, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - at)
+                    .find("]:") != std::string_view::npos) {
                 return true;
             }
         }
@@ -89,9 +89,8 @@ size_t MarkdownDivision(const char* aText, size_t aLength) {
 
 bool RenderMarkdownOnTwoThreads(const char* aText, size_t aLength, int aFirstLine, MARKDOWNRENDERING& aResult,
                                 size_t aTwoThreadsFrom) {
-    size_t division = aLength >= aTwoThreadsFrom && std::thread::hardware_concurrency() > 1
-                          ? MarkdownDivision(aText, aLength)
-                          : 0;
+    size_t division =
+        aLength >= aTwoThreadsFrom && std::thread::hardware_concurrency() > 1 ? MarkdownDivision(aText, aLength) : 0;
     if (division == 0) {
         return RenderMarkdown(aText, aLength, aFirstLine, aResult);
     }

@@ -24,9 +24,9 @@ TEST(MarkdownDocument, NamesEndingInMdOrMarkdownInAnyCase) {
         const char* name;
         bool markdown;
     } cases[] = {
-        {"spec.md", true},          {"docs/checkout.MD", true}, {"a/b.Markdown", true}, {"x.markdown", true},
-        {"spec.html", false},       {"spec.mdx", false},        {"md", false},          {".md", false},
-        {"readme.md.html", false},  {"notes.txt", false},
+        {"spec.md", true},         {"docs/checkout.MD", true}, {"a/b.Markdown", true}, {"x.markdown", true},
+        {"spec.html", false},      {"spec.mdx", false},        {"md", false},          {".md", false},
+        {"readme.md.html", false}, {"notes.txt", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.markdown, IsMarkdownName(c.name)) << c.name;
@@ -49,9 +49,9 @@ TEST(FrontMatter, TagsInTheFormsYamlWritesAListOfWordsIn) {
         {"---\ntags: []\n---\n", true, 3, {}},
         {"---\r\ntags: [a]\r\n---\r\n", true, 3, {"a"}},
         {"---\nowner: me\n---\n", true, 3, {}},
-        {"---\n  tags: [nested]\n---\n", true, 3, {}},        // not a key of the top level
-        {"---\ntags: [a]\n", false, 0, {}},                   // never closed: a thematic break
-        {"# Title\n---\ntags: [a]\n---\n", false, 0, {}},     // not at the start
+        {"---\n  tags: [nested]\n---\n", true, 3, {}},     // not a key of the top level
+        {"---\ntags: [a]\n", false, 0, {}},                // never closed: a thematic break
+        {"# Title\n---\ntags: [a]\n---\n", false, 0, {}},  // not at the start
         {"", false, 0, {}},
     };
     for (const auto& c : cases) {
@@ -68,8 +68,12 @@ TEST(SourceLine, TheLineATableTagNames) {
         const wchar_t* tag;
         int line;
     } cases[] = {
-        {L"<table data-line=\"14\">", 14}, {L"<table class=\"x\" data-line=\"1\">", 1}, {L"<table>", 0},
-        {L"<table data-line=\"\">", 0},     {L"<table data-line=\"9x\">", 0},           {L"<table data-line='3'>", 0},
+        {L"<table data-line=\"14\">", 14},
+        {L"<table class=\"x\" data-line=\"1\">", 1},
+        {L"<table>", 0},
+        {L"<table data-line=\"\">", 0},
+        {L"<table data-line=\"9x\">", 0},
+        {L"<table data-line='3'>", 0},
         {L"<table data-line=\"99999999999\">", 0},
     };
     for (const auto& c : cases) {
@@ -105,9 +109,12 @@ TEST(MarkdownDocument, ABadByteIsAnErrorNamingItsLine) {
         const char* reason;
     } cases[] = {
         {"# T\n\ncaf\xE9\n", "d.md:3: the byte 0xE9 at offset 8 is not UTF-8: a Markdown document is UTF-8 text"},
-        {"---\ntags: [caf\xE9]\n---\n", "d.md:2: the byte 0xE9 at offset 14 is not UTF-8: a Markdown document is UTF-8 text"},
-        {"---\ntags: [a]\n---\n| a |\n| - |\n| \x80 |", "d.md:6: the byte 0x80 at offset 32 is not UTF-8: a Markdown document is UTF-8 text"},
-        {std::string("x\n\n\0", 4), "d.md:3: a NUL byte at offset 3 cannot be read: a Markdown document is text, not binary"},
+        {"---\ntags: [caf\xE9]\n---\n",
+         "d.md:2: the byte 0xE9 at offset 14 is not UTF-8: a Markdown document is UTF-8 text"},
+        {"---\ntags: [a]\n---\n| a |\n| - |\n| \x80 |",
+         "d.md:6: the byte 0x80 at offset 32 is not UTF-8: a Markdown document is UTF-8 text"},
+        {std::string("x\n\n\0", 4),
+         "d.md:3: a NUL byte at offset 3 cannot be read: a Markdown document is text, not binary"},
         {"\xEF\xBB", "d.md:1: the byte 0xEF at offset 0 is not UTF-8: a Markdown document is UTF-8 text"},
     };
     for (const auto& c : cases) {
@@ -129,8 +136,9 @@ std::string SampleDocument(int aSections) {
     std::string text = "# Sample\n\nSome *prose* and `code`.\n\n";
     for (int i = 0; i < aSections; ++i) {
         std::string n = std::to_string(i);
-        text += "## Section " + n + "\n\n| fit.Fixture | " + n + " | |\n| --- | :---: | ---: |\n| a | **b** | c \\| d |\n| " +
-                n + " |\n\n- item " + n + "\n- item with [a link](x.html)\n\n";
+        text += "## Section " + n + "\n\n| fit.Fixture | " + n +
+                " | |\n| --- | :---: | ---: |\n| a | **b** | c \\| d |\n| " + n + " |\n\n- item " + n +
+                "\n- item with [a link](x.html)\n\n";
         if (i % 7 == 3) {
             text += "```\n| not | a table |\n\n| --- | --- |\n```\n\n";
         }
@@ -188,7 +196,8 @@ TEST(TwoThreadMarkdown, WhatReachesAcrossTheDocumentIsNotDivided) {
         size_t division = MarkdownDivision(c.text.data(), c.text.size());
         if (division != 0) {
             // A division may only come after the fence or the comment has closed.
-            EXPECT_GT(division, c.text.find("```\n", 4) == std::string::npos ? c.text.find("-->") : c.text.find("```\n", 4));
+            EXPECT_GT(division,
+                      c.text.find("```\n", 4) == std::string::npos ? c.text.find("-->") : c.text.find("```\n", 4));
         }
         EXPECT_EQ(Rendered(c.text, false).html, Rendered(c.text, true).html);
     }

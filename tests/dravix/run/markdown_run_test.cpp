@@ -51,9 +51,10 @@ TEST(MarkdownRun, ATableOf100000RowsRunsAndALaterTableNamesItsLine) {
     EXPECT_EQ(1, document.counts.exceptions);
     ASSERT_EQ(1u, document.findings.size());
     // Lines 1 to 4 before the table, a row a line, a blank line: the next table is on line 100006.
-    EXPECT_EQ("rows.md:100006: table 2, row 1, column 1: An unhandled exception occurred:  The fixture "
-              "\"no.Such.Fixture\" was not found.",
-              document.findings[0]);
+    EXPECT_EQ(
+        "rows.md:100006: table 2, row 1, column 1: An unhandled exception occurred:  The fixture "
+        "\"no.Such.Fixture\" was not found.",
+        document.findings[0]);
 }
 
 // Every row of a long action table fails: each finding names its own line, the first twenty kept
@@ -67,7 +68,8 @@ TEST(MarkdownRun, EachFindingNamesTheLineOfItsRow) {
     EXPECT_EQ(3000, document.counts.exceptions);
     EXPECT_EQ(3000u, document.findingsTotal);
     ASSERT_EQ(20u, document.findings.size());
-    const std::string failure = ", column 1: An unhandled exception occurred:  no ACTIONFIXTURE actor class/object was found";
+    const std::string failure =
+        ", column 1: An unhandled exception occurred:  no ACTIONFIXTURE actor class/object was found";
     EXPECT_EQ("steps.markdown:3: table 1, row 2" + failure, document.findings[0]);
     EXPECT_EQ("steps.markdown:22: table 1, row 21" + failure, document.findings[19]);
 }

@@ -36,7 +36,8 @@ inline std::map<std::string, std::string> FilesWithBytes(const std::filesystem::
 inline std::string WithoutTimes(const std::string& aReport) {
     std::string text = std::regex_replace(aReport, std::regex("<time datetime=\"[^\"]*\">[^<]*</time>"),
                                           "<time datetime=\"DATE\">DATE</time>");
-    text = std::regex_replace(text, std::regex("<span class=\"time\">[^<]*</span>"), "<span class=\"time\">TIME</span>");
+    text =
+        std::regex_replace(text, std::regex("<span class=\"time\">[^<]*</span>"), "<span class=\"time\">TIME</span>");
     text = std::regex_replace(text, std::regex("<td class=\"n time\">[^<]*</td>"), "<td class=\"n time\">TIME</td>");
     text = std::regex_replace(text, std::regex(" time=\"[0-9.]*\""), " time=\"TIME\"");
     return std::regex_replace(text, std::regex(" timestamp=\"[^\"]*\""), " timestamp=\"DATE\"");

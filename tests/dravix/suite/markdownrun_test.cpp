@@ -20,14 +20,14 @@ namespace DRAVIX {
 namespace {
 
 namespace fs = std::filesystem;
-using TESTING::PROGRAMOUTCOME;
-using TESTING::ReadWholeFile;
-using TESTING::RunProgram;
-using TESTING::WORKFOLDERTEST;
 using SUITETEST::FilesWithBytes;
 using SUITETEST::WithoutResultTimes;
 using SUITETEST::WithoutTimes;
 using SUITETEST::WriteFile;
+using TESTING::PROGRAMOUTCOME;
+using TESTING::ReadWholeFile;
+using TESTING::RunProgram;
+using TESTING::WORKFOLDERTEST;
 
 const fs::path kGolden = fs::path(DRAVIX_SOURCE_DIR) / "tests/dravix/suite/markdown-run";
 
@@ -82,8 +82,7 @@ TEST_F(MarkdownRunTest, ASingleDocumentNamesItsLinesOnTheConsoleAndInJUnit) {
                                   "suite/docs/checkout.md:13: table 1, row 5, column 1: " + parseFailure,
                                   "suite/docs/checkout.md:13: table 1, row 5, column 3: expected 3, actual 4",
                                   "suite/docs/checkout.md:15: table 2, row 1, column 1: " + unknown}) {
-        EXPECT_NE(std::string::npos, report.find(line))
-            << line;
+        EXPECT_NE(std::string::npos, report.find(line)) << line;
     }
 }
 
@@ -118,10 +117,13 @@ TEST_F(MarkdownRunTest, DocumentsThatWouldShareAnOutputAreRefusedBeforeAnythingR
         std::vector<std::string> arguments;
         std::string refusal;
     } cases[] = {
-        {{"-Dravix", "suite/a", "out"}, "the documents 'suite/a/b.html' and 'suite/a/b.md' would both be written as 'out/b.html'"},
-        {{"-Dravix", "suite", "out"}, "the documents 'suite/a/b.html' and 'suite/a/b.md' would both be written as 'out/a/b.html'"},
+        {{"-Dravix", "suite/a", "out"},
+         "the documents 'suite/a/b.html' and 'suite/a/b.md' would both be written as 'out/b.html'"},
+        {{"-Dravix", "suite", "out"},
+         "the documents 'suite/a/b.html' and 'suite/a/b.md' would both be written as 'out/a/b.html'"},
         {{"-Dravix", "spec.md", "spec.md"}, "the output 'spec.md' of 'spec.md' is the document 'spec.md' of this run"},
-        {{"-Dravix", "spec.md", "./spec.md"}, "the output './spec.md' of 'spec.md' is the document 'spec.md' of this run"},
+        {{"-Dravix", "spec.md", "./spec.md"},
+         "the output './spec.md' of 'spec.md' is the document 'spec.md' of this run"},
     };
     const std::map<std::string, std::string> before = FilesWithBytes(work);
     for (const auto& c : cases) {
