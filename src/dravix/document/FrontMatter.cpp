@@ -12,15 +12,6 @@ namespace {
 
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-std::string_view Trimmed(std::string_view aText) {
-    size_t first = aText.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) {
-        return std::string_view();
-    }
-    size_t last = aText.find_last_not_of(" \t\r");
-    return aText.substr(first, last - first + 1);
-}
-
 // aText without a YAML comment: from a "#" that starts the text or follows a blank, outside quotes.
 std::string_view WithoutComment(std::string_view aText) {
     char quote = 0;
