@@ -69,8 +69,9 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-# zedozov's shared libraries (mimalloc is zedozov's alone, not the engine's; PCRE2 is the
-# engine's), and what a project that builds runners against the package needs.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libssl3, libcurl4, libtinyxml2-9, libmimalloc2.0, libpcre2-32-0")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "g++, cmake, pkg-config, libtinyxml2-dev, libpcre2-dev, libssl-dev, libcurl4-openssl-dev")
+# zedozov's shared libraries (mimalloc is zedozov's alone, not the engine's; PCRE2 and md4c, which
+# reads Markdown documents, are the engine's), and what a project that builds runners against the
+# package needs.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libssl3, libcurl4, libtinyxml2-9, libmimalloc2.0, libpcre2-32-0, libmd4c0")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "g++, cmake, pkg-config, libtinyxml2-dev, libpcre2-dev, libmd4c-dev, libssl-dev, libcurl4-openssl-dev")
 include(CPack)

@@ -33,14 +33,15 @@ endfunction()
 #
 # Adds one CTest test per document: the runner runs it with --exit-code, so the test fails when
 # the document has a wrong cell or an exception, or cannot be run at all. A folder stands for
-# every *.html and *.htm file below it (letter case aside; names starting with "." skipped), as
-# found when CMake runs; the search is repeated at every build, so a document added to the
-# folder becomes a test after the next build (or the next cmake run). Relative paths are taken
-# from the current source folder.
+# every *.html, *.htm, *.md and *.markdown file below it (letter case aside; names starting with
+# "." skipped), as found when CMake runs; the search is repeated at every build, so a document
+# added to the folder becomes a test after the next build (or the next cmake run). Relative paths
+# are taken from the current source folder.
 #
 # Each test is named "<runner>:<path of the document>", the path relative to the current source
 # folder (absolute for a document outside it), runs in the document's folder and writes the
-# marked document to the same path below <current binary folder>/dravix-output/<runner>/. The
+# marked document to the same path below <current binary folder>/dravix-output/<runner>/ (a
+# Markdown document's with ".html" in place of its extension: its output is an HTML page). The
 # tests carry the label "dravix", so "ctest -L dravix" runs the documents alone.
 function(dravix_add_document_tests runner)
   if(NOT TARGET ${runner})
@@ -53,7 +54,7 @@ function(dravix_add_document_tests runner)
       file(GLOB_RECURSE found CONFIGURE_DEPENDS LIST_DIRECTORIES false "${path}/*")
       foreach(file IN LISTS found)
         file(RELATIVE_PATH inside "${path}" "${file}")
-        if(file MATCHES "\\.[hH][tT][mM][lL]?$" AND NOT inside MATCHES "(^|/)\\.")
+        if(file MATCHES "\\.([hH][tT][mM][lL]?|[mM][dD]|[mM][aA][rR][kK][dD][oO][wW][nN])$" AND NOT inside MATCHES "(^|/)\\.")
           list(APPEND documents "${file}")
         endif()
       endforeach()
@@ -73,6 +74,7 @@ function(dravix_add_document_tests runner)
         cmake_path(GET document RELATIVE_PART relative)
         set(output "${CMAKE_CURRENT_BINARY_DIR}/dravix-output/${runner}/${relative}")
       endif()
+      string(REGEX REPLACE "\\.([mM][dD]|[mM][aA][rR][kK][dD][oO][wW][nN])$" ".html" output "${output}")
       set(name "${runner}:${shown}")
       if(TEST "${name}")
         continue()

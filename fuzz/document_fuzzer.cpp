@@ -25,6 +25,12 @@
 #include "dravix/run/RunReport.h"
 #include "tools/FileDescriptor.h"
 
+// The name the document is run under; the Markdown target (markdown_fuzzer.cpp) builds this file
+// with a Markdown name, which sends every input down the Markdown road.
+#ifndef FUZZ_DOCUMENT_NAME
+#define FUZZ_DOCUMENT_NAME "in.html"
+#endif
+
 namespace {
 
 // The working folder and the two files in it, as absolute paths: the fuzzer is given its corpus
@@ -42,7 +48,7 @@ void RemoveWorkingFolder() {
 void WriteInput(const uint8_t* aData, size_t aSize) {
     DRAVIX::FILEDESCRIPTOR file(open(gInput.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!file.IsOpen() || !file.WriteAll(std::string(reinterpret_cast<const char*>(aData), aSize))) {
-        perror("document fuzzer: writing in.html");
+        perror("document fuzzer: writing " FUZZ_DOCUMENT_NAME);
         abort();
     }
 }
@@ -82,7 +88,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         perror("document fuzzer: making a working folder");
         abort();
     }
-    gInput = gFolder + "/in.html";
+    gInput = gFolder + "/" FUZZ_DOCUMENT_NAME;
     gOutput = gFolder + "/out.html";
     atexit(RemoveWorkingFolder);
     // The run prints its counts and exception lines on standard output; libFuzzer reports on
@@ -97,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     WriteInput(aData, aSize);
     unlink(gOutput.c_str());
     DRAVIX::DOCUMENTRESULT document;
-    std::optional<DRAVIX::RUNRESULT> ran = DRAVIX::RunDocument(DRAVIX::DOCUMENTREQUEST{"zedozov", gInput, gOutput}, document);
+    std::optional<DRAVIX::RUNRESULT> ran = DRAVIX::RunDocument(DRAVIX::DOCUMENTREQUEST{"zedozov", gInput, gOutput, FUZZ_DOCUMENT_NAME}, document);
     fflush(stdout);
     if (!ran) {
         fprintf(stderr, "document fuzzer: an exception escaped the run\n");

@@ -136,16 +136,18 @@ void DecodeInput(DYNARRAY<wchar_t>& aTarget, DYNARRAY<char>& aBytes, int aCount,
     }
 }
 
-BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName)
-    : position(0), length(0), closed(false), encoding(TEXTENCODING::WINDOWS1252), nulOffset(-1) {
+namespace {
+
+// Opens aFileName for reading and fills aInfo (aHaveInfo tells whether it could be had), or throws
+// the reader's open failure. A folder opens as a stream on POSIX but not on Windows; it is no
+// document.
+FILE* OpenDocument(const STRING& aFileName, struct stat& aInfo, bool& aHaveInfo) {
     DYNARRAY<char> narrow;
     aFileName.ToNarrow(narrow);
     FILE* file = fopen(narrow.GetData(), "rb");
     int openError = errno;
-    struct stat info;
-    bool haveInfo = file != nullptr && fstat(fileno(file), &info) == 0;
-    // A folder opens as a stream on POSIX but not on Windows; it is no document.
-    if (haveInfo && S_ISDIR(info.st_mode)) {
+    aHaveInfo = file != nullptr && fstat(fileno(file), &aInfo) == 0;
+    if (aHaveInfo && S_ISDIR(aInfo.st_mode)) {
         fclose(file);
         file = nullptr;
         openError = EISDIR;
@@ -153,6 +155,59 @@ BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName)
     if (file == nullptr) {
         throw new IOEXCEPTION(STRING(L"File error on open: ") + STRING(strerror(openError)));
     }
+    return file;
+}
+
+[[noreturn]] void ThrowReadError() {
+    throw new IOEXCEPTION(STRING(L"File read error: ") + STRING(strerror(errno)));
+}
+
+} // namespace
+
+std::string ReadFileBytes(const STRING& aFileName) {
+    struct stat info;
+    bool haveInfo = false;
+    FILE* file = OpenDocument(aFileName, info, haveInfo);
+    FILECLOSER closer(file);
+    std::string bytes;
+    size_t expected = haveInfo && S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    if (expected > kLargestDocument) {
+        ThrowTooLarge(expected, false);
+    }
+    try {
+        // One byte more than the size, so that a file of the size it claims is read without a
+        // growth: the read that finds its end needs room to try.
+        bytes.resize(expected + 1);
+        size_t used = 0;
+        for (;;) {
+            if (used == bytes.size()) {
+                if (used > kLargestDocument) {
+                    ThrowTooLarge(used, true);
+                }
+                bytes.resize(std::min(2 * used + kBlockSize, kLargestDocument + 1));
+            }
+            size_t got = fread(&bytes[used], 1, bytes.size() - used, file);
+            used += got;
+            if (got == 0) {
+                if (ferror(file)) {
+                    ThrowReadError();
+                }
+                break;
+            }
+        }
+        bytes.resize(used);
+    } catch (const std::bad_alloc&) {
+        throw new IOEXCEPTION(STRING(L"Not enough memory to read the document of ") +
+                              STRING(std::to_string(expected).c_str()) + L" bytes");
+    }
+    return bytes;
+}
+
+BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName)
+    : position(0), length(0), closed(false), encoding(TEXTENCODING::WINDOWS1252), nulOffset(-1) {
+    struct stat info;
+    bool haveInfo = false;
+    FILE* file = OpenDocument(aFileName, info, haveInfo);
 
     // The bytes are read in blocks and decoded straight into the text, which is sized from
     // the file, so a large document is held once, as characters, and never copied at a
@@ -186,7 +241,7 @@ BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName)
             bool atEnd = false;
             if (got < static_cast<size_t>(kBlockSize)) {
                 if (ferror(file)) {
-                    throw new IOEXCEPTION(STRING(L"File read error: ") + STRING(strerror(errno)));
+                    ThrowReadError();
                 }
                 atEnd = feof(file) != 0;
             }

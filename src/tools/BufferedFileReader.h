@@ -32,6 +32,12 @@ namespace DRAVIX {
 void DecodeInput(DYNARRAY<wchar_t>& aTarget, DYNARRAY<char>& aBytes, int aCount,
                  const STRING& aFileName, CHARSET& aCharset);
 
+// The bytes of aFileName as they are, undecoded, for documents that are decoded by a reader of
+// their own (Markdown). Throws the IOEXCEPTIONs of BUFFEREDFILEREADER's constructor: the file
+// cannot be opened or read, or is larger than a text can hold, or than the memory the system
+// gives.
+std::string ReadFileBytes(const STRING& aFileName);
+
 class BUFFEREDFILEREADER : public virtual OBJECT {
 public:
     // Loads and decodes aFileName (characters above 255 in the name become "_").

@@ -1,5 +1,7 @@
 #include "tools/Utf8.h"
 
+#include "tools/Charset.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -197,7 +199,7 @@ std::string EncodeUtf8(const wchar_t* aText, size_t aLength, UTF8MODE aMode) {
     return bytes;
 }
 
-bool IsValidUtf8(const char* aBytes, size_t aLength) {
+size_t FirstInvalidUtf8(const char* aBytes, size_t aLength) {
     const unsigned char* input = reinterpret_cast<const unsigned char*>(aBytes);
     size_t i = 0;
     while (i < aLength) {
@@ -207,11 +209,52 @@ bool IsValidUtf8(const char* aBytes, size_t aLength) {
         }
         size_t length = 0;
         if (Classify(input + i, aLength - i, length) != SEQUENCE::COMPLETE) {
-            return false;
+            return i;
         }
         i += length;
     }
+    return aLength;
+}
+
+bool Utf8ToWindows1252Exactly(std::string& aText) {
+    const unsigned char* input = reinterpret_cast<const unsigned char*>(aText.data());
+    const size_t length = aText.size();
+    // First only looked at, so that a text with a character windows-1252 lacks stays as it was.
+    size_t i = AsciiRun(input, length);
+    const size_t firstOther = i;
+    while (i < length) {
+        if (input[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t sequence = 0;
+        if (Classify(input + i, length - i, sequence) != SEQUENCE::COMPLETE) {
+            return false;
+        }
+        unsigned int code = static_cast<unsigned int>(CodePointOf(input + i, sequence));
+        if (Windows1252FromCodePoint(code) == '?') {
+            return false;
+        }
+        i += sequence;
+    }
+    // Every character takes no more bytes than before, so the text is narrowed in place.
+    size_t out = firstOther;
+    for (i = firstOther; i < length;) {
+        if (input[i] < 0x80) {
+            aText[out++] = static_cast<char>(input[i++]);
+            continue;
+        }
+        size_t sequence = 0;
+        Classify(input + i, length - i, sequence);
+        aText[out++] = static_cast<char>(Windows1252FromCodePoint(static_cast<unsigned int>(CodePointOf(input + i, sequence))));
+        i += sequence;
+    }
+    aText.resize(out);
     return true;
+}
+
+bool IsValidUtf8(const char* aBytes, size_t aLength) {
+    return FirstInvalidUtf8(aBytes, aLength) == aLength;
 }
 
 } // namespace DRAVIX

@@ -72,6 +72,16 @@ size_t EncodeUtf8(const wchar_t* aText, size_t aLength, char* aOutput, UTF8MODE 
 // aText encoded into a new byte string.
 std::string EncodeUtf8(const wchar_t* aText, size_t aLength, UTF8MODE aMode);
 
+// The offset of the first byte of aBytes that does not begin a valid UTF-8 sequence (a stray
+// byte, an overlong form, a sequence cut short, the end of the text included), or aLength when
+// all aLength bytes are valid UTF-8.
+size_t FirstInvalidUtf8(const char* aBytes, size_t aLength);
+
+// Turns the valid UTF-8 aText into windows-1252, in place, when each of its characters has a
+// windows-1252 byte of its own; otherwise (or when aText is not valid UTF-8) returns false and
+// leaves aText as it was.
+bool Utf8ToWindows1252Exactly(std::string& aText);
+
 // True when all aLength bytes form valid UTF-8 (the empty text included).
 bool IsValidUtf8(const char* aBytes, size_t aLength);
 

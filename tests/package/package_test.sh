@@ -58,7 +58,7 @@ example)
   cmake --build "$work" || fail "the example does not build against the installed package"
   echo "built the example against the installed package in $(( ($(date +%s%N) - start) / 1000000 )) ms"
   ctest --test-dir "$work" --output-on-failure || fail "the example's documents do not pass"
-  [ "$(ctest --test-dir "$work" -N | grep -c 'Test *#')" -ge "$(find "$example/documents" -name '*.html' | wc -l)" ] ||
+  [ "$(ctest --test-dir "$work" -N | grep -c 'Test *#')" -ge "$(find "$example/documents" -name '*.html' -o -name '*.md' | wc -l)" ] ||
     fail "the example has fewer document tests than documents"
   # A NO_MESSENGER runner loads no TLS or HTTP library.
   if ldd "$work/shop-runner" | grep -E 'libssl|libcrypto|libcurl'; then

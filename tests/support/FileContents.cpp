@@ -29,6 +29,14 @@ std::set<std::string> FilesBelow(const std::filesystem::path& aFolder) {
     return files;
 }
 
+std::map<std::string, std::string> FilesWithBytes(const std::filesystem::path& aFolder) {
+    std::map<std::string, std::string> files;
+    for (const std::string& file : FilesBelow(aFolder)) {
+        files[file] = ReadWholeFile((aFolder / file).string());
+    }
+    return files;
+}
+
 std::vector<std::string> FolderNames(const std::filesystem::path& aFolder) {
     std::vector<std::string> names;
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(aFolder)) {

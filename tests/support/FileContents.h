@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ void WriteWholeFile(const std::filesystem::path& aPath, const std::string& aText
 
 // The regular files below aFolder, at any depth, by their paths relative to it.
 std::set<std::string> FilesBelow(const std::filesystem::path& aFolder);
+
+// Every regular file below aFolder with its bytes, by its path relative to it.
+std::map<std::string, std::string> FilesWithBytes(const std::filesystem::path& aFolder);
 
 // The folders in aFolder (not below them), by name, sorted: the cases of a test over a folder of
 // golden cases, one folder each.

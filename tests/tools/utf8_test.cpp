@@ -136,5 +136,47 @@ TEST(Utf8, SequenceLength) {
     }
 }
 
+// Where a Markdown document's first bad byte is: the first byte that begins no valid sequence.
+TEST(Utf8, FirstInvalidByte) {
+    struct {
+        std::string bytes;
+        size_t first;
+    } const cases[] = {
+        {"", 0},
+        {"plain ASCII of more than sixteen bytes", 38},
+        {"caf\xc3\xa9", 5},                                // valid: the length
+        {"caf\xe9 au lait", 3},                           // a windows-1252 byte
+        {"0123456789abcdefghij\x80", 20},                 // a stray continuation past an ASCII run
+        {"\xe2\x82", 0},                                   // a sequence cut off by the end
+        {"ok \xc0\xaf", 3},                               // an overlong form
+        {"\xed\xa0\x80", 0},                               // an encoded surrogate
+        {std::string("a\0b", 3), 3},                      // a NUL byte is valid UTF-8
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.first, FirstInvalidUtf8(c.bytes.data(), c.bytes.size())) << c.bytes;
+    }
+}
+
+// A Markdown page is parsed from windows-1252 bytes whenever each of its characters has one.
+TEST(Utf8, NarrowsToWindows1252OnlyWhenEveryCharacterHasAByte) {
+    struct {
+        std::string text;
+        bool narrowed;
+        std::string result;  // the text afterwards
+    } const cases[] = {
+        {"plain", true, "plain"},
+        {"caf\xc3\xa9 5\xe2\x82\xac \xe2\x80\x9cq\xe2\x80\x9d", true, "caf\xe9 5\x80 \x93q\x94"},
+        {"\xd0\x9f\xd1\x80\xd0\xb8", false, "\xd0\x9f\xd1\x80\xd0\xb8"},  // Cyrillic: unchanged
+        {"\xc3\xa9 then \xf0\x9f\x98\x80", false, "\xc3\xa9 then \xf0\x9f\x98\x80"},
+        {"bad \xe9", false, "bad \xe9"},  // not UTF-8
+        {"", true, ""},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(c.narrowed, Utf8ToWindows1252Exactly(text)) << c.text;
+        EXPECT_EQ(c.result, text) << c.text;
+    }
+}
+
 } // namespace
 } // namespace DRAVIX

@@ -142,7 +142,7 @@ RUNRESULT RunSingleDocument(const std::string& aProgram, const PLANNEDRUN& aRun,
     if (aOptions.timeoutSeconds > 0) {
         result = RunDocumentWithTimeLimit(aProgram, aRun, aOptions, document);
     } else {
-        DOCUMENTREQUEST request{aProgram, aRun.input, aRun.output};
+        DOCUMENTREQUEST request{aProgram, aRun.input, aRun.output, aRun.input};
         request.definitions = aOptions.definitions;
         request.processEndsAfter = aOptions.processEndsAfterRun && aLastRun;
         result = RunDocument(request, document).value_or(aPrevious);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <unordered_map>
 
+#include "dravix/document/MarkdownDocument.h"
 #include "dravix/engine/Console.h"
 #include "dravix/report/ResultsFile.h"
 #include "dravix/report/SummaryPage.h"
@@ -155,9 +156,11 @@ public:
         }
     }
 
-    void AddWrite(const std::string& aShown, const std::string& aDescription, PLANNEDWRITE::KIND aKind,
-                  const std::string& aOwnInput = "") {
+    // Returns the path written, resolved.
+    std::string AddWrite(const std::string& aShown, const std::string& aDescription, PLANNEDWRITE::KIND aKind,
+                         const std::string& aOwnInput = "") {
         writes.push_back(PLANNEDWRITE{resolver.Resolved(aShown), aDescription, aKind, aOwnInput});
+        return writes.back().resolved;
     }
 
     std::string FindUnsafe() const {
@@ -221,8 +224,10 @@ std::string FindUnsafeWrite(const std::vector<PLANNEDRUN>& aRuns, const std::str
         const std::string& output = run.output;
         if (!run.folder) {
             check.AddDocument(input);
+            // A document may be its own output, but a Markdown document's output is HTML: written
+            // over its source, it would take the Markdown away.
             check.AddWrite(output, "the output " + Quoted(output) + " of " + Quoted(input), PLANNEDWRITE::OUTPUT,
-                           ResolvedPath(input));
+                           IsMarkdownName(input) ? std::string() : ResolvedPath(input));
             continue;
         }
         const std::string suite = ResolvedPath(input);
@@ -235,14 +240,23 @@ std::string FindUnsafeWrite(const std::vector<PLANNEDRUN>& aRuns, const std::str
             return "the output folder " + Quoted(output) + " is inside the suite folder " + Quoted(input) +
                    " and holds files that are not an earlier run's results";
         }
+        // A Markdown document is written as .html: beside an HTML document of that name both
+        // would have one output, and the later would silently replace the earlier's.
+        std::unordered_map<std::string, std::string> writers;
         for (const SUITEDOCUMENT& document : run.documents) {
             if (!document.problem.empty()) {
                 continue;
             }
             const std::string shown = JoinPath(input, document.path);
             check.AddDocument(shown);
-            const std::string written = JoinPath(output, document.path);
-            check.AddWrite(written, "the output " + Quoted(written) + " of " + Quoted(shown), PLANNEDWRITE::OUTPUT);
+            const std::string written = JoinPath(output, OutputPathOf(document.path));
+            auto writer = writers.emplace(
+                check.AddWrite(written, "the output " + Quoted(written) + " of " + Quoted(shown), PLANNEDWRITE::OUTPUT),
+                shown);
+            if (!writer.second) {
+                return "the documents " + Quoted(writer.first->second) + " and " + Quoted(shown) +
+                       " would both be written as " + Quoted(written);
+            }
         }
         const std::string page = JoinPath(output, kSummaryPageName);
         check.AddWrite(page, "the summary page " + Quoted(page), PLANNEDWRITE::SUMMARYPAGE);

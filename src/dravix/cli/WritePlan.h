@@ -10,7 +10,10 @@
 // business, except for the JUnit report and a summary page, which would hide a document's output.
 // An output folder inside its suite folder is never read as documents, and is taken only when it
 // does not exist yet, is empty, or holds an earlier run's summary page: any other folder there
-// holds the user's own files, which the outputs would replace.
+// holds the user's own files, which the outputs would replace. Two documents of a folder that
+// would be written to one output (a Markdown document "a/b.md" is written as "a/b.html", beside an
+// HTML "a/b.html") refuse the run too, naming both; and a Markdown document is never its own
+// output, since its output is HTML.
 //
 // Plain values and functions over the file system; no state. Main thread only (see Object.h).
 #pragma once

@@ -13,15 +13,6 @@ bool IsTagCharacter(char aCharacter) {
            aCharacter == '-';
 }
 
-std::string_view Trimmed(std::string_view aText) {
-    size_t begin = aText.find_first_not_of(" \t\r\n");
-    if (begin == std::string_view::npos) {
-        return std::string_view();
-    }
-    size_t end = aText.find_last_not_of(" \t\r\n");
-    return aText.substr(begin, end - begin + 1);
-}
-
 char Lower(char aCharacter) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(aCharacter)));
 }
@@ -70,6 +61,15 @@ bool AttributeOf(std::string_view aTag, std::string_view aName, std::string& aVa
 }
 
 }  // namespace
+
+std::string_view Trimmed(std::string_view aText) {
+    size_t begin = aText.find_first_not_of(" \t\r\n");
+    if (begin == std::string_view::npos) {
+        return std::string_view();
+    }
+    size_t end = aText.find_last_not_of(" \t\r\n");
+    return aText.substr(begin, end - begin + 1);
+}
 
 bool IsTag(std::string_view aWord) {
     if (aWord.empty() || aWord.size() > kLongestTag || !std::isalnum(static_cast<unsigned char>(aWord[0]))) {

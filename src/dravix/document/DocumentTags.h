@@ -16,6 +16,9 @@ namespace DRAVIX {
 
 bool IsTag(std::string_view aWord);
 
+// aText without the blanks, tabs and line ends around it.
+std::string_view Trimmed(std::string_view aText);
+
 // Appends the tags of aList to aTags. False, with aProblem saying which word is no tag, when one
 // is not (an empty word between two commas included).
 bool SplitTagList(std::string_view aList, std::vector<std::string>& aTags, std::string& aProblem);

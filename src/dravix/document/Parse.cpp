@@ -38,6 +38,14 @@ PARSE::PARSE(STRING&& aText, const DYNARRAY<STRING>& aTags) {
     ParseTakenInto(this, std::move(text), aTags);
 }
 
+PARSE::PARSE(std::string&& aBytes, const DYNARRAY<STRING>& aTags) {
+    std::string bytes(std::move(aBytes));
+    if (aTags.GetSize() == 0) {
+        (void)aTags[0];
+    }
+    ParseBytesTakenInto(this, std::move(bytes), aTags);
+}
+
 PARSE::PARSE(const STRING& aTag, const STRING& aBody, const PTR<PARSE>& aFirstChild, const PTR<PARSE>& aNext)
     : leader(L"\n"),
       tag(STRING(L"<") + aTag + L">"),

@@ -23,6 +23,8 @@
 // unsynchronised program-wide static.
 #pragma once
 
+#include <string>
+
 #include "tools/DynArray.h"
 #include "tools/Ptr.h"
 #include "tools/RefCounted.h"
@@ -52,6 +54,12 @@ public:
     // rest is copied into a smaller block), so a large document is not held twice, as
     // text and as tree. aText is left empty, also when the parse fails.
     PARSE(STRING&& aText, const DYNARRAY<STRING>& aTags);
+
+    // The same parse of a text the caller hands over as windows-1252 bytes (one character each),
+    // for a text made as bytes in the first place (a Markdown document's page), which is then
+    // never held as wide characters. aBytes is left empty, also when the parse fails.
+    // REQUIRES: aBytes holds no NUL byte.
+    PARSE(std::string&& aBytes, const DYNARRAY<STRING>& aTags);
 
     // Parses aText at aLevel; aOffset is the position of aText inside the whole
     // document and only shifts the offsets of error reports.

@@ -1,5 +1,6 @@
 #include "dravix/document/ParseScanner.h"
 
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -13,6 +14,24 @@ void ParseInto(PARSE* aRoot, const STRING& aText, const DYNARRAY<STRING>& aTags,
     PARSESCANNER<wchar_t> scanner(aTags, aBias, PiecePool());
     try {
         scanner.Parse(aRoot, aText.GetBuffer(), aText.Length(), aLevel, nullptr);
+    } catch (const SCANFAILURE& aFailure) {
+        ThrowParseException(aFailure, aTags);
+    }
+}
+
+void ParseBytesTakenInto(PARSE* aRoot, std::string&& aBytes, const DYNARRAY<STRING>& aTags) {
+    std::string text(std::move(aBytes));
+    if (text.size() >= static_cast<size_t>(std::numeric_limits<int>::max())) {
+        throw new PARSEEXCEPTION(STRING("The document is too large to parse"));
+    }
+    const int length = static_cast<int>(text.size());
+    bool twoCores = length >= kTwoThreadsFrom && std::thread::hardware_concurrency() > 1;
+    STORAGE<unsigned char> bytes(static_cast<unsigned char*>(AllocateStorage(text.size() + 1)));
+    std::memcpy(bytes.get(), text.data(), text.size());
+    bytes[text.size()] = 0;
+    std::string().swap(text);
+    try {
+        ParseBytes(aRoot, std::move(bytes), length, aTags, twoCores ? kTwoThreadsFrom : std::numeric_limits<int>::max());
     } catch (const SCANFAILURE& aFailure) {
         ThrowParseException(aFailure, aTags);
     }

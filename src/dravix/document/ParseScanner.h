@@ -10,6 +10,8 @@
 // thread of its own, described there.
 #pragma once
 
+#include <string>
+
 #include "tools/DynArray.h"
 #include "tools/String.h"
 
@@ -35,6 +37,10 @@ void ParseInto(PARSE* aRoot, const STRING& aText, const DYNARRAY<STRING>& aTags,
 // on the main thread.
 // REQUIRES: aTags is not empty; no tag name holds "<".
 void ParseTakenInto(PARSE* aRoot, STRING&& aText, const DYNARRAY<STRING>& aTags);
+
+// The same for the windows-1252 bytes of a text, which the parser takes over; aBytes holds no
+// NUL byte.
+void ParseBytesTakenInto(PARSE* aRoot, std::string&& aBytes, const DYNARRAY<STRING>& aTags);
 
 // The same, parsing on two threads from aTwoThreadsFrom characters on, whatever the machine;
 // tests reach the second thread with small texts through it.

@@ -164,7 +164,19 @@ void PARSESCANNER<UNIT>::StartElement(int aIndex, int aPosition) {
 template <typename UNIT>
 void PARSESCANNER<UNIT>::TagClosed(int aIndex, int aPosition) {
     CHAIN& chain = chains[static_cast<size_t>(aIndex)];
-    AssignRecurring(chain.current->tag, chain.start, aPosition + 1);
+    if (aIndex == 0) {
+        // A document has few tables, and their start tags often differ from table to table (an id,
+        // the source line a Markdown page writes there): shared at their first sight, they would
+        // fill the pool, and leave no room for the tags that marking makes of every cell.
+        const STRING* shared = Pooled(chain.start, aPosition + 1, PIECEPOOL::kEntries, true);
+        if (shared != nullptr) {
+            chain.current->tag = *shared;
+        } else {
+            Assign(chain.current->tag, chain.start, aPosition + 1);
+        }
+    } else {
+        AssignRecurring(chain.current->tag, chain.start, aPosition + 1);
+    }
     chain.endTag = aPosition + 1;
     chain.depth = 1;
     chain.state = MATCHING;

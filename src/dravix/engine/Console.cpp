@@ -3,11 +3,16 @@
 #include <cstdio>
 #include <vector>
 
+#include "dravix/engine/SourceLines.h"
+
 namespace DRAVIX {
 
 namespace {
 
 TEXTENCODING gEncoding = TEXTENCODING::WINDOWS1252;
+
+// The location of console lines; main thread only, like the whole walk.
+std::string gLocation;
 
 }  // namespace
 
@@ -116,6 +121,26 @@ CONSOLEENCODING::CONSOLEENCODING(TEXTENCODING aEncoding) : previous(gEncoding) {
 
 CONSOLEENCODING::~CONSOLEENCODING() {
     gEncoding = previous;
+}
+
+CONSOLELOCATION::CONSOLELOCATION(const std::string& aName) : previous(gLocation) {
+    gLocation = EscapeControls(aName);
+}
+
+CONSOLELOCATION::~CONSOLELOCATION() {
+    gLocation = previous;
+    ForgetSourceLines();
+}
+
+const std::string& GetConsoleLocation() {
+    return gLocation;
+}
+
+std::string LocationPrefix(int aLine) {
+    if (gLocation.empty()) {
+        return std::string();
+    }
+    return aLine > 0 ? gLocation + ":" + std::to_string(aLine) + ": " : gLocation + ": ";
 }
 
 }  // namespace DRAVIX

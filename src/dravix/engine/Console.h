@@ -50,4 +50,30 @@ private:
     TEXTENCODING previous;
 };
 
+// Locates the console lines of the document being run for as long as the object lives: the
+// exception lines the engine prints (FIXTURE::MarkException and MarkFailure) then start with
+// "<name>:<line>: " when the marked cell's line is known (SourceLines.h), else "<name>: ". A run
+// sets it to the name its lines carry (the input as given, or the path in its suite); while none
+// is set, lines are printed exactly as they always were. The findings of the reports name the
+// same lines (FINDINGS::Describe). The destructor restores the location before it and forgets
+// what the engine noted of the document's tables. aName is bytes as the console prints them.
+// Not copyable.
+class CONSOLELOCATION {
+public:
+    explicit CONSOLELOCATION(const std::string& aName);
+    CONSOLELOCATION(const CONSOLELOCATION&) = delete;
+    CONSOLELOCATION& operator=(const CONSOLELOCATION&) = delete;
+    ~CONSOLELOCATION();
+
+private:
+    std::string previous;
+};
+
+// The name lines are located by now; empty when none is set.
+const std::string& GetConsoleLocation();
+
+// The start of a located line about source line aLine: "<name>:<line>: ", or "<name>: " when
+// aLine is 0; empty when no location is set.
+std::string LocationPrefix(int aLine);
+
 }  // namespace DRAVIX

@@ -1,9 +1,12 @@
 #include "dravix/engine/Findings.h"
 
+#include <string>
 #include <unordered_map>
 #include <utility>
 
 #include "dravix/document/Parse.h"
+#include "dravix/engine/Console.h"
+#include "dravix/engine/SourceLines.h"
 
 namespace DRAVIX {
 
@@ -55,6 +58,21 @@ std::unordered_map<const PARSE*, PLACE> PlacesOf(PARSE* aTables, const std::unor
     return places;
 }
 
+// The start of a finding's line in a located run: the document and aLine, as the console lines
+// start; empty in a run that is not located.
+STRING LocatedPrefix(int aLine) {
+    const std::string prefix = LocationPrefix(aLine);
+    const std::wstring text = DecodeText(GetConsoleEncoding(), prefix.data(), prefix.size());
+    STRING located;
+    located.Append(text.data(), static_cast<int>(text.size()));
+    return located;
+}
+
+// The line of aCell while the run is located, found only for a finding that is kept.
+int LineOfKept(const PARSE* aCell) {
+    return GetConsoleLocation().empty() ? 0 : CellSourceLine(aCell);
+}
+
 }  // namespace
 
 std::vector<STRING> FINDINGS::Describe(PARSE* aTables) const {
@@ -65,13 +83,15 @@ std::vector<STRING> FINDINGS::Describe(PARSE* aTables) const {
     const std::unordered_map<const PARSE*, PLACE> places = PlacesOf(aTables, cells);
     std::vector<STRING> lines;
     for (const FINDING& finding : kept) {
-        STRING line;
+        STRING line = LocatedPrefix(finding.line);
         auto place = places.find(finding.cell);
         if (place == places.end()) {
             // The mark of a document that could not be run stands on the one node left of it.
-            line = STRING("the document");
+            line += STRING("the document");
         } else {
-            line.Format(L"table %i, row %i, column %i", place->second.table, place->second.row, place->second.column);
+            STRING where;
+            where.Format(L"table %i, row %i, column %i", place->second.table, place->second.row, place->second.column);
+            line += where;
         }
         if (finding.error) {
             line += STRING(": ") + finding.message;
@@ -92,6 +112,7 @@ void FINDINGS::AddWrong(PARSE* aCell, const STRING& aExpected) {
         FINDING finding;
         finding.cell = aCell;
         finding.expected = aExpected;
+        finding.line = LineOfKept(aCell);
         kept.push_back(finding);
     }
 }
@@ -111,6 +132,7 @@ void FINDINGS::AddError(PARSE* aCell, const STRING& aExpected, const STRING& aMe
         finding.cell = aCell;
         finding.expected = aExpected;
         finding.message = aMessage;
+        finding.line = LineOfKept(aCell);
         kept.push_back(finding);
     }
 }

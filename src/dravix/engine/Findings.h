@@ -32,6 +32,9 @@ public:
         STRING actual;
         bool hasActual = false;
         STRING message;
+        // The cell's line in the document's source while the run's console lines are located
+        // (CONSOLELOCATION, SourceLines.h), found when the mark is made; 0 for none.
+        int line = 0;
     };
 
     FINDINGS() = default;
@@ -49,7 +52,9 @@ public:
     // tables the document's walk ran; nested tables count in document order, from 1, as rows and
     // columns do): "table 2, row 5, column 3: expected 7, actual 8", or the error's message in
     // place of what was expected. A mark outside the tables (the one node of a document that could
-    // not be parsed) is "the document".
+    // not be parsed) is "the document". While the console lines are located (a Markdown document),
+    // each line starts as they do, with the document and its source line:
+    // "docs/checkout.md:12: table 1, row 4, column 3: expected 5, actual 4".
     std::vector<STRING> Describe(PARSE* aTables) const;
 
     const std::vector<FINDING>& Kept() const { return kept; }

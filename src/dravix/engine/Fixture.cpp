@@ -2,6 +2,7 @@
 
 #include "dravix/engine/CellAdapter.h"
 #include "dravix/engine/Console.h"
+#include "dravix/engine/SourceLines.h"
 #include "dravix/engine/TestAdapter.h"
 #include "dravix/document/Parse.h"
 #include "dravix/engine/FixtureRegistry.h"
@@ -31,6 +32,7 @@ void FIXTURE::RunTables(PTR<PARSE>& aTables) {
     if (aTables == null) {
         return;
     }
+    NoteDocumentTables(aTables);
     PTR<PARSE> name(FixtureNameCell(aTables).GetPointer());
     if (name == null) {
         return;
@@ -42,7 +44,18 @@ void FIXTURE::RunTables(PTR<PARSE>& aTables) {
     try {
         PTR<FIXTURE> fixture;
         LinkFixture(fixture, aTables);
-        fixture->RunLinkedTables(aTables);
+        try {
+            fixture->RunLinkedTables(aTables);
+        } catch (EXCEPTION*) {
+            throw;
+        } catch (...) {
+            // Something that is no EXCEPTION (a std::exception of a later table's actor) ends the
+            // walk of the document. The first table's fixture is done with its table then too, and
+            // must say so before it is released: a column fixture still holds the bindings of its
+            // columns, which are members of the fixture and must be let go before it dies.
+            FinishAfterForeignThrow(fixture);
+            throw;
+        }
         walked = true;
         EXCEPTION* pending = nullptr;
         fixture->TableDone(pending);
@@ -57,11 +70,25 @@ void FIXTURE::RunTables(PTR<PARSE>& aTables) {
     }
 }
 
+void FIXTURE::FinishAfterForeignThrow(PTR<FIXTURE>& aFixture) {
+    EXCEPTION* pending = nullptr;
+    try {
+        aFixture->TableDone(pending);
+    } catch (EXCEPTION* e) {
+        delete e;
+    } catch (...) {
+        // The throw being handled is the one the caller reports; this one adds nothing to it.
+    }
+    delete pending;
+}
+
 VALUE<PARSE> FIXTURE::FixtureNameCell(PTR<PARSE>& aTables) {
     return aTables->GetAt(0, 0, 0);
 }
 
 void FIXTURE::LinkFixture(PTR<FIXTURE>& aFixture, PTR<PARSE>& aTables) {
+    // Every table's run starts here, the first's and each later one's alike.
+    NoteTableRun(aTables);
     STRING text = FixtureNameCell(aTables)->GetText();
     LoadFixture(aFixture, text);
     aFixture->counts = counts;

@@ -157,6 +157,9 @@ public:
     void ReadTableArgs(PTR<PARSE>& aTables);
     void RunLinkedTables(PTR<PARSE>& aTables);
     void RunFollowingTables(PTR<PARSE>& aTables);
+    // Lets aFixture finish its table (TableDone) while a throw that is no EXCEPTION leaves the
+    // walk; what that finishing throws or leaves is dropped.
+    static void FinishAfterForeignThrow(PTR<FIXTURE>& aFixture);
 
     // Colours the cell without counting it: for cells that show a state rather than a check.
     // REQUIRES: aColor is one of the four colour constants below (compared by address).

@@ -6,6 +6,7 @@
 #include "dravix/engine/Console.h"
 #include "dravix/engine/Fixture.h"
 #include "dravix/engine/ForeignException.h"
+#include "dravix/engine/SourceLines.h"
 #include "dravix/document/Parse.h"
 #include "tools/Exception.h"
 #include "tools/Failure.h"
@@ -128,16 +129,21 @@ void FIXTURE::MarkError(PTR<PARSE>& aCell, STRING aMessage) {
 namespace {
 
 // aLead followed by the reason of what was thrown (an EXCEPTION or a FAILURE), printed as a
-// console line: the message a cell is marked with when something was thrown at it.
+// console line: the message a cell is marked with when something was thrown at it. In a located
+// run the line starts with where aCell is.
 template <class THROWN>
-STRING ReportThrown(const char* aLead, THROWN* aThrown) {
+STRING ReportThrown(const PTR<PARSE>& aCell, const char* aLead, THROWN* aThrown) {
     STRING message(aLead);
     if (aThrown != nullptr) {
         message += aThrown->GetReason();
     } else {
         message += L"<unknown reason>";
     }
-    PrintWideLine(message);
+    if (GetConsoleLocation().empty()) {
+        PrintWideLine(message);
+        return message;
+    }
+    WriteBytes(stdout, LocationPrefix(CellSourceLine(aCell.GetPointer())) + ConsoleBytes(message) + "\n");
     return message;
 }
 
@@ -145,12 +151,12 @@ STRING ReportThrown(const char* aLead, THROWN* aThrown) {
 
 void FIXTURE::MarkException(PTR<PARSE>& aCell, EXCEPTION* aException) {
     DELETEONEXIT<EXCEPTION> consumed(aException);
-    MarkError(aCell, ReportThrown("An unhandled exception occurred:  ", aException));
+    MarkError(aCell, ReportThrown(aCell, "An unhandled exception occurred:  ", aException));
 }
 
 void FIXTURE::MarkFailure(PTR<PARSE>& aCell, FAILURE* aFailure) {
     DELETEONEXIT<FAILURE> consumed(aFailure);
-    MarkError(aCell, ReportThrown("A failure occurred:  ", aFailure));
+    MarkError(aCell, ReportThrown(aCell, "A failure occurred:  ", aFailure));
 }
 
 STRING FIXTURE::LabelText(STRING aText) {

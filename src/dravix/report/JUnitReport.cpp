@@ -84,12 +84,8 @@ public:
             // document that shows them all.
             if (verdict != DOCUMENTRESULT::FAILEDRUN) {
                 std::string text;
-                for (const std::string& finding : aDocument.findings) {
+                for (const std::string& finding : FindingsText(aDocument)) {
                     text += finding + "\n";
-                }
-                if (aDocument.findingsTotal > aDocument.findings.size()) {
-                    text += "... and " + std::to_string(aDocument.findingsTotal - aDocument.findings.size()) +
-                            " more\n";
                 }
                 std::string output = aSuite.folder ? JoinPath(aSuite.output, aDocument.output) : aDocument.output;
                 printer.PushText(ReadableUtf8(text + "annotated document: " + output).c_str());

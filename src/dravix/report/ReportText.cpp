@@ -1,5 +1,6 @@
 #include "dravix/report/ReportText.h"
 
+#include "dravix/run/RunReport.h"
 #include "tools/Charset.h"
 
 namespace DRAVIX {
@@ -121,6 +122,14 @@ std::string PercentEncodePath(const std::string& aPath) {
         }
     }
     return out;
+}
+
+std::vector<std::string> FindingsText(const DOCUMENTRESULT& aDocument) {
+    std::vector<std::string> lines = aDocument.findings;
+    if (aDocument.findingsTotal > aDocument.findings.size()) {
+        lines.push_back("... and " + std::to_string(aDocument.findingsTotal - aDocument.findings.size()) + " more");
+    }
+    return lines;
 }
 
 }  // namespace DRAVIX

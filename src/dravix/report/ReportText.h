@@ -10,8 +10,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace DRAVIX {
+
+struct DOCUMENTRESULT;
 
 std::string ReadableUtf8(const std::string& aBytes);
 
@@ -22,5 +25,9 @@ std::string EscapeForHtml(const std::string& aText);
 // digits, "-", ".", "_", "~" and "/" is percent-encoded (so a ":" can never make the path
 // look like a scheme, and any byte of the name survives).
 std::string PercentEncodePath(const std::string& aPath);
+
+// The lines of a document's findings as the reports show them (see DOCUMENTRESULT::findings): the
+// findings kept, then "... and N more" when there were more; empty when it has none.
+std::vector<std::string> FindingsText(const DOCUMENTRESULT& aDocument);
 
 }  // namespace DRAVIX

@@ -1,11 +1,13 @@
 #include "dravix/report/SummaryPage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
 
+#include "dravix/document/MarkdownDocument.h"
 #include "dravix/report/ReportText.h"
 #include "dravix/run/OutputPath.h"
 #include "tools/ReplacementFile.h"
@@ -43,6 +45,21 @@ const char kStyle[] =
 // has such rows, so that every other page stays as it always was.
 const char kSkippedStyle[] =
     "tr.skipped td{background:#efefef;color:#57606a}.tiles li.skipped{border-left-color:#8c959f}\n";
+
+// The style of the findings of Markdown documents, which name the lines of their sources, added
+// only to a page that shows such lines.
+const char kNotesStyle[] =
+    "ul.where{margin:4px 0 0;padding-left:18px;font-weight:normal;font-family:\"DejaVu Sans Mono\",Consolas,"
+    "monospace;font-size:12px;word-break:break-word}\n";
+
+// How many of a document's findings the page shows; the JUnit report has all that were kept.
+const size_t kFindingsShown = 10;
+
+// Whether the page shows the findings of aDocument: those of a Markdown document name the lines of
+// its source, for a reader to go to; the row of an HTML document stays as it always was.
+bool ShowsFindings(const DOCUMENTRESULT& aDocument) {
+    return !aDocument.findings.empty() && IsMarkdownName(aDocument.name);
+}
 
 const char* RowClass(DOCUMENTRESULT::VERDICT aVerdict) {
     switch (aVerdict) {
@@ -90,8 +107,10 @@ std::string Tile(const char* aClass, int aCount, const char* aLabel) {
 
 std::string SummaryPageText(const SUITERESULT& aSuite, const std::string& aOutputFolder) {
     int verdicts[5] = {0, 0, 0, 0, 0};
+    bool notes = false;
     for (const DOCUMENTRESULT& document : aSuite.documents) {
         ++verdicts[document.Verdict()];
+        notes = notes || ShowsFindings(document);
     }
     TALLY totals = aSuite.Totals();
 
@@ -108,7 +127,7 @@ std::string SummaryPageText(const SUITERESULT& aSuite, const std::string& aOutpu
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         "<title>Dravix summary: " + name + "</title>\n<style>\n" + kStyle +
-        (verdicts[DOCUMENTRESULT::SKIPPED] > 0 ? kSkippedStyle : "") + "</style>\n</head>\n<body>\n"
+        (verdicts[DOCUMENTRESULT::SKIPPED] > 0 ? kSkippedStyle : "") + (notes ? kNotesStyle : "") + "</style>\n</head>\n<body>\n"
         "<header>\n<h1>Dravix summary: " + name + "</h1>\n"
         "<p>Run on <time datetime=\"" + machineDate + "\">" + readableDate + "</time>; " +
         std::to_string(aSuite.documents.size()) + (aSuite.documents.size() == 1 ? " document" : " documents") +
@@ -140,6 +159,18 @@ std::string SummaryPageText(const SUITERESULT& aSuite, const std::string& aOutpu
             std::string outcome = std::string("<span class=\"outcome\">") + OutcomeText(verdict) + "</span>";
             if (document.failedRun || document.skipped) {
                 outcome += "<br><span class=\"reason\">" + Html(document.reason) + "</span>";
+            }
+            if (ShowsFindings(document)) {
+                std::vector<std::string> lines = FindingsText(document);
+                size_t shown = std::min(lines.size(), kFindingsShown);
+                outcome += "<ul class=\"where\">";
+                for (size_t i = 0; i < shown; ++i) {
+                    outcome += "<li>" + Html(lines[i]) + "</li>";
+                }
+                if (shown < lines.size()) {
+                    outcome += "<li>... and " + std::to_string(document.findingsTotal - shown) + " more</li>";
+                }
+                outcome += "</ul>";
             }
             page += std::string("<tr class=\"") + RowClass(verdict) + "\"><td>" + nameCell + "</td><td>" + outcome +
                     "</td><td class=\"n\">" + std::to_string(document.counts.right) + "</td><td class=\"n\">" +

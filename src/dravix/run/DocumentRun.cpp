@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "dravix/document/MarkdownDocument.h"
 #include "dravix/engine/Console.h"
 #include "dravix/engine/Fixture.h"
 #include "dravix/engine/FixtureRegistry.h"
@@ -42,6 +43,10 @@ std::optional<RUNRESULT> RunDocument(const DOCUMENTREQUEST& aRequest, DOCUMENTRE
     args.Add(STRING(aRequest.output.c_str()));
     PTR<FILERUNNER> runner;
     STRING escaped;
+    // A Markdown document's lines name the lines of its source, so that a user can go there; an
+    // HTML document's lines stay as they always were.
+    const std::string& name = aRequest.name.empty() ? aRequest.input : aRequest.name;
+    CONSOLELOCATION location(IsMarkdownName(aRequest.input) ? name : std::string());
     RunGuarded(
         [&] {
             runner = new FILERUNNER();

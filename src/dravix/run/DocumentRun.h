@@ -19,6 +19,9 @@ struct DOCUMENTREQUEST {
     std::string program;
     std::string input;
     std::string output;
+    // The name the document's lines and results carry: its path in a folder run, the input as
+    // given when empty. A Markdown document's console lines are located by it (CONSOLELOCATION).
+    std::string name;
     // Whether the fixture classes' static state is reset after the run, for the next run in this
     // process.
     bool resetStaticsAfter = true;

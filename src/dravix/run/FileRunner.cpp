@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "dravix/document/BodyComments.h"
+#include "dravix/document/MarkdownDocument.h"
 #include "dravix/engine/Console.h"
 #include "dravix/run/OutputPath.h"
 #include "dravix/run/Usage.h"
@@ -130,6 +131,18 @@ STRING FILERUNNER::OutOfMemoryReason() const {
 }
 
 STRING FILERUNNER::ReadInput(const STRING& aPath) {
+    const std::string name = NameBytes(aPath);
+    if (IsMarkdownName(name)) {
+        // A Markdown document is UTF-8 and becomes an HTML page, which is run and written as an
+        // HTML document declaring UTF-8 is. Its reasons name it as its console lines do.
+        markdown = true;
+        std::string bytes = ReadFileBytes(aPath);
+        inputBytes = static_cast<long long>(bytes.size());
+        encoding = TEXTENCODING::UTF8;
+        MakeMarkdownPage(std::move(bytes), name, GetConsoleLocation().empty() ? name : GetConsoleLocation(),
+                         markdownPage);
+        return std::move(markdownPage.text);
+    }
     BUFFEREDFILEREADER reader(aPath);
     inputBytes = reader.GetByteCount();
     encoding = reader.GetEncoding();
@@ -144,6 +157,10 @@ STRING FILERUNNER::ReadInput(const STRING& aPath) {
 }
 
 void FILERUNNER::Process() {
+    if (markdown) {
+        ProcessMarkdownPage();
+        return;
+    }
     // The tables the walk ran (those of the first wiki element, in a wiki document).
     PTR<PARSE> runTables;
     try {
@@ -170,15 +187,44 @@ void FILERUNNER::Process() {
         // The document was replaced by the error node; nothing of it is written back.
         unreadBytes.clear();
     }
-    if (fixture->summary->findings != null) {
-        // While the tree lives: the findings refer to its cells.
-        findings = fixture->summary->findings->Describe(runTables.GetPointer());
-        findingsTotal = fixture->summary->findings->Total();
-    }
+    DescribeFindings(runTables);
     if (tables != null) {
         tables->Print(*output);
         output->WriteBytes(unreadBytes.data(), unreadBytes.size());
     }
+}
+
+void FILERUNNER::DescribeFindings(const PTR<PARSE>& aRunTables) {
+    if (fixture->summary->findings != null) {
+        // While the tree lives: the findings refer to its cells.
+        findings = fixture->summary->findings->Describe(aRunTables.GetPointer());
+        findingsTotal = fixture->summary->findings->Total();
+    }
+}
+
+void FILERUNNER::ProcessMarkdownPage() {
+    PTR<PARSE> runTables;
+    try {
+        // The parser would say it found no table tag; a Markdown author is told what a table is.
+        if (markdownPage.tables == 0) {
+            throw new PARSEEXCEPTION(STRING(kNoMarkdownTable));
+        }
+        DYNARRAY<STRING> tags;
+        tags.Add(STRING("table"));
+        tags.Add(STRING("tr"));
+        tags.Add(STRING("td"));
+        // The page has no comments (the reader leaves them out), no NUL byte and no wiki element
+        // of its own: it is run whole.
+        tables = markdownPage.bytesHeld ? new PARSE(std::move(markdownPage.bytes), tags)
+                                        : new PARSE(std::move(input), tags);
+        input.Reset();
+        runTables = tables;
+        fixture->RunTables(runTables);
+    } catch (EXCEPTION* e) {
+        ReportException(e);
+    }
+    DescribeFindings(runTables);
+    tables->Print(*output);
 }
 
 void FILERUNNER::MarkUnreadRest(PTR<PARSE>& aTables) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dravix/document/MarkdownDocument.h"
 #include "dravix/engine/Fixture.h"
 #include "tools/Charset.h"
 #include "tools/DynArray.h"
@@ -55,7 +56,9 @@ public:
     // writer (which leaves the output file as it is until Finish).
     virtual int ParseArguments(DYNARRAY<STRING>& aArgs);
     // The decoded input; also records the encoding it was read in, which the output and the
-    // console lines of the run then use. A document whose file holds a NUL byte ends there; the
+    // console lines of the run then use. A Markdown document (MarkdownDocument.h) is read as the
+    // HTML page made of it, in UTF-8; its reasons name it by the console's location when one is
+    // set. A document whose file holds a NUL byte ends there; the
     // bytes from the NUL on are kept in unreadBytes (see Process).
     virtual STRING ReadInput(const STRING& aPath);
     // Writes the collected output and releases the writer. Always 1; throws IOEXCEPTION
@@ -100,6 +103,15 @@ public:
     // Where the input's first NUL byte is (-1 for none), and the bytes from there to the end.
     long long nulOffset = -1;
     std::string unreadBytes;
+    // Whether the input is a Markdown document, and its page until it is parsed.
+    bool markdown = false;
+    MARKDOWNPAGE markdownPage;
+
+private:
+    // Process for a Markdown document's page (MarkdownDocument.h).
+    void ProcessMarkdownPage();
+    // Describes the findings of the walk of aRunTables, while the tree lives.
+    void DescribeFindings(const PTR<PARSE>& aRunTables);
 };
 
 }  // namespace DRAVIX

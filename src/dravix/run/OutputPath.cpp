@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "dravix/document/MarkdownDocument.h"
 #include "tools/DynArray.h"
 #include "tools/Exception.h"
 #include "tools/FindIterator.h"
@@ -31,6 +32,13 @@ std::string NameBytes(const STRING& aName) {
     DYNARRAY<char> narrow;
     aName.ToNarrow(narrow);
     return std::string(&narrow[0], static_cast<size_t>(aName.Length()));
+}
+
+std::string OutputPathOf(const std::string& aPath) {
+    if (!IsMarkdownName(aPath)) {
+        return aPath;
+    }
+    return aPath.substr(0, aPath.rfind('.')) + ".html";
 }
 
 std::string JoinPath(const std::string& aFolder, const std::string& aRelative) {

@@ -15,6 +15,11 @@ namespace DRAVIX {
 // The bytes of a file name held as STRING (which widened them one by one), as the system takes it.
 std::string NameBytes(const STRING& aName);
 
+// Where a folder run writes the document at aPath (relative to its suite): the same path, but a
+// Markdown document's ("a/b.md", "a/b.markdown") ends in ".html" ("a/b.html"), since its output is
+// the HTML page made of it.
+std::string OutputPathOf(const std::string& aPath);
+
 // aRelative below aFolder, with one "/" between them; aFolder alone when aRelative is empty.
 std::string JoinPath(const std::string& aFolder, const std::string& aRelative);
 

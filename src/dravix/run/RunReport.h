@@ -39,7 +39,8 @@ struct DOCUMENTRESULT {
     std::string reason;
     // The tags it declares.
     std::vector<std::string> tags;
-    // Where its marks found something ("table 2, row 5, column 3: expected 7, actual 8"), the
+    // Where its marks found something ("table 2, row 5, column 3: expected 7, actual 8"; for a
+    // Markdown document with its source line first, "docs/checkout.md:12: table 1, ..."), the
     // first of them, as the console prints them, and how many there were in all.
     std::vector<std::string> findings;
     size_t findingsTotal = 0;

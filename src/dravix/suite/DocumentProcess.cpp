@@ -37,7 +37,8 @@ void EndWithTheRunner(pid_t aRunner) {
 // The child's side: runs the document with the pipes as its standard output and error, hands
 // back the record and ends without running the parent's exit-time code.
 [[noreturn]] void RunChild(pid_t aRunner, const std::string& aProgram, const std::string& aInput,
-                           const std::string& aOutput, const std::vector<SYMBOLDEFINITION>& aDefinitions,
+                           const std::string& aOutput, const std::string& aName,
+                           const std::vector<SYMBOLDEFINITION>& aDefinitions,
                            int aOutputPipe, int aErrorPipe, int aRecordPipe) {
     setpgid(0, 0);
     // The parent's folder-run handlers are not this process's business.
@@ -57,7 +58,7 @@ void EndWithTheRunner(pid_t aRunner) {
     setvbuf(stdout, lineBuffer, _IOLBF, sizeof lineBuffer);
 
     DOCUMENTRESULT document;
-    DOCUMENTREQUEST request{aProgram, aInput, aOutput};
+    DOCUMENTREQUEST request{aProgram, aInput, aOutput, aName};
     request.definitions = aDefinitions;
     // The process ends with the document: nothing of it needs undoing.
     request.resetStaticsAfter = false;
@@ -118,7 +119,8 @@ void DOCUMENTPROCESS::EndNow() {
 }
 
 bool DOCUMENTPROCESS::Start(const std::string& aProgram, const std::string& aInput, const std::string& aOutput,
-                            const std::vector<SYMBOLDEFINITION>& aDefinitions, std::string& aError) {
+                            const std::string& aName, const std::vector<SYMBOLDEFINITION>& aDefinitions,
+                            std::string& aError) {
     FILEDESCRIPTOR writeEnds[3];
     if (!FILEDESCRIPTOR::OpenPipe(streams[STANDARDOUTPUT], writeEnds[0]) ||
         !FILEDESCRIPTOR::OpenPipe(streams[STANDARDERROR], writeEnds[1]) ||
@@ -133,7 +135,8 @@ bool DOCUMENTPROCESS::Start(const std::string& aProgram, const std::string& aInp
         return false;
     }
     if (child == 0) {
-        RunChild(runner, aProgram, aInput, aOutput, aDefinitions, writeEnds[0].Get(), writeEnds[1].Get(), writeEnds[2].Get());
+        RunChild(runner, aProgram, aInput, aOutput, aName, aDefinitions, writeEnds[0].Get(), writeEnds[1].Get(),
+                 writeEnds[2].Get());
     }
     // Both sides make the child a group leader, so that whichever runs first, the group exists
     // before the parent may have to stop it.

@@ -42,12 +42,13 @@ public:
     ~DOCUMENTPROCESS();
 
     // Starts the child that runs aInput to aOutput as a "-Dravix" triple with aProgram as the
-    // program name. Standard output and error must have been flushed by the caller (a child
+    // program name; aName is the name its lines and results carry (see DOCUMENTREQUEST). Standard
+    // output and error must have been flushed by the caller (a child
     // starts with a copy of the stdio buffers). Returns false with aError (the system's reason)
     // when no child could be started; the object then stays unused.
     // aDefinitions are the symbols the document's run starts with (--define).
     bool Start(const std::string& aProgram, const std::string& aInput, const std::string& aOutput,
-               const std::vector<SYMBOLDEFINITION>& aDefinitions, std::string& aError);
+               const std::string& aName, const std::vector<SYMBOLDEFINITION>& aDefinitions, std::string& aError);
 
     bool IsRunning() const { return pid > 0 && !ended; }
     pid_t Pid() const { return pid; }

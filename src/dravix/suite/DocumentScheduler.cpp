@@ -88,7 +88,7 @@ private:
             fflush(stderr);
             std::unique_ptr<DOCUMENTPROCESS> process(new DOCUMENTPROCESS());
             std::string error;
-            if (!process->Start(program, document.input, document.output, options.definitions, error)) {
+            if (!process->Start(program, document.input, document.output, document.name, options.definitions, error)) {
                 // Out of processes or descriptors: wait for a running child to give some back.
                 if (running > 0) {
                     return;
@@ -179,7 +179,7 @@ private:
             }
             DOCUMENTRESULT& result = results[nextToPrint];
             result.name = documents[nextToPrint].name;
-            result.output = documents[nextToPrint].name;
+            result.output = OutputPathOf(documents[nextToPrint].name);
             result.tags = documents[nextToPrint].tags;
             if (mode == SINGLEDOCUMENT && died[nextToPrint]) {
                 // Nobody else says why the document stopped: its process was ended.

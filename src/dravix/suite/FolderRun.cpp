@@ -77,7 +77,7 @@ RUNRESULT RunListedFolder(const std::string& aProgram, const PLANNEDRUN& aRun, c
             const std::string skip = aReport.stoppedByFailure ? std::string(kStoppedByFailureReason)
                                                               : TagFilterReason(document.tags, aOptions);
             scheduled.push_back(SCHEDULEDDOCUMENT{JoinPath(aRun.input, document.path),
-                                                  JoinPath(aRun.output, document.path), document.path,
+                                                  JoinPath(aRun.output, OutputPathOf(document.path)), document.path,
                                                   document.problem, skip, document.tags});
         }
     }

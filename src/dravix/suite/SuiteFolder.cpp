@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 
 #include "dravix/document/DocumentTags.h"
+#include "dravix/document/FrontMatter.h"
+#include "dravix/document/MarkdownDocument.h"
 #include "dravix/run/OutputPath.h"
 #include "tools/FileDescriptor.h"
 
@@ -51,7 +53,7 @@ FOLDERIDENTITY FOLDERIDENTITY::Of(const std::string& aPath) {
 }
 
 bool IsDocumentName(const std::string& aName) {
-    return EndsWithIgnoringCase(aName, ".html") || EndsWithIgnoringCase(aName, ".htm");
+    return EndsWithIgnoringCase(aName, ".html") || EndsWithIgnoringCase(aName, ".htm") || IsMarkdownName(aName);
 }
 
 bool ListSuiteDocuments(const std::string& aFolder, const FOLDERIDENTITY& aExcluded,
@@ -155,7 +157,8 @@ bool ReadDocumentTags(const std::string& aPath, std::vector<std::string>& aTags,
         got += static_cast<size_t>(count);
     }
     head.resize(got);
-    return ReadHtmlTags(head, aTags, aProblem);
+    // A Markdown document declares its tags in its front matter.
+    return IsMarkdownName(aPath) ? ReadMarkdownTags(head, aTags, aProblem) : ReadHtmlTags(head, aTags, aProblem);
 }
 
 }  // namespace DRAVIX

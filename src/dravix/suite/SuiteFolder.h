@@ -1,5 +1,6 @@
-// The documents of a suite folder: every *.html and *.htm file below it (the extension in any
-// letter case), found recursively, names starting with "." passed over, other files ignored,
+// The documents of a suite folder: every *.html, *.htm, *.md and *.markdown file below it (the
+// extension in any letter case; a Markdown document is written as *.html, see OutputPathOf),
+// found recursively, names starting with "." passed over, other files ignored,
 // listed by their path relative to the folder with "/" between the parts, in byte order.
 //
 // Symbolic links are followed, to files and to folders alike, but a link back to a folder that
@@ -75,7 +76,7 @@ void ReadTagsOf(PLANNEDRUN& aRun);
 // none (its run says why).
 bool ReadDocumentTags(const std::string& aPath, std::vector<std::string>& aTags, std::string& aProblem);
 
-// Whether aName ends in ".html" or ".htm", in any letter case.
+// Whether aName ends in ".html", ".htm", ".md" or ".markdown", in any letter case.
 bool IsDocumentName(const std::string& aName);
 
 // Lists the documents below aFolder, leaving out the folder aExcluded (when known). Returns

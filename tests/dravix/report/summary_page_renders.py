@@ -91,6 +91,48 @@ def read_png(path):
     return width, height, rows
 
 
+def screenshot_problems(page, shot, work, width, height, expected):
+    """Takes a screenshot of the page file with headless Chromium into shot and reads it back: what
+    is wrong with it, as lines. expected maps a name to a colour and the fewest pixels of it the
+    picture must show; the picture must also have the size asked for and show text."""
+    flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+             "--disable-component-update", "--disable-sync", "--hide-scrollbars", "--force-color-profile=srgb"]
+    # Chromium does not start as root without it, and it turns off Chromium's protection.
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        flags.append("--no-sandbox")
+    subprocess.run(["chromium"] + flags + ["--user-data-dir=" + os.path.join(work, "profile"),
+                    "--window-size=%d,%d" % (width, height), "--screenshot=" + shot,
+                    "file://" + os.path.abspath(page)],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
+    if not os.path.exists(shot):
+        return ["chromium wrote no screenshot"]
+    problems = []
+    shot_width, shot_height, rows = read_png(shot)
+    if (shot_width, shot_height) != (width, height):
+        problems.append("screenshot is %dx%d, not %dx%d" % (shot_width, shot_height, width, height))
+    counts = {}
+    for row in rows:
+        for pixel in row:
+            counts[pixel] = counts.get(pixel, 0) + 1
+    for what, (colour, least) in expected.items():
+        if counts.get(colour, 0) < least:
+            problems.append("too little %s colour #%02x%02x%02x: %d pixels"
+                            % ((what,) + colour + (counts.get(colour, 0),)))
+    if len(counts) < 20:
+        problems.append("the picture has only %d colours: no text was drawn" % len(counts))
+    return problems
+
+
+def verdict(problems, success):
+    """Prints each problem, or the line of success when there is none; the exit code."""
+    for problem in problems:
+        print("FAIL:", problem)
+    if problems:
+        return 1
+    print(success)
+    return 0
+
+
 def main():
     runner, suite, work = [os.path.abspath(argument) for argument in sys.argv[1:4]]
     shutil.rmtree(work, ignore_errors=True)
@@ -107,35 +149,10 @@ def main():
     problems = checker.problems + (["unclosed: %s" % checker.open] if checker.open else [])
 
     shot = os.path.join(work, "summary.png")
-    subprocess.run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                    "--user-data-dir=" + os.path.join(work, "profile"), "--hide-scrollbars",
-                    "--force-color-profile=srgb", "--window-size=%d,%d" % (WIDTH, HEIGHT),
-                    "--screenshot=" + shot, "file://" + os.path.abspath(page)],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
-    if not os.path.exists(shot):
-        problems.append("chromium wrote no screenshot")
-    else:
-        width, height, rows = read_png(shot)
-        if (width, height) != (WIDTH, HEIGHT):
-            problems.append("screenshot is %dx%d, not %dx%d" % (width, height, WIDTH, HEIGHT))
-        counts = {}
-        for row in rows:
-            for pixel in row:
-                counts[pixel] = counts.get(pixel, 0) + 1
-        for what, colour in EXPECTED_COLOURS.items():
-            # A row or the header band is hundreds of pixels wide and over twenty high.
-            if counts.get(colour, 0) < 5000:
-                problems.append("too little %s colour #%02x%02x%02x: %d pixels"
-                                % ((what,) + colour + (counts.get(colour, 0),)))
-        if len(counts) < 20:
-            problems.append("the picture has only %d colours: no text was drawn" % len(counts))
-    for problem in problems:
-        print("FAIL:", problem)
-    if problems:
-        return 1
-    print("the summary page rendered: %s" % shot)
-    return 0
+    # A row or the header band is hundreds of pixels wide and over twenty high.
+    problems += screenshot_problems(page, shot, work, WIDTH, HEIGHT,
+                                    {what: (colour, 5000) for what, colour in EXPECTED_COLOURS.items()})
+    return verdict(problems, "the summary page rendered: %s" % shot)
 
 
 if __name__ == "__main__":

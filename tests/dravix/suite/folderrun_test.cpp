@@ -22,6 +22,7 @@
 
 #include "support/FileContents.h"
 #include "support/GoldenFile.h"
+#include "support/ReportTimes.h"
 #include "support/ProgramTestHelper.h"
 #include "support/RunnerDocuments.h"
 
@@ -43,23 +44,11 @@ using TESTING::SumDocument;
 using TESTING::UpdatingGoldenFiles;
 using TESTING::WaitForPidFile;
 using TESTING::WORKFOLDERTEST;
+using TESTING::WithoutResultTimes;
+using TESTING::WithoutTimes;
 using TESTING::WriteWholeFile;
 
 const fs::path kGolden = fs::path(DRAVIX_SOURCE_DIR) / "tests/dravix/suite/folder-run";
-
-// The times and the date of a summary page, which differ from run to run.
-// The times and the start of a results file, which differ from run to run.
-std::string WithoutResultTimes(const std::string& aResults) {
-    std::string text = std::regex_replace(aResults, std::regex("\"seconds\": [0-9.e+-]+"), "\"seconds\": TIME");
-    return std::regex_replace(text, std::regex("\"started\": [0-9]+"), "\"started\": DATE");
-}
-
-std::string WithoutTimes(const std::string& aPage) {
-    std::string text = std::regex_replace(aPage, std::regex("<time datetime=\"[^\"]*\">[^<]*</time>"),
-                                          "<time datetime=\"DATE\">DATE</time>");
-    text = std::regex_replace(text, std::regex("<span class=\"time\">[^<]*</span>"), "<span class=\"time\">TIME</span>");
-    return std::regex_replace(text, std::regex("<td class=\"n time\">[^<]*</td>"), "<td class=\"n time\">TIME</td>");
-}
 
 constexpr char kFolderRunFolder[] = "tests/dravix/folder-run-work";
 

@@ -31,6 +31,7 @@ using TESTING::StartProgram;
 using TESTING::SumDocument;
 using TESTING::WaitForPidFile;
 using TESTING::WORKFOLDERTEST;
+using TESTING::FilesWithBytes;
 using TESTING::WriteWholeFile;
 
 constexpr char kRunSafetyFolder[] = "tests/dravix/run-safety-work";
@@ -41,15 +42,6 @@ protected:
         return RunProgram(DRAVIX_TEST_RUNNER, aArguments, work.string());
     }
 };
-
-// Every file below aFolder with its bytes.
-std::map<std::string, std::string> FilesWithBytes(const fs::path& aFolder) {
-    std::map<std::string, std::string> files;
-    for (const std::string& file : FilesBelow(aFolder)) {
-        files[file] = ReadWholeFile((aFolder / file).string());
-    }
-    return files;
-}
 
 // A command line that would write over one of its documents is refused before anything runs
 // (exit 2 with or without --exit-code, one line naming both paths): every file stays as it was.

@@ -1,0 +1,29 @@
+#include "dravix/document/SourceLine.h"
+
+#include <cwchar>
+
+namespace DRAVIX {
+
+const char kSourceLineAttribute[] = "data-line";
+
+int SourceLineOfTag(const STRING& aTag) {
+    // The reader writes the attribute exactly so, lower case and double-quoted; tags of other
+    // origins are not read for it.
+    static const wchar_t kPattern[] = L" data-line=\"";
+    const wchar_t* tag = aTag.GetBuffer();
+    const wchar_t* found = std::wcsstr(tag, kPattern);
+    if (found == nullptr) {
+        return 0;
+    }
+    const wchar_t* digit = found + (sizeof kPattern / sizeof kPattern[0]) - 1;
+    long long line = 0;
+    for (; *digit >= L'0' && *digit <= L'9'; ++digit) {
+        line = line * 10 + (*digit - L'0');
+        if (line > 0x7FFFFFFF) {
+            return 0;
+        }
+    }
+    return *digit == L'"' ? static_cast<int>(line) : 0;
+}
+
+}  // namespace DRAVIX

@@ -1,0 +1,33 @@
+// The source line of a marked cell, for the located console lines and notes of a run (see
+// CONSOLELOCATION in Console.h). The Markdown reader writes the line of each pipe table into its
+// start tag (document/SourceLine.h), and each row of a pipe table is one line of the source, so a
+// cell's line is its table's line and its row's place in the table. The walk tells which table it
+// is running (NoteTableRun), and the first cell asked about in a table indexes that table's rows
+// once; a cell that a fixture added after the table was noted (a surplus row, a time cell) is
+// given its table's line.
+//
+// The state is the walk's: it holds the table being run and its index, is kept only while a
+// location is set, and is forgotten when the location ends. Main thread only (see Object.h).
+#pragma once
+
+#include "tools/Ptr.h"
+
+namespace DRAVIX {
+
+class PARSE;
+
+// The chain of tables a document run walks; a cell is searched for among their first cells when
+// it is not one of the running table's.
+void NoteDocumentTables(const PTR<PARSE>& aTables);
+
+// The table the walk is about to run.
+void NoteTableRun(const PTR<PARSE>& aTable);
+
+// The line of aCell in the document's source: its own tag's, its row's, or its table's; 0 when
+// none is known, or no location is set.
+int CellSourceLine(const PARSE* aCell);
+
+// Forgets the tables noted.
+void ForgetSourceLines();
+
+}  // namespace DRAVIX
