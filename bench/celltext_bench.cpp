@@ -77,10 +77,10 @@ void Compare(const char* aName, const std::wstring& aCell, int aRepeats, int aRo
             now.rounds.push_back(Time(PARSE::HtmlToText, cell, aRepeats, aSink));
         }
     }
-    std::printf("%-22s x%-8d step-by-step best %10.6f s median %10.6f s | one pass best %10.6f s median %10.6f s"
-                " | ratio %8.0f\n",
-                aName, aRepeats, before.Best(), before.Median(), now.Best(), now.Median(),
-                before.Median() / now.Median());
+    std::printf(
+        "%-22s x%-8d step-by-step best %10.6f s median %10.6f s | one pass best %10.6f s median %10.6f s"
+        " | ratio %8.0f\n",
+        aName, aRepeats, before.Best(), before.Median(), now.Best(), now.Median(), before.Median() / now.Median());
 }
 
 }  // namespace
@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
     TIMES now;
     for (int round = 0; round < rounds; ++round) now.rounds.push_back(Time(PARSE::HtmlToText, large, 1, sink));
     double factor = 4000000.0 / static_cast<double>(largestSize);
-    std::printf("%-22s x%-8d step-by-step (extrapolated) %10.0f s                 | one pass best %10.6f s median %10.6f s\n",
-                "tagged 4 MB", 1, largestBefore * factor * factor, now.Best(), now.Median());
+    std::printf(
+        "%-22s x%-8d step-by-step (extrapolated) %10.0f s                 | one pass best %10.6f s median %10.6f s\n",
+        "tagged 4 MB", 1, largestBefore * factor * factor, now.Best(), now.Median());
     return sink == 42 ? 2 : 0;
 }

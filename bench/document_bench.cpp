@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "app/MemorySetup.h"
-#include "generated_documents.h"
 #include "dravix/document/Parse.h"
+#include "generated_documents.h"
 #include "tools/BufferedFileReader.h"
 #include "tools/FileWriter.h"
 
@@ -40,8 +40,23 @@ double Seconds(Clock::time_point aFrom, Clock::time_point aTo) {
     return std::chrono::duration<double>(aTo - aFrom).count();
 }
 
-const char* const kWords[] = {"alpha", "beta", "gamma", "delta", "account", "message", "server", "caf\xe9",
-                              "na\xefve", "&amp;", "&lt;b&gt;", "&nbsp;", "42", "-7", "true", "Stra\xdf" "e"};
+const char* const kWords[] = {"alpha",
+                              "beta",
+                              "gamma",
+                              "delta",
+                              "account",
+                              "message",
+                              "server",
+                              "caf\xe9",
+                              "na\xefve",
+                              "&amp;",
+                              "&lt;b&gt;",
+                              "&nbsp;",
+                              "42",
+                              "-7",
+                              "true",
+                              "Stra\xdf"
+                              "e"};
 
 void AppendWords(std::string& aOut, RANDOM& aRandom, int aCount) {
     for (int i = 0; i < aCount; ++i) {
@@ -222,11 +237,12 @@ RESULT Run(const std::string& aFolder, const std::string& aName, std::string aDo
     }
     result.figures.peakKb = peakKb;
     const FIGURES& f = result.figures;
-    printf("%-14s %8.1f MB  read+decode %6.3f s  parse %6.3f s  print+encode+write %6.3f s  total %6.3f s"
-           "  %7.1f MB/s  peak %7.1f MB (%4.1fx)  %s\n",
-           aName.c_str(), result.megabytes, f.read, f.parse, f.write, f.total, result.megabytes / f.total,
-           f.peakKb / 1024.0, f.peakKb * 1024.0 / bytes,
-           !result.ok ? "FAILED" : (f.identical ? "output identical" : "OUTPUT DIFFERS"));
+    printf(
+        "%-14s %8.1f MB  read+decode %6.3f s  parse %6.3f s  print+encode+write %6.3f s  total %6.3f s"
+        "  %7.1f MB/s  peak %7.1f MB (%4.1fx)  %s\n",
+        aName.c_str(), result.megabytes, f.read, f.parse, f.write, f.total, result.megabytes / f.total,
+        f.peakKb / 1024.0, f.peakKb * 1024.0 / bytes,
+        !result.ok ? "FAILED" : (f.identical ? "output identical" : "OUTPUT DIFFERS"));
     fflush(stdout);
     remove(input.c_str());
     remove(output.c_str());
@@ -237,7 +253,7 @@ void Bar(const char* aText, bool aMet) {
     printf("  %-60s %s\n", aText, aMet ? "met" : "NOT MET");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && strcmp(argv[1], "--generate") == 0) {
@@ -246,7 +262,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "--run") == 0) {
         FIGURES f = RunDocument(argv[2], std::string(argv[2]) + ".out.html");
         printf("read+decode %6.3f s  parse %6.3f s  print+encode+write %6.3f s  total %6.3f s  peak %7.1f MB  %s\n",
-               f.read, f.parse, f.write, f.total, f.peakKb / 1024.0, f.identical ? "output identical" : "OUTPUT DIFFERS");
+               f.read, f.parse, f.write, f.total, f.peakKb / 1024.0,
+               f.identical ? "output identical" : "OUTPUT DIFFERS");
         return f.identical ? 0 : 1;
     }
     std::string folder = argc > 1 ? argv[1] : "/tmp";

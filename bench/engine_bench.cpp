@@ -54,9 +54,27 @@ std::string ProgramPath() {
 
 // Words of cell and paragraph text: entities, bytes above 0x7F (windows-1252: e-acute, i-diaeresis,
 // sharp s, the euro sign), markup inside cells, numbers.
-const char* const kWords[] = {"alpha", "beta", "gamma", "delta", "account", "message", "server",
-                              "caf\xe9", "na\xefve", "&amp;", "&lt;b&gt;", "&nbsp;", "42", "-7",
-                              "true", "Stra\xdf" "e", "<b>bold</b>", "\x80" "12", "&quot;x&quot;"};
+const char* const kWords[] = {"alpha",
+                              "beta",
+                              "gamma",
+                              "delta",
+                              "account",
+                              "message",
+                              "server",
+                              "caf\xe9",
+                              "na\xefve",
+                              "&amp;",
+                              "&lt;b&gt;",
+                              "&nbsp;",
+                              "42",
+                              "-7",
+                              "true",
+                              "Stra\xdf"
+                              "e",
+                              "<b>bold</b>",
+                              "\x80"
+                              "12",
+                              "&quot;x&quot;"};
 
 void AppendWords(std::string& aOut, RANDOM& aRandom, int aCount) {
     for (int i = 0; i < aCount; ++i) {
@@ -149,19 +167,18 @@ std::string ColumnDocument(size_t aBytes) {
                           "<tr><td>left</td><td>right</td><td>sum()</td></tr>\n",
                           200, [](long aNumber, int aRow) {
                               return "<tr><td>" + std::to_string(aNumber) + "</td><td>" +
-                                     (aRow % 5 == 0 ? std::string() : std::to_string(aNumber % 97)) +
-                                     "</td><td>" + std::to_string(aNumber + aNumber % 97) + "</td></tr>\n";
+                                     (aRow % 5 == 0 ? std::string() : std::to_string(aNumber % 97)) + "</td><td>" +
+                                     std::to_string(aNumber + aNumber % 97) + "</td></tr>\n";
                           });
 }
 
 // fit.Fixture tables of 1000 rows of three cells; every body cell is ignored.
 std::string FixtureDocument(size_t aBytes) {
-    return TablesDocument(aBytes, "<table border=\"1\">\n<tr><td>fit.Fixture</td><td>argument</td></tr>\n", 1000,
-                          [](long aNumber, int) {
-                              return "<tr><td>cell " + std::to_string(aNumber) +
-                                     "</td><td>some <b>bold</b> text</td><td>" + std::to_string(aNumber * 7) +
-                                     "</td></tr>\n";
-                          });
+    return TablesDocument(
+        aBytes, "<table border=\"1\">\n<tr><td>fit.Fixture</td><td>argument</td></tr>\n", 1000, [](long aNumber, int) {
+            return "<tr><td>cell " + std::to_string(aNumber) + "</td><td>some <b>bold</b> text</td><td>" +
+                   std::to_string(aNumber * 7) + "</td></tr>\n";
+        });
 }
 
 // Tables nested aDepth deep, one in the only cell of the other: far deeper than a document may
@@ -289,20 +306,17 @@ struct CASE {
 };
 
 const std::vector<CASE> kCases = {
-    {"mixed document, 100 MB", "mixed", 100},
-    {"fit.ColumnFixture document, 100 MB", "column", 100},
-    {"fit.Fixture document, 100 MB", "fixture", 100},
-    {"1,000,000-row table", "long-table", 0},
-    {"100,000 small tables", "small-tables", 0},
-    {"tables nested 100,000 deep", "nested", 0},
+    {"mixed document, 100 MB", "mixed", 100},         {"fit.ColumnFixture document, 100 MB", "column", 100},
+    {"fit.Fixture document, 100 MB", "fixture", 100}, {"1,000,000-row table", "long-table", 0},
+    {"100,000 small tables", "small-tables", 0},      {"tables nested 100,000 deep", "nested", 0},
 };
 
 // The figures of this build alone: the first run after the document was written, then the best
 // of it and two more (the peak is the highest of the three).
 int Figures(const std::string& aProgram, double aScale, const fs::path& aFolder) {
     printf("zedozov: %s\nallocator: %s\n", aProgram.c_str(), ZEDOZOV::AllocatorName());
-    printf("%-40s %8s %8s %8s %9s %10s %7s  %s\n", "document", "MB", "wall s", "cpu s", "MB/s", "peak MB",
-           "x size", "console");
+    printf("%-40s %8s %8s %8s %9s %10s %7s  %s\n", "document", "MB", "wall s", "cpu s", "MB/s", "peak MB", "x size",
+           "console");
     for (const CASE& entry : kCases) {
         fs::path input = aFolder / "in.html";
         fs::path output = aFolder / "out.html";
@@ -349,10 +363,11 @@ void CompareStartup(const std::string& aBaseline, const std::string& aProgram, c
         }
     }
     const double medians[2] = {Median(times[0]), Median(times[1])};
-    printf("one-table document, %d runs each: baseline least %.2f ms, median %.2f ms; new least %.2f ms, "
-           "median %.2f ms (ratio of medians %.2f)\n",
-           rounds, *std::min_element(times[0].begin(), times[0].end()), medians[0],
-           *std::min_element(times[1].begin(), times[1].end()), medians[1], medians[1] / medians[0]);
+    printf(
+        "one-table document, %d runs each: baseline least %.2f ms, median %.2f ms; new least %.2f ms, "
+        "median %.2f ms (ratio of medians %.2f)\n",
+        rounds, *std::min_element(times[0].begin(), times[0].end()), medians[0],
+        *std::min_element(times[1].begin(), times[1].end()), medians[1], medians[1] / medians[0]);
 }
 
 // Side by side with a baseline program; see the head of the file.
@@ -360,8 +375,8 @@ int Compare(const std::string& aBaseline, const std::string& aProgram, double aS
             const fs::path& aFolder) {
     printf("baseline: %s\nnew:      %s (allocator: %s)\nbest of %d alternating rounds\n", aBaseline.c_str(),
            aProgram.c_str(), ZEDOZOV::AllocatorName(), aRounds);
-    printf("%-36s %9s | %9s %9s | %9s %9s | %6s %6s | %s\n", "document", "MB", "base s", "new s", "base MB",
-           "new MB", "time", "peak", "outputs");
+    printf("%-36s %9s | %9s %9s | %9s %9s | %6s %6s | %s\n", "document", "MB", "base s", "new s", "base MB", "new MB",
+           "time", "peak", "outputs");
     bool allSame = true;
     for (const CASE& entry : kCases) {
         fs::path input = aFolder / "in.html";
@@ -399,8 +414,8 @@ int Compare(const std::string& aBaseline, const std::string& aProgram, double aS
         bool same = SameFiles(aFolder / "out0.html", aFolder / "out1.html") &&
                     SameFiles(aFolder / "console0.txt", aFolder / "console1.txt");
         allSame = allSame && same && exited[0] && exited[1];
-        printf("%-36s %9.1f | %9.2f %9.2f | %9.1f %9.1f | %6.2f %6.2f | %s%s\n", entry.name, megabytes,
-               best[0].seconds, best[1].seconds, Megabytes(best[0].peakKilobytes), Megabytes(best[1].peakKilobytes),
+        printf("%-36s %9.1f | %9.2f %9.2f | %9.1f %9.1f | %6.2f %6.2f | %s%s\n", entry.name, megabytes, best[0].seconds,
+               best[1].seconds, Megabytes(best[0].peakKilobytes), Megabytes(best[1].peakKilobytes),
                best[1].seconds / best[0].seconds,
                static_cast<double>(best[1].peakKilobytes) / static_cast<double>(best[0].peakKilobytes),
                same ? "identical" : "DIFFERENT", exited[0] && exited[1] ? "" : " (a run FAILED)");
@@ -437,8 +452,8 @@ int main(int argc, char** argv) {
         CompareStartup(argv[2], program, folder);
         result = 0;
     } else if (argc >= 3 && strcmp(argv[1], "--baseline") == 0) {
-        result = Compare(argv[2], program, argc > 3 ? std::atof(argv[3]) : 1.0, argc > 4 ? std::max(1, std::atoi(argv[4])) : 2,
-                         folder);
+        result = Compare(argv[2], program, argc > 3 ? std::atof(argv[3]) : 1.0,
+                         argc > 4 ? std::max(1, std::atoi(argv[4])) : 2, folder);
     } else {
         result = Figures(program, argc > 1 ? std::atof(argv[1]) : 1.0, folder);
     }

@@ -28,19 +28,20 @@ inline std::string Repeated(const char* aHead, int aCount, const std::function<s
 
 // One fit.Fixture table of aRows rows of two cells.
 inline std::string LongTable(int aRows) {
-    return Repeated("<html><body>\n<table>\n<tr><td>fit.Fixture</td></tr>\n", aRows,
-                    [](int aRow) { return "<tr><td>" + std::to_string(aRow) + "</td><td>x</td></tr>\n"; },
-                    "</table>\n</body></html>\n");
+    return Repeated(
+        "<html><body>\n<table>\n<tr><td>fit.Fixture</td></tr>\n", aRows,
+        [](int aRow) { return "<tr><td>" + std::to_string(aRow) + "</td><td>x</td></tr>\n"; },
+        "</table>\n</body></html>\n");
 }
 
 // aTables fit.Fixture tables of two rows of one cell.
 inline std::string ManyTables(int aTables) {
-    return Repeated("<html><body>\n", aTables,
-                    [](int aTable) {
-                        return "<table><tr><td>fit.Fixture</td></tr><tr><td>" + std::to_string(aTable) +
-                               "</td></tr></table>\n";
-                    },
-                    "</body></html>\n");
+    return Repeated(
+        "<html><body>\n", aTables,
+        [](int aTable) {
+            return "<table><tr><td>fit.Fixture</td></tr><tr><td>" + std::to_string(aTable) + "</td></tr></table>\n";
+        },
+        "</body></html>\n");
 }
 
 }  // namespace BENCH

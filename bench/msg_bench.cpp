@@ -58,13 +58,14 @@ int main(int argc, char** argv) {
             << "</td><td>alice@bench.test</td><td>pw-a</td><td>bob@bench.test</td><td>Hello</td><td></td>"
                "<td>true</td></tr>\n</table></body></html>\n";
 
-        std::ofstream(folder + "/empty.html") << "<html><body><table><tr><td>fit.Fixture</td></tr></table></body></html>\n";
+        std::ofstream(folder + "/empty.html")
+            << "<html><body><table><tr><td>fit.Fixture</td></tr></table></body></html>\n";
 
         // Runs zedozov on aDocument; the wall and CPU time in milliseconds.
         auto time = [&](const std::string& aDocument, double& aCpu) {
             const auto start = std::chrono::steady_clock::now();
-            const pid_t pid = loopback::SpawnProcess({zedozov, "-Dravix", folder + "/" + aDocument, folder + "/out.html"},
-                                                     options, error);
+            const pid_t pid = loopback::SpawnProcess(
+                {zedozov, "-Dravix", folder + "/" + aDocument, folder + "/out.html"}, options, error);
             int status = 0;
             struct rusage usage {};
             wait4(pid, &status, 0, &usage);

@@ -70,8 +70,9 @@ std::vector<BENCH::ROWDATA> Rows(int aCount, int aCustomers) {
 }
 
 std::string Document(const std::vector<BENCH::ROWDATA>& aRows) {
-    std::string text = "<table><tr><td>bench.Orders</td></tr>\n<tr><td>customer</td><td>number</td>"
-                       "<td>amount</td><td>paid()</td></tr>\n";
+    std::string text =
+        "<table><tr><td>bench.Orders</td></tr>\n<tr><td>customer</td><td>number</td>"
+        "<td>amount</td><td>paid()</td></tr>\n";
     char amount[32];
     for (const BENCH::ROWDATA& row : aRows) {
         snprintf(amount, sizeof amount, "%.2f", row.amount);
@@ -137,8 +138,8 @@ int main() {
                 best = std::min(best, RunTable(document, count));
                 bestMatch = std::min(bestMatch, MatchOnly(expected, BENCH::gQueryRows));
             }
-            printf("%-22s %8d %12.3f %14.2f %14.4f\n", customers == 0 ? "unique first column" : "200 customers",
-                   count, best, best * 1e6 / count, bestMatch);
+            printf("%-22s %8d %12.3f %14.2f %14.4f\n", customers == 0 ? "unique first column" : "200 customers", count,
+                   best, best * 1e6 / count, bestMatch);
         }
     }
     return 0;

@@ -102,7 +102,8 @@ int main() {
     });
     Report("IndexOf every \"<td>\" in turn", length, seconds, check);
 
-    seconds = Measure([&] { check = ReplaceAll(document, STRING(L"<td>"), STRING(L"<td bgcolor=\"#cfffcf\">")).Length(); });
+    seconds =
+        Measure([&] { check = ReplaceAll(document, STRING(L"<td>"), STRING(L"<td bgcolor=\"#cfffcf\">")).Length(); });
     Report("ReplaceAll \"<td>\" (grows the text)", length, seconds, check);
 
     seconds = Measure([&] { check = ReplaceAll(document, STRING(L"Value"), STRING(L"V")).Length(); });

@@ -24,17 +24,17 @@
 namespace BENCH {
 
 // The same members in both families, so that the two tables differ in their fixture alone.
-#define LINE_FIXTURE(CLASS, BASE)                         \
-    class CLASS : public BASE {                           \
-    public:                                               \
-        BEGIN_FIT_DECLARATION(BENCH, CLASS, BASE)         \
-        FIT_FIELD(int, quantity)                          \
-        FIT_FIELD(double, price)                          \
-        FIT_TEST(double, total)                           \
-        FIT_TEST(bool, bulk)                              \
-        END_FIT_DECLARATION()                             \
-        double total() { return quantity * price; }       \
-        bool bulk() { return quantity >= 100; }           \
+#define LINE_FIXTURE(CLASS, BASE)                   \
+    class CLASS : public BASE {                     \
+    public:                                         \
+        BEGIN_FIT_DECLARATION(BENCH, CLASS, BASE)   \
+        FIT_FIELD(int, quantity)                    \
+        FIT_FIELD(double, price)                    \
+        FIT_TEST(double, total)                     \
+        FIT_TEST(bool, bulk)                        \
+        END_FIT_DECLARATION()                       \
+        double total() { return quantity * price; } \
+        bool bulk() { return quantity >= 100; }     \
     };
 
 LINE_FIXTURE(LINECOLUMN, DRAVIX::COLUMNFIXTURE)
@@ -75,8 +75,9 @@ using namespace DRAVIX;
 typedef std::chrono::steady_clock CLOCKTYPE;
 
 std::string LineDocument(const char* aFixture, const char* aTotal, const char* aBulk, int aRows) {
-    std::string text = std::string("<table><tr><td>") + aFixture + "</td></tr>\n<tr><td>quantity</td><td>price</td><td>" +
-                       aTotal + "</td><td>" + aBulk + "</td></tr>\n";
+    std::string text = std::string("<table><tr><td>") + aFixture +
+                       "</td></tr>\n<tr><td>quantity</td><td>price</td><td>" + aTotal + "</td><td>" + aBulk +
+                       "</td></tr>\n";
     char line[160];
     for (int i = 0; i < aRows; ++i) {
         const int quantity = i % 250;
@@ -155,11 +156,15 @@ int main() {
         // Every paired cell is right; the rows out of order are wrong on their first cell, whose
         // number is then not counted right.
         std::vector<int> positions(static_cast<size_t>(count));
-        for (int at = 0; at < count; ++at) positions[static_cast<size_t>(BENCH::gQueryOrder[static_cast<size_t>(at)])] = at;
+        for (int at = 0; at < count; ++at)
+            positions[static_cast<size_t>(BENCH::gQueryOrder[static_cast<size_t>(at)])] = at;
         std::vector<int> tails;
         for (int position : positions) {
             auto place = std::lower_bound(tails.begin(), tails.end(), position);
-            if (place == tails.end()) tails.push_back(position); else *place = position;
+            if (place == tails.end())
+                tails.push_back(position);
+            else
+                *place = position;
         }
         const int outOfOrder = count - static_cast<int>(tails.size());
         const double seconds = Best(ItemDocument(count), 2 * count - outOfOrder, outOfOrder);

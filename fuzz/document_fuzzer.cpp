@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     WriteInput(aData, aSize);
     unlink(gOutput.c_str());
     DRAVIX::DOCUMENTRESULT document;
-    std::optional<DRAVIX::RUNRESULT> ran = DRAVIX::RunDocument(DRAVIX::DOCUMENTREQUEST{"zedozov", gInput, gOutput, FUZZ_DOCUMENT_NAME}, document);
+    std::optional<DRAVIX::RUNRESULT> ran =
+        DRAVIX::RunDocument(DRAVIX::DOCUMENTREQUEST{"zedozov", gInput, gOutput, FUZZ_DOCUMENT_NAME}, document);
     fflush(stdout);
     if (!ran) {
         fprintf(stderr, "document fuzzer: an exception escaped the run\n");

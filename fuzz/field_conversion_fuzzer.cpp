@@ -25,8 +25,8 @@ using DRAVIX::FIELDCONVERSION;
 using DRAVIX::STRING;
 
 [[noreturn]] void Fail(const char* aWhat, const STRING& aText) {
-    std::string shown = DRAVIX::EncodeUtf8(aText.GetBuffer(), static_cast<size_t>(aText.Length()),
-                                           DRAVIX::UTF8MODE::LOSSLESS);
+    std::string shown =
+        DRAVIX::EncodeUtf8(aText.GetBuffer(), static_cast<size_t>(aText.Length()), DRAVIX::UTF8MODE::LOSSLESS);
     fprintf(stderr, "field conversion: %s for the text [%s]\n", aWhat, shown.c_str());
     abort();
 }
@@ -97,7 +97,8 @@ void CheckInteger(const STRING& aText, long long aLowest, long long aHighest) {
     bool readByLibrary = LibraryInteger(aText, aLowest, aHighest, &expected);
     if (read != readByLibrary) {
         Fail(read ? "an integer field reads a text the C library refuses"
-                  : "an integer field refuses a text the C library reads", aText);
+                  : "an integer field refuses a text the C library reads",
+             aText);
     }
     if (read && static_cast<long long>(value) != expected) {
         Fail("an integer field reads another value than the C library", aText);

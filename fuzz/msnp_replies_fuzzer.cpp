@@ -76,8 +76,8 @@ void CheckShape(const std::string& aReply) {
     if (lineEnd == std::string::npos) Fail("a reply without its LF");
     if (lineEnd + 1 > REPLYREADER::kMaxLine) Fail("a line longer than the limit was handed over");
     if (aReply.size() - (lineEnd + 1) > REPLYREADER::kMaxPayload) Fail("a payload longer than the limit");
-    const bool payload = aReply.compare(0, 4, "MSG ") == 0 || aReply.compare(0, 4, "NOT ") == 0 ||
-                         aReply.compare(0, 4, "IPG ") == 0;
+    const bool payload =
+        aReply.compare(0, 4, "MSG ") == 0 || aReply.compare(0, 4, "NOT ") == 0 || aReply.compare(0, 4, "IPG ") == 0;
     if (!payload && lineEnd + 1 != aReply.size()) Fail("a reply without a payload runs past its line");
 }
 

@@ -37,8 +37,8 @@ void EnableLargePages(int, char**, char**) {
 // shared library, whose start-up (the C++ runtime's, the TLS library's) takes the first blocks of
 // the process; mimalloc maps its first segment for them, and what that segment serves, the
 // small blocks of a short run above all, would otherwise stay on ordinary pages.
-__attribute__((section(".preinit_array"), used)) void (*const gEnableLargePages)(int, char**, char**) =
-    &EnableLargePages;
+__attribute__((section(".preinit_array"), used)) void (*const gEnableLargePages)(int, char**,
+                                                                                 char**) = &EnableLargePages;
 
 }  // namespace
 
@@ -50,9 +50,8 @@ const char* AllocatorName() {
         free(probe);
         int version = mi_version();
         snprintf(name, sizeof name, "%smimalloc %d.%d.%d, large OS pages %s",
-                 served ? "" : "another malloc (a sanitizer's) in front of ",
-                 version / 100, version / 10 % 10, version % 10,
-                 mi_option_is_enabled(mi_option_large_os_pages) ? "on" : "off");
+                 served ? "" : "another malloc (a sanitizer's) in front of ", version / 100, version / 10 % 10,
+                 version % 10, mi_option_is_enabled(mi_option_large_os_pages) ? "on" : "off");
     }
     return name;
 }

@@ -48,7 +48,9 @@ struct HeaderListDeleter {
 
 HttpsGet::HttpsGet() : curl_(NewHandle()) {}
 
-HttpsGet::~HttpsGet() { curl_easy_cleanup(static_cast<CURL*>(curl_)); }
+HttpsGet::~HttpsGet() {
+    curl_easy_cleanup(static_cast<CURL*>(curl_));
+}
 
 std::string HttpsGet::RequestHeaderText() const {
     std::string text;

@@ -82,8 +82,7 @@ WindowHandle AllocateWindow(WindowProcedure procedure) {
     std::lock_guard<std::mutex> lock(registry.mutex);
     const WindowHandle handle = registry.nextHandle++;
     registry.windows.emplace(
-        handle, Window{std::this_thread::get_id(),
-                       std::make_shared<const WindowProcedure>(std::move(procedure))});
+        handle, Window{std::this_thread::get_id(), std::make_shared<const WindowProcedure>(std::move(procedure))});
     return handle;
 }
 
@@ -106,8 +105,7 @@ void DeallocateWindow(WindowHandle window) {
     registry.changed.notify_all();
 }
 
-std::intptr_t SendWindowMessage(WindowHandle window, unsigned int number, std::uintptr_t wParam,
-                                std::intptr_t lParam) {
+std::intptr_t SendWindowMessage(WindowHandle window, unsigned int number, std::uintptr_t wParam, std::intptr_t lParam) {
     if (window == 0) {
         return 0;
     }
@@ -164,9 +162,10 @@ bool WaitForMessages(std::chrono::milliseconds timeout) {
     });
 }
 
-MessageWindow::MessageWindow(WindowProcedure procedure)
-    : handle_(AllocateWindow(std::move(procedure))) {}
+MessageWindow::MessageWindow(WindowProcedure procedure) : handle_(AllocateWindow(std::move(procedure))) {}
 
-MessageWindow::~MessageWindow() { DeallocateWindow(handle_); }
+MessageWindow::~MessageWindow() {
+    DeallocateWindow(handle_);
+}
 
 }  // namespace platform

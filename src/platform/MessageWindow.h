@@ -50,8 +50,7 @@ void DeallocateWindow(WindowHandle window);
 // Sends a message and returns the procedure's result, or 0 when the window does not exist.
 // While a sender on another thread waits, it handles messages sent to its own windows, so two
 // threads sending to each other do not deadlock.
-std::intptr_t SendWindowMessage(WindowHandle window, unsigned int number, std::uintptr_t wParam,
-                                std::intptr_t lParam);
+std::intptr_t SendWindowMessage(WindowHandle window, unsigned int number, std::uintptr_t wParam, std::intptr_t lParam);
 
 // Handles every message that is waiting for a window of the calling thread, in order, and
 // returns how many were handled. Never blocks on an empty queue.

@@ -6,7 +6,9 @@ namespace platform {
 
 Exception::Exception(std::string message) : message_(std::move(message)) {}
 
-const char* Exception::what() const noexcept { return message_.c_str(); }
+const char* Exception::what() const noexcept {
+    return message_.c_str();
+}
 
 EAbort::EAbort() : Exception(std::string()) {}
 

@@ -9,7 +9,9 @@ namespace platform {
 
 Thread::Thread() = default;
 
-Thread::~Thread() { TerminateAndWait(); }
+Thread::~Thread() {
+    TerminateAndWait();
+}
 
 void Thread::Resume() {
     bool expected = false;
@@ -20,7 +22,9 @@ void Thread::Resume() {
     worker_ = std::thread([this] { Run(); });
 }
 
-void Thread::Terminate() noexcept { terminated_.store(true); }
+void Thread::Terminate() noexcept {
+    terminated_.store(true);
+}
 
 void Thread::Run() noexcept {
     try {

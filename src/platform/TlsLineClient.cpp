@@ -109,8 +109,8 @@ int ConnectTcp(const std::string& host, std::uint16_t port, Clock::time_point de
     std::string reason = "no address";
     int connected = -1;
     for (addrinfo* address = addresses; address != nullptr && connected < 0; address = address->ai_next) {
-        const int socket = ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                                    address->ai_protocol);
+        const int socket =
+            ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol);
         if (socket < 0) {
             reason = std::strerror(errno);
             continue;
@@ -152,7 +152,9 @@ std::atomic<std::chrono::milliseconds::rep> gDefaultTimeout{kDefaultNetworkTimeo
 
 }  // namespace
 
-void SetDefaultNetworkTimeout(std::chrono::milliseconds timeout) noexcept { gDefaultTimeout.store(timeout.count()); }
+void SetDefaultNetworkTimeout(std::chrono::milliseconds timeout) noexcept {
+    gDefaultTimeout.store(timeout.count());
+}
 
 std::chrono::milliseconds DefaultNetworkTimeout() noexcept {
     return std::chrono::milliseconds(gDefaultTimeout.load());
@@ -160,7 +162,9 @@ std::chrono::milliseconds DefaultNetworkTimeout() noexcept {
 
 TlsContext::TlsContext() : context_(NewClientContext()) {}
 
-TlsContext::~TlsContext() { SSL_CTX_free(context_); }
+TlsContext::~TlsContext() {
+    SSL_CTX_free(context_);
+}
 
 TlsLineClient::TlsLineClient() : context_(NewClientContext()) {}
 
@@ -237,11 +241,11 @@ void TlsLineClient::Connect(const std::string& host, std::uint16_t port) {
     try {
         int error;
         int savedErrno;
-        const int result = CallUntilDone([this] { return SSL_connect(ssl_); }, deadline, "TLS handshake", error,
-                                         savedErrno);
+        const int result =
+            CallUntilDone([this] { return SSL_connect(ssl_); }, deadline, "TLS handshake", error, savedErrno);
         if (result <= 0) {
-            throw Exception("TLS handshake with " + where + " failed: " +
-                            OpenSslErrorText(ssl_, result, error, savedErrno));
+            throw Exception("TLS handshake with " + where +
+                            " failed: " + OpenSslErrorText(ssl_, result, error, savedErrno));
         }
     } catch (...) {
         // No close notice after a failed handshake: the session never existed.
@@ -264,11 +268,11 @@ void TlsLineClient::WriteLine(const std::string& text) {
         int error;
         int savedErrno;
         const int result = CallUntilDone(
-            [&] { return SSL_write(ssl_, data.data() + written, static_cast<int>(data.size() - written)); },
-            deadline, "Write", error, savedErrno);
+            [&] { return SSL_write(ssl_, data.data() + written, static_cast<int>(data.size() - written)); }, deadline,
+            "Write", error, savedErrno);
         if (result <= 0) {
-            throw Exception("Write to " + host_ + ":" + std::to_string(port_) + " failed: " +
-                            OpenSslErrorText(nullptr, result, error, savedErrno));
+            throw Exception("Write to " + host_ + ":" + std::to_string(port_) +
+                            " failed: " + OpenSslErrorText(nullptr, result, error, savedErrno));
         }
         written += static_cast<std::size_t>(result);
     }
@@ -316,8 +320,8 @@ std::string TlsLineClient::ReadLine() {
         if (error == SSL_ERROR_ZERO_RETURN) {
             throw Exception("Connection closed gracefully.");
         }
-        throw Exception("Read from " + host_ + ":" + std::to_string(port_) + " failed: " +
-                        OpenSslErrorText(nullptr, result, error, savedErrno));
+        throw Exception("Read from " + host_ + ":" + std::to_string(port_) +
+                        " failed: " + OpenSslErrorText(nullptr, result, error, savedErrno));
     }
 }
 

@@ -115,8 +115,7 @@ public:
 private:
     // Waits until the socket is ready for the direction OpenSSL asked for; throws
     // "<operation> timed out." when the deadline passes first.
-    void WaitFor(int sslError, std::chrono::steady_clock::time_point deadline,
-                 const char* operation);
+    void WaitFor(int sslError, std::chrono::steady_clock::time_point deadline, const char* operation);
     // Runs aCall (SSL_connect, SSL_read or SSL_write on ssl_) until it no longer waits for the
     // socket, waiting with WaitFor in between, and returns its last result: above 0 on success,
     // otherwise with OpenSSL's verdict in aError and errno as the call left it in aSavedErrno.

@@ -24,11 +24,10 @@ void AssertNotNull(const void* aPointer);
 }  // namespace DRAVIX
 
 // Checks an internal expectation with the expression's own text and source position.
-#define DRAVIX_ASSERT(expression) \
-    ::DRAVIX::AssertIsTrue(static_cast<bool>(expression), #expression, __LINE__, __FILE__)
+#define DRAVIX_ASSERT(expression) ::DRAVIX::AssertIsTrue(static_cast<bool>(expression), #expression, __LINE__, __FILE__)
 
 // The fatal form: ends the program when the expression is false. The expression is expected
 // to hold, so the check costs one predicted branch on hot paths (reference counts).
-#define DRAVIX_FATAL_ASSERT(expression) \
+#define DRAVIX_FATAL_ASSERT(expression)                           \
     (__builtin_expect(static_cast<bool>(expression), 1) ? (void)0 \
                                                         : ::DRAVIX::FatalAssertion(#expression, __FILE__, __LINE__))

@@ -107,8 +107,7 @@ void ReserveText(STRING& aText, size_t aCharacters) {
     } catch (const std::bad_alloc&) {
         throw new IOEXCEPTION(STRING(L"Not enough memory to read the document: its ") +
                               STRING(std::to_string(aCharacters).c_str()) + L" bytes need " +
-                              STRING(std::to_string((aCharacters + 1) * sizeof(wchar_t)).c_str()) +
-                              L" bytes as text");
+                              STRING(std::to_string((aCharacters + 1) * sizeof(wchar_t)).c_str()) + L" bytes as text");
     }
 }
 
@@ -117,7 +116,7 @@ void ReserveText(STRING& aText, size_t aCharacters) {
                           L" encoding.");
 }
 
-} // namespace
+}  // namespace
 
 void DecodeInput(DYNARRAY<wchar_t>& aTarget, DYNARRAY<char>& aBytes, int aCount, const STRING& aFileName,
                  CHARSET& aCharset) {
@@ -162,7 +161,7 @@ FILE* OpenDocument(const STRING& aFileName, struct stat& aInfo, bool& aHaveInfo)
     throw new IOEXCEPTION(STRING(L"File read error: ") + STRING(strerror(errno)));
 }
 
-} // namespace
+}  // namespace
 
 std::string ReadFileBytes(const STRING& aFileName) {
     struct stat info;
@@ -264,7 +263,9 @@ BUFFEREDFILEREADER::BUFFEREDFILEREADER(const STRING& aFileName)
                 // carried over from the last one.
                 const long long blockStart = static_cast<long long>(used - got - carried);
                 const void* nul = memchr(block.get(), 0, available);
-                size_t stop = nul == nullptr ? available : static_cast<size_t>(static_cast<const unsigned char*>(nul) - block.get());
+                size_t stop = nul == nullptr
+                                  ? available
+                                  : static_cast<size_t>(static_cast<const unsigned char*>(nul) - block.get());
                 ended = nul != nullptr;
                 if (ended) {
                     nulOffset = blockStart + static_cast<long long>(stop);
@@ -330,4 +331,4 @@ void BUFFEREDFILEREADER::Close() {
     closed = true;
 }
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

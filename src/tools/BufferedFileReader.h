@@ -29,8 +29,8 @@ namespace DRAVIX {
 // failure throws IOEXCEPTION "Failed to read input file " + aFileName + " using " +
 // the charset's first name + " encoding." (windows-1252 never fails).
 // REQUIRES: 0 <= aCount <= aBytes.GetSize().
-void DecodeInput(DYNARRAY<wchar_t>& aTarget, DYNARRAY<char>& aBytes, int aCount,
-                 const STRING& aFileName, CHARSET& aCharset);
+void DecodeInput(DYNARRAY<wchar_t>& aTarget, DYNARRAY<char>& aBytes, int aCount, const STRING& aFileName,
+                 CHARSET& aCharset);
 
 // The bytes of aFileName as they are, undecoded, for documents that are decoded by a reader of
 // their own (Markdown). Throws the IOEXCEPTIONs of BUFFEREDFILEREADER's constructor: the file
@@ -98,4 +98,4 @@ private:
     std::string unreadBytes;
 };
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

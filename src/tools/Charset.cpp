@@ -11,22 +11,16 @@ namespace {
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the code point of the same value, which is
 // what lets every byte survive a read followed by a write.
 const unsigned int kHighHalf[128] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-    0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7,
-    0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,
-    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
-    0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF,
-    0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6, 0x00C7,
-    0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
-    0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D7,
-    0x00D8, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00DF,
-    0x00E0, 0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E6, 0x00E7,
-    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF,
-    0x00F0, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7,
-    0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152,
+    0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122,
+    0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, 0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6,
+    0x00A7, 0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF, 0x00B0, 0x00B1, 0x00B2, 0x00B3,
+    0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF, 0x00C0,
+    0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD,
+    0x00CE, 0x00CF, 0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D7, 0x00D8, 0x00D9, 0x00DA,
+    0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E6, 0x00E7,
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x00F0, 0x00F1, 0x00F2, 0x00F3, 0x00F4,
+    0x00F5, 0x00F6, 0x00F7, 0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,
 };
 
 // Only the first 32 entries differ from Latin-1, so a code point outside the plain
@@ -53,8 +47,7 @@ void* OpenWindows1252(const CHARSET&) {
 // The loop every converter runs: one code unit in, one out, for as long as both sides have
 // room. Returns 0 when all input was converted, 1 when the output ran out first.
 template <class INPUT, class OUTPUT, class CONVERT>
-int ConvertEach(const INPUT** aInput, size_t* aInputLeft, OUTPUT** aOutput, size_t* aOutputLeft,
-                CONVERT aConvert) {
+int ConvertEach(const INPUT** aInput, size_t* aInputLeft, OUTPUT** aOutput, size_t* aOutputLeft, CONVERT aConvert) {
     while (*aInputLeft > 0 && *aOutputLeft > 0) {
         **aOutput = aConvert(**aInput);
         ++*aInput;
@@ -69,28 +62,28 @@ const unsigned int* TableOf(void* aState) {
     return aState != nullptr ? static_cast<const unsigned int*>(aState) : kHighHalf;
 }
 
-int DecodeWindows1252Block(void* aState, const unsigned char** aInput, size_t* aInputLeft,
-                           unsigned int** aOutput, size_t* aOutputLeft) {
+int DecodeWindows1252Block(void* aState, const unsigned char** aInput, size_t* aInputLeft, unsigned int** aOutput,
+                           size_t* aOutputLeft) {
     const unsigned int* table = TableOf(aState);
     return ConvertEach(aInput, aInputLeft, aOutput, aOutputLeft,
                        [table](unsigned char aByte) { return aByte < 0x80 ? aByte : table[aByte - 0x80]; });
 }
 
-int EncodeWindows1252Block(void* aState, const unsigned int** aInput, size_t* aInputLeft,
-                           unsigned char** aOutput, size_t* aOutputLeft) {
+int EncodeWindows1252Block(void* aState, const unsigned int** aInput, size_t* aInputLeft, unsigned char** aOutput,
+                           size_t* aOutputLeft) {
     const unsigned int* table = TableOf(aState);
     return ConvertEach(aInput, aInputLeft, aOutput, aOutputLeft,
                        [table](unsigned int aCodePoint) { return EncodeWithTable(aCodePoint, table); });
 }
 
-int DecodeIdentityBlock(void*, const unsigned char** aInput, size_t* aInputLeft,
-                        unsigned int** aOutput, size_t* aOutputLeft) {
+int DecodeIdentityBlock(void*, const unsigned char** aInput, size_t* aInputLeft, unsigned int** aOutput,
+                        size_t* aOutputLeft) {
     return ConvertEach(aInput, aInputLeft, aOutput, aOutputLeft,
                        [](unsigned char aByte) { return static_cast<unsigned int>(aByte); });
 }
 
-int EncodeIdentityBlock(void*, const unsigned int** aInput, size_t* aInputLeft,
-                        unsigned char** aOutput, size_t* aOutputLeft) {
+int EncodeIdentityBlock(void*, const unsigned int** aInput, size_t* aInputLeft, unsigned char** aOutput,
+                        size_t* aOutputLeft) {
     return ConvertEach(aInput, aInputLeft, aOutput, aOutputLeft, [](unsigned int aCodePoint) {
         return aCodePoint <= 127 ? static_cast<unsigned char>(aCodePoint) : static_cast<unsigned char>('?');
     });
@@ -99,14 +92,13 @@ int EncodeIdentityBlock(void*, const unsigned int** aInput, size_t* aInputLeft,
 const char* const kWindows1252Names[] = {"cp1252", "WINDOWS-1252", nullptr};
 const char* const kIdentityNames[] = {"ASCII", nullptr};
 
-CHARSET gWindows1252 = {kWindows1252Names, OpenWindows1252, nullptr, nullptr,
+CHARSET gWindows1252 = {kWindows1252Names,      OpenWindows1252,        nullptr, nullptr,
                         DecodeWindows1252Block, EncodeWindows1252Block, nullptr};
-CHARSET gIdentity = {kIdentityNames, nullptr, nullptr, nullptr,
-                     DecodeIdentityBlock, EncodeIdentityBlock, nullptr};
+CHARSET gIdentity = {kIdentityNames, nullptr, nullptr, nullptr, DecodeIdentityBlock, EncodeIdentityBlock, nullptr};
 
 CHARSET* gRegistry = nullptr;
 
-} // namespace
+}  // namespace
 
 CHARSET& GetWindows1252Charset() {
     return gWindows1252;
@@ -174,7 +166,7 @@ bool EncodeBlocks(const wchar_t* aText, size_t aLength, char* aOutput, bool aExa
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void EncodeWindows1252(const wchar_t* aText, size_t aLength, char* aOutput) {
     EncodeBlocks(aText, aLength, aOutput, false);
@@ -241,4 +233,4 @@ std::wstring DecodeText(TEXTENCODING aEncoding, const char* aBytes, size_t aLeng
     return text;
 }
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

@@ -38,12 +38,12 @@ struct CHARSET {
 
     // Converts bytes to code points. Pointers and counters are advanced in place.
     // Returns 0 on success, non-zero on failure.
-    int (*decode)(void* aState, const unsigned char** aInput, size_t* aInputLeft,
-                  unsigned int** aOutput, size_t* aOutputLeft);
+    int (*decode)(void* aState, const unsigned char** aInput, size_t* aInputLeft, unsigned int** aOutput,
+                  size_t* aOutputLeft);
 
     // Converts code points to bytes with the same calling pattern. Returns 0 on success.
-    int (*encode)(void* aState, const unsigned int** aInput, size_t* aInputLeft,
-                  unsigned char** aOutput, size_t* aOutputLeft);
+    int (*encode)(void* aState, const unsigned int** aInput, size_t* aInputLeft, unsigned char** aOutput,
+                  size_t* aOutputLeft);
 
     // Link of the registry of character sets.
     CHARSET* next;
@@ -109,4 +109,4 @@ std::string EncodeText(TEXTENCODING aEncoding, const wchar_t* aText, size_t aLen
 // The characters of aLength bytes, the reverse of EncodeText (NUL bytes included).
 std::wstring DecodeText(TEXTENCODING aEncoding, const char* aBytes, size_t aLength);
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

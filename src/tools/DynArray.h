@@ -32,13 +32,11 @@ public:
     DYNARRAY() : mCapacity(0), mCount(0), mElements(nullptr) {}
 
     // Copies every element of aOther.
-    DYNARRAY(const DYNARRAY& aOther) : OBJECT(), mCapacity(0), mCount(0), mElements(nullptr) {
-        AppendAll(aOther);
-    }
+    DYNARRAY(const DYNARRAY& aOther) : OBJECT(), mCapacity(0), mCount(0), mElements(nullptr) { AppendAll(aOther); }
 
     // Takes aOther's storage; aOther is left empty.
-    DYNARRAY(DYNARRAY&& aOther) noexcept
-        : OBJECT(), mCapacity(aOther.mCapacity), mCount(aOther.mCount), mElements(aOther.mElements) {
+    DYNARRAY(DYNARRAY&& aOther)
+    noexcept : OBJECT(), mCapacity(aOther.mCapacity), mCount(aOther.mCount), mElements(aOther.mElements) {
         aOther.mCapacity = 0;
         aOther.mCount = 0;
         aOther.mElements = nullptr;
@@ -69,8 +67,7 @@ public:
         } else if (aIndex == mCount) {
             Add(aValue);
         } else {
-            ThrowBoundsException(L"DYNARRAY<ANYTYPE>::Set(int aIndex, ANYTYPE& aValue):  Index out of bounds",
-                                 aIndex);
+            ThrowBoundsException(L"DYNARRAY<ANYTYPE>::Set(int aIndex, ANYTYPE& aValue):  Index out of bounds", aIndex);
         }
     }
 
@@ -82,8 +79,8 @@ public:
             return;
         }
         if (aIndex < 0 || aIndex > mCount) {
-            ThrowBoundsException(
-                L"DYNARRAY<ANYTYPE>::Insert(int aIndex, ANYTYPE& aValue):  Index out of bounds", aIndex);
+            ThrowBoundsException(L"DYNARRAY<ANYTYPE>::Insert(int aIndex, ANYTYPE& aValue):  Index out of bounds",
+                                 aIndex);
         }
         ANYTYPE copy(aValue);
         if (mCount == mCapacity) Grow(ComputeGrowth(1));
@@ -98,8 +95,8 @@ public:
     // otherwise throws BOUNDSEXCEPTION (with aIndex or aCountToRemove).
     virtual int Remove(int aIndex, int aCountToRemove) {
         if (aIndex < 0 || aIndex >= mCount) {
-            ThrowBoundsException(
-                L"DYNARRAY<ANYTYPE>::Remove(int aIndex, int aCountToRemove):  Index out of bounds", aIndex);
+            ThrowBoundsException(L"DYNARRAY<ANYTYPE>::Remove(int aIndex, int aCountToRemove):  Index out of bounds",
+                                 aIndex);
         }
         if (aCountToRemove < 1 || aCountToRemove > mCount - aIndex) {
             ThrowBoundsException(L"Count to remove went out of bounds", aCountToRemove);
@@ -169,8 +166,7 @@ public:
     }
     const ANYTYPE& operator[](int aIndex) const {
         if (aIndex < 0 || aIndex >= mCount) {
-            ThrowBoundsException(L"DYNARRAY<ANYTYPE>::operator[](int index) const:  Index out of bounds",
-                                 aIndex);
+            ThrowBoundsException(L"DYNARRAY<ANYTYPE>::operator[](int index) const:  Index out of bounds", aIndex);
         }
         return mElements[aIndex];
     }

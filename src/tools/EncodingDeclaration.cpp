@@ -235,7 +235,8 @@ private:
                 return true;
             }
             size_t end = i;
-            while (end < aContent.size() && aContent[end] != ';' && !IsSpace(static_cast<unsigned char>(aContent[end]))) {
+            while (end < aContent.size() && aContent[end] != ';' &&
+                   !IsSpace(static_cast<unsigned char>(aContent[end]))) {
                 ++end;
             }
             aLabel = aContent.substr(i, end - i);
@@ -263,7 +264,7 @@ private:
     bool declared = false;
 };
 
-} // namespace
+}  // namespace
 
 TEXTENCODING DeclaredEncoding(const unsigned char* aBytes, size_t aLength) {
     if (aLength >= 3 && aBytes[0] == 0xEF && aBytes[1] == 0xBB && aBytes[2] == 0xBF) {
@@ -273,4 +274,4 @@ TEXTENCODING DeclaredEncoding(const unsigned char* aBytes, size_t aLength) {
     return scan.Run();
 }
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

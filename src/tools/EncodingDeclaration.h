@@ -24,4 +24,4 @@ const size_t kEncodingDeclarationWindow = 1024;
 // kEncodingDeclarationWindow of them are looked at).
 TEXTENCODING DeclaredEncoding(const unsigned char* aBytes, size_t aLength);
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

@@ -4,7 +4,9 @@ namespace DRAVIX {
 
 FAILURE::FAILURE(const STRING& aReason) : mReason(aReason) {}
 FAILURE::~FAILURE() {}
-STRING& FAILURE::GetReason() { return mReason; }
+STRING& FAILURE::GetReason() {
+    return mReason;
+}
 
 FITFAILED::FITFAILED() : FAILURE(STRING(L"Failed")) {}
 FITFAILED::FITFAILED(const STRING& aDetail) : FAILURE(STRING(L"Failed: ") + aDetail) {}

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
 #include <fcntl.h>
 #include <unistd.h>
-#include <cwchar>
 
 #include "tools/Exception.h"
 #include "tools/Utf8.h"
@@ -20,7 +20,7 @@ namespace {
 const size_t kFirstChunkSize = size_t(1) << 20;
 const size_t kChunkSize = (size_t(8) << 20) - 64;
 
-} // namespace
+}  // namespace
 
 FILEWRITER::FILEWRITER(const STRING& aFileName, bool aOverwrite, TEXTENCODING aEncoding)
     : encoding(aEncoding), isOpen(false), fileName(aFileName), lastChunkSize(0), lastChunkUsed(0), spoolTried(false) {
@@ -208,4 +208,4 @@ void FILEWRITER::ReleaseText() {
     lastChunkUsed = 0;
 }
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

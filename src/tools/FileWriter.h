@@ -106,4 +106,4 @@ private:
     size_t stagedCount = 0;
 };
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

@@ -60,7 +60,7 @@ int ToDosTime(time_t aTime) {
     return (local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2);
 }
 
-} // namespace
+}  // namespace
 
 FINDFILEINFO::FINDFILEINFO() : fileTime(0), isDirectory(0), modified(0) {}
 
@@ -68,7 +68,9 @@ FINDFILEINFO::FINDFILEINFO(const STRING& aFileName, int aFileTime, int aIsDirect
     : fileName(aFileName), fileTime(aFileTime), isDirectory(aIsDirectory), modified(aModified) {}
 
 FINDFILEINFO::FINDFILEINFO(const FINDFILEINFO& aOther)
-    : fileName(aOther.fileName), fileTime(aOther.fileTime), isDirectory(aOther.isDirectory),
+    : fileName(aOther.fileName),
+      fileTime(aOther.fileTime),
+      isDirectory(aOther.isDirectory),
       modified(aOther.modified) {}
 
 FINDFILEINFO& FINDFILEINFO::operator=(const FINDFILEINFO& aOther) {
@@ -87,20 +89,16 @@ VALUE<FINDITERATOR> FINDITERATOR::Create(const STRING& aPattern) {
 
 FINDITERATORIMPL::FAILURECLASS FINDITERATORIMPL::ClassifyStartError(int aErrno) {
     switch (aErrno) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-        return NOTHINGFOUND;
-    case EINVAL:
-        return BADPATHSPEC;
-    default:
-        return SEARCHERROR;
+        case ENOENT:
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP: return NOTHINGFOUND;
+        case EINVAL: return BADPATHSPEC;
+        default: return SEARCHERROR;
     }
 }
 
-FINDITERATORIMPL::FINDITERATORIMPL(const STRING& aPattern)
-    : directory(nullptr), waiting(false), single(false) {
+FINDITERATORIMPL::FINDITERATORIMPL(const STRING& aPattern) : directory(nullptr), waiting(false), single(false) {
     // File names go to the C library as 8-bit text, narrowed as everywhere else.
     DYNARRAY<char> narrow;
     aPattern.ToNarrow(narrow);
@@ -142,12 +140,9 @@ FINDITERATORIMPL::FINDITERATORIMPL(const STRING& aPattern)
     }
 
     switch (ClassifyStartError(error)) {
-    case NOTHINGFOUND:
-        return;
-    case BADPATHSPEC:
-        throw new IOEXCEPTION(STRING(L"Bad pathspec, search failed:  ") + aPattern);
-    case SEARCHERROR:
-        throw new IOEXCEPTION(STRING(L"IOEXCEPTION while searching for:  ") + aPattern);
+        case NOTHINGFOUND: return;
+        case BADPATHSPEC: throw new IOEXCEPTION(STRING(L"Bad pathspec, search failed:  ") + aPattern);
+        case SEARCHERROR: throw new IOEXCEPTION(STRING(L"IOEXCEPTION while searching for:  ") + aPattern);
     }
 }
 
@@ -210,4 +205,4 @@ FINDFILEINFO FINDITERATORIMPL::Next() {
     return entry;
 }
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

@@ -103,4 +103,4 @@ private:
     FINDFILEINFO entry;       // the waiting entry
 };
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

@@ -12,7 +12,9 @@ namespace DRAVIX {
 struct NULLTYPE {
     // Lets null stand wherever a raw pointer is expected (for example SetNext(null)).
     template <class T>
-    constexpr operator T*() const { return nullptr; }
+    constexpr operator T*() const {
+        return nullptr;
+    }
 };
 
 inline constexpr NULLTYPE null{};
@@ -20,6 +22,8 @@ inline constexpr NULLTYPE null{};
 // T is deduced with its qualifiers, so the pointer argument matches exactly and this
 // comparison wins over the built-in one reached through the conversion above.
 template <class T>
-constexpr bool operator==(T* aPointer, NULLTYPE) { return aPointer == nullptr; }
+constexpr bool operator==(T* aPointer, NULLTYPE) {
+    return aPointer == nullptr;
+}
 
 }  // namespace DRAVIX

@@ -12,8 +12,12 @@ namespace DRAVIX {
 
 // The host program may define its own hooks; these weak definitions give every program that
 // does not the C library's allocator.
-__attribute__((weak)) ALLOCATEFUNCTION AllocateHook() { return &std::malloc; }
-__attribute__((weak)) RELEASEFUNCTION ReleaseHook() { return &std::free; }
+__attribute__((weak)) ALLOCATEFUNCTION AllocateHook() {
+    return &std::malloc;
+}
+__attribute__((weak)) RELEASEFUNCTION ReleaseHook() {
+    return &std::free;
+}
 
 namespace {
 
@@ -47,10 +51,18 @@ void ReleaseStorage(void* aStorage) {
     if (aStorage != nullptr) ReleaseHook()(aStorage);
 }
 
-void* OBJECT::operator new(size_t aByteCount) { return AllocateStorage(aByteCount); }
-void* OBJECT::operator new[](size_t aByteCount) { return AllocateStorage(aByteCount); }
-void OBJECT::operator delete(void* aStorage) noexcept { ReleaseStorage(aStorage); }
-void OBJECT::operator delete[](void* aStorage) noexcept { ReleaseStorage(aStorage); }
+void* OBJECT::operator new(size_t aByteCount) {
+    return AllocateStorage(aByteCount);
+}
+void* OBJECT::operator new[](size_t aByteCount) {
+    return AllocateStorage(aByteCount);
+}
+void OBJECT::operator delete(void* aStorage) noexcept {
+    ReleaseStorage(aStorage);
+}
+void OBJECT::operator delete[](void* aStorage) noexcept {
+    ReleaseStorage(aStorage);
+}
 
 STRING OBJECT::ToString() const {
     // "%x" formats 32 bits; an address above 4 GiB is written as its high part followed by

@@ -37,7 +37,9 @@ public:
     PTR(const PTR& aOther) : OBJECT(), mPointer(nullptr) { SetPointer(aOther.mPointer); }
     // Converts from a related type; a held object must convert to a non-null T*.
     template <class U>
-    PTR(const PTR<U>& aOther) : mPointer(nullptr) { SetPointer(ConvertRelated<T>(aOther.GetPointer())); }
+    PTR(const PTR<U>& aOther) : mPointer(nullptr) {
+        SetPointer(ConvertRelated<T>(aOther.GetPointer()));
+    }
 
     virtual ~PTR() {
         if (mPointer != nullptr) {
@@ -82,7 +84,9 @@ public:
     bool operator==(NULLTYPE) const { return mPointer == nullptr; }
     bool operator==(const T* aPointer) const { return mPointer == aPointer; }
     template <class U>
-    bool operator==(const PTR<U>& aOther) const { return mPointer == aOther.GetPointer(); }
+    bool operator==(const PTR<U>& aOther) const {
+        return mPointer == aOther.GetPointer();
+    }
 
 private:
     static void CheckZero(unsigned int aValue) {

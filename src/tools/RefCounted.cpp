@@ -24,6 +24,8 @@ bool REFCOUNTED::RemoveReference(bool aDeleteWhenUnreferenced) {
     return true;
 }
 
-int REFCOUNTED::GetReferenceCount() const { return mReferenceCount; }
+int REFCOUNTED::GetReferenceCount() const {
+    return mReferenceCount;
+}
 
 }  // namespace DRAVIX

@@ -59,11 +59,11 @@ public:
 
 private:
     FILEDESCRIPTOR descriptor;
-    std::string target;     // the file replaced, a symbolic link resolved
-    std::string temporary;  // the hidden name of the new content, when it has one
-    bool direct = false;    // the target is written directly
+    std::string target;         // the file replaced, a symbolic link resolved
+    std::string temporary;      // the hidden name of the new content, when it has one
+    bool direct = false;        // the target is written directly
     bool truncateLate = false;  // a direct target is a regular file, truncated by StartWriting
-    bool keepMode = false;  // the target exists; the new file takes mode
+    bool keepMode = false;      // the target exists; the new file takes mode
     mode_t mode = 0;
 };
 

@@ -19,10 +19,9 @@ void CopyPart(wchar_t* aOut, const wchar_t* aFrom, size_t aCount) {
     aOut[aCount] = L'\0';
 }
 
-} // namespace
+}  // namespace
 
-void SplitPath(const wchar_t* aPath, wchar_t* aDrive, wchar_t* aDirectory,
-               wchar_t* aName, wchar_t* aExtension) {
+void SplitPath(const wchar_t* aPath, wchar_t* aDrive, wchar_t* aDirectory, wchar_t* aName, wchar_t* aExtension) {
     if (aPath == nullptr) {
         aPath = L"";
     }
@@ -71,8 +70,7 @@ void SplitPath(const wchar_t* aPath, wchar_t* aDrive, wchar_t* aDirectory,
     }
 }
 
-void SplitPath(const STRING& aPath, STRING* aDrive, STRING* aDirectory,
-               STRING* aName, STRING* aExtension) {
+void SplitPath(const STRING& aPath, STRING* aDrive, STRING* aDirectory, STRING* aName, STRING* aExtension) {
     size_t size = wcslen(aPath.GetBuffer()) + 1;
     std::vector<wchar_t> storage(4 * size);
     wchar_t* buffer = storage.data();
@@ -91,4 +89,4 @@ void SplitPath(const STRING& aPath, STRING* aDrive, STRING* aDirectory,
     }
 }
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

@@ -15,11 +15,9 @@ namespace DRAVIX {
 // Splits aPath. Each output is optional (null skips it) and receives its part
 // followed by a NUL. REQUIRES: each given buffer has room for wcslen(aPath) + 1
 // characters, which always suffices.
-void SplitPath(const wchar_t* aPath, wchar_t* aDrive, wchar_t* aDirectory,
-               wchar_t* aName, wchar_t* aExtension);
+void SplitPath(const wchar_t* aPath, wchar_t* aDrive, wchar_t* aDirectory, wchar_t* aName, wchar_t* aExtension);
 
 // The same split into STRINGs; each output is optional and is replaced.
-void SplitPath(const STRING& aPath, STRING* aDrive, STRING* aDirectory,
-               STRING* aName, STRING* aExtension);
+void SplitPath(const STRING& aPath, STRING* aDrive, STRING* aDirectory, STRING* aName, STRING* aExtension);
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

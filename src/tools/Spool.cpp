@@ -93,4 +93,4 @@ void SPOOL::Close() {
     refusing = false;
 }
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

@@ -44,4 +44,4 @@ private:
     bool refusing = false;
 };
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

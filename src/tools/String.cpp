@@ -106,15 +106,21 @@ STRING::STRING(const STRING& aOther) : OBJECT(), mData(nullptr) {
     }
 }
 
-STRING::STRING(STRING&& aOther) noexcept : OBJECT(), mData(aOther.mData) { aOther.mData = nullptr; }
+STRING::STRING(STRING&& aOther) noexcept : OBJECT(), mData(aOther.mData) {
+    aOther.mData = nullptr;
+}
 
 STRING::STRING(const wchar_t* aText) : mData(nullptr) {
     if (aText != nullptr) Assign(aText, static_cast<int>(std::wcslen(aText)));
 }
 
-STRING::STRING(const char* aBuffer) : mData(nullptr) { *this = aBuffer; }
+STRING::STRING(const char* aBuffer) : mData(nullptr) {
+    *this = aBuffer;
+}
 
-STRING::~STRING() { ReleaseOwned(); }
+STRING::~STRING() {
+    ReleaseOwned();
+}
 
 STRING& STRING::operator=(const STRING& aOther) {
     if (&aOther == this) return *this;
@@ -204,7 +210,9 @@ void STRING::MakePermanent() {
     if (mData != nullptr) Header()->capacity = 0;
 }
 
-int STRING::ScanLength() const { return mData == nullptr ? 0 : static_cast<int>(std::wcslen(mData)); }
+int STRING::ScanLength() const {
+    return mData == nullptr ? 0 : static_cast<int>(std::wcslen(mData));
+}
 
 // Concatenation
 
@@ -265,7 +273,9 @@ STRING operator+(const STRING& aLeft, const wchar_t* aRight) {
     return result;
 }
 
-STRING operator+(const STRING& aLeft, const char* aRight) { return aLeft + STRING(aRight); }
+STRING operator+(const STRING& aLeft, const char* aRight) {
+    return aLeft + STRING(aRight);
+}
 
 STRING operator+(const STRING& aLeft, int aNumber) {
     STRING result;
@@ -290,8 +300,6 @@ wchar_t* STRING::GetBuffer() {
     return mData;
 }
 
-
-
 wchar_t STRING::CharAt(int aIndex) const {
     int length = CachedLength();
     if (aIndex < 0 || aIndex > length) ThrowBoundsException(kCharAtReason, aIndex);
@@ -300,8 +308,7 @@ wchar_t STRING::CharAt(int aIndex) const {
 
 bool STRING::IsEqual(const STRING& aOther) const {
     int length = CachedLength();
-    return length == aOther.Length() &&
-           std::wmemcmp(GetBuffer(), aOther.GetBuffer(), static_cast<size_t>(length)) == 0;
+    return length == aOther.Length() && std::wmemcmp(GetBuffer(), aOther.GetBuffer(), static_cast<size_t>(length)) == 0;
 }
 
 bool STRING::IsEqual(const char* aBuffer) const {
@@ -339,11 +346,17 @@ int STRING::IndexOf(wchar_t aCharacter, int aStart) const {
     return hit == nullptr ? -1 : static_cast<int>(hit - text);
 }
 
-int STRING::IndexOf(char aCharacter, int aStart) const { return IndexOf(SignExtended(aCharacter), aStart); }
+int STRING::IndexOf(char aCharacter, int aStart) const {
+    return IndexOf(SignExtended(aCharacter), aStart);
+}
 
-int STRING::IndexOf(const STRING& aText) const { return IndexOf(aText, 0); }
+int STRING::IndexOf(const STRING& aText) const {
+    return IndexOf(aText, 0);
+}
 
-int STRING::IndexOf(const STRING& aText, int aStart) const { return IndexOf(aText.GetBuffer(), aStart); }
+int STRING::IndexOf(const STRING& aText, int aStart) const {
+    return IndexOf(aText.GetBuffer(), aStart);
+}
 
 int STRING::IndexOf(const wchar_t* aText, int aStart) const {
     int length = CachedLength();
@@ -353,7 +366,9 @@ int STRING::IndexOf(const wchar_t* aText, int aStart) const {
     return found < 0 ? -1 : aStart + found;
 }
 
-int STRING::IndexOf(const char* aText) const { return IndexOf(aText, 0); }
+int STRING::IndexOf(const char* aText) const {
+    return IndexOf(aText, 0);
+}
 
 int STRING::IndexOf(const char* aText, int aStart) const {
     CheckStart(aStart, CachedLength());
@@ -411,9 +426,13 @@ STRING STRING::Substring(int aStartChar) const {
     return result;
 }
 
-STRING STRING::ToLowerCase() const { return MappedCopy<ToLowerChar>(*this); }
+STRING STRING::ToLowerCase() const {
+    return MappedCopy<ToLowerChar>(*this);
+}
 
-STRING STRING::ToUpperCase() const { return MappedCopy<ToUpperChar>(*this); }
+STRING STRING::ToUpperCase() const {
+    return MappedCopy<ToUpperChar>(*this);
+}
 
 STRING STRING::Trim() const {
     const wchar_t* text = GetBuffer();

@@ -163,9 +163,7 @@ private:
                        // text, which no string owns
     };
 
-    HEADER* Header() const {
-        return reinterpret_cast<HEADER*>(reinterpret_cast<char*>(mData) - sizeof(HEADER));
-    }
+    HEADER* Header() const { return reinterpret_cast<HEADER*>(reinterpret_cast<char*>(mData) - sizeof(HEADER)); }
 
     // Slots this string owns; 0 when it is empty or refers to permanent text.
     int Capacity() const { return mData == nullptr ? 0 : Header()->capacity; }

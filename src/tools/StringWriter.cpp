@@ -34,4 +34,4 @@ STRING STRINGWRITER::GetString() {
     return text;
 }
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

@@ -39,4 +39,4 @@ private:
     STRING text;
 };
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

@@ -61,8 +61,7 @@ SEQUENCE Classify(const unsigned char* aInput, size_t aLeft, size_t& aLength) {
 
 wchar_t CodePointOf(const unsigned char* aInput, size_t aLength) {
     switch (aLength) {
-        case 2:
-            return static_cast<wchar_t>(((aInput[0] & 0x1F) << 6) | (aInput[1] & 0x3F));
+        case 2: return static_cast<wchar_t>(((aInput[0] & 0x1F) << 6) | (aInput[1] & 0x3F));
         case 3:
             return static_cast<wchar_t>(((aInput[0] & 0x0F) << 12) | ((aInput[1] & 0x3F) << 6) | (aInput[2] & 0x3F));
         default:
@@ -123,7 +122,7 @@ size_t EncodeOne(unsigned int aCode, char* aOutput, UTF8MODE aMode) {
     return 4;
 }
 
-} // namespace
+}  // namespace
 
 size_t Utf8SequenceLength(const unsigned char* aInput, size_t aLength) {
     if (aInput[0] < 0x80) {
@@ -133,8 +132,7 @@ size_t Utf8SequenceLength(const unsigned char* aInput, size_t aLength) {
     return Classify(aInput, aLength, length) == SEQUENCE::COMPLETE ? length : 0;
 }
 
-size_t DecodeUtf8(const unsigned char* aInput, size_t aLength, wchar_t* aOutput, bool aFinal,
-                  size_t* aConsumed) {
+size_t DecodeUtf8(const unsigned char* aInput, size_t aLength, wchar_t* aOutput, bool aFinal, size_t* aConsumed) {
     size_t i = 0;
     size_t o = 0;
     while (i < aLength) {
@@ -246,7 +244,8 @@ bool Utf8ToWindows1252Exactly(std::string& aText) {
         }
         size_t sequence = 0;
         Classify(input + i, length - i, sequence);
-        aText[out++] = static_cast<char>(Windows1252FromCodePoint(static_cast<unsigned int>(CodePointOf(input + i, sequence))));
+        aText[out++] =
+            static_cast<char>(Windows1252FromCodePoint(static_cast<unsigned int>(CodePointOf(input + i, sequence))));
         i += sequence;
     }
     aText.resize(out);
@@ -257,4 +256,4 @@ bool IsValidUtf8(const char* aBytes, size_t aLength) {
     return FirstInvalidUtf8(aBytes, aLength) == aLength;
 }
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

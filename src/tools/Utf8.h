@@ -53,8 +53,7 @@ size_t Utf8SequenceLength(const unsigned char* aInput, size_t aLength);
 // by the end of aInput is left undecoded for the next call (at most 3 bytes); the number of
 // bytes used is stored in *aConsumed (when given). NUL bytes are decoded like any ASCII byte.
 // REQUIRES: aOutput has room for aLength characters.
-size_t DecodeUtf8(const unsigned char* aInput, size_t aLength, wchar_t* aOutput, bool aFinal,
-                  size_t* aConsumed);
+size_t DecodeUtf8(const unsigned char* aInput, size_t aLength, wchar_t* aOutput, bool aFinal, size_t* aConsumed);
 
 // How reserved code points and other characters that valid UTF-8 cannot carry (surrogates,
 // values above U+10FFFF) are written.
@@ -85,4 +84,4 @@ bool Utf8ToWindows1252Exactly(std::string& aText);
 // True when all aLength bytes form valid UTF-8 (the empty text included).
 bool IsValidUtf8(const char* aBytes, size_t aLength);
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

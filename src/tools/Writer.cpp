@@ -19,4 +19,4 @@ const wchar_t* WRITER::FormatToScratch(const wchar_t* aFormat, va_list aArgument
     return FormatIntoScratch(aFormat, aArguments, nullptr);
 }
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

@@ -37,4 +37,4 @@ protected:
     static const wchar_t* FormatToScratch(const wchar_t* aFormat, va_list aArguments);
 };
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

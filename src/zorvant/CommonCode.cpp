@@ -26,15 +26,14 @@ void WaitForEnd(thrZQMSMessenger& aThread) {
 }  // namespace
 
 bool SendMSMMessage(platform::WindowHandle aNotifyWnd, const std::string& aHost, int aPort,
-                    const platform::StringList& aMessages, const std::string& aAccount,
-                    const std::string& aPassword, const std::string& aRecipients,
-                    thrZQMSMessenger*& aThread, bool aWait) {
+                    const platform::StringList& aMessages, const std::string& aAccount, const std::string& aPassword,
+                    const std::string& aRecipients, thrZQMSMessenger*& aThread, bool aWait) {
     bool result = false;
     aThread = nullptr;
     try {
         aThread = new thrZQMSMessenger(true);
-        aThread->Setup(aHost, aPort, aAccount, aPassword, aRecipients, aMessages, kMsmConnectAttempts,
-                       aNotifyWnd, thrZQMSMessenger::WM_MSM_NOTIFY);
+        aThread->Setup(aHost, aPort, aAccount, aPassword, aRecipients, aMessages, kMsmConnectAttempts, aNotifyWnd,
+                       thrZQMSMessenger::WM_MSM_NOTIFY);
         try {
             aThread->Resume();
         } catch (const std::system_error& e) {

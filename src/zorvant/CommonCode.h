@@ -31,8 +31,7 @@ constexpr std::chrono::milliseconds kMsmWaitPause{50};
 // is true at once. Platform exceptions (platform::Exception) pass through unchanged; a thread
 // that cannot be started is reported as one.
 bool SendMSMMessage(platform::WindowHandle aNotifyWnd, const std::string& aHost, int aPort,
-                    const platform::StringList& aMessages, const std::string& aAccount,
-                    const std::string& aPassword, const std::string& aRecipients,
-                    thrZQMSMessenger*& aThread, bool aWait);
+                    const platform::StringList& aMessages, const std::string& aAccount, const std::string& aPassword,
+                    const std::string& aRecipients, thrZQMSMessenger*& aThread, bool aWait);
 
 }  // namespace ZORVANT

@@ -18,8 +18,7 @@ namespace ZQCommonCodeLite {
 //                      pieces keep their case.
 //   requireDelimiter:  a text without any delimiter gives an empty list instead of itself.
 // An empty delimiter is never found.
-std::vector<std::string> GetDelimitedValues(std::string text, std::string delimiter, int startPos,
-                                            int endPos, bool skipFirst, bool caseSensitive,
-                                            bool requireDelimiter);
+std::vector<std::string> GetDelimitedValues(std::string text, std::string delimiter, int startPos, int endPos,
+                                            bool skipFirst, bool caseSensitive, bool requireDelimiter);
 
 }  // namespace ZQCommonCodeLite

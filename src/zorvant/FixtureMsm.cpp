@@ -62,8 +62,7 @@ void FIXTURE_MSM::Log(const std::string& aLine) {
     std::fflush(stderr);
 }
 
-std::wstring FIXTURE_MSM::MessageText(const std::wstring& aMsg, const std::string& aFileName,
-                                      const LOGFUNCTION& aLog) {
+std::wstring FIXTURE_MSM::MessageText(const std::wstring& aMsg, const std::string& aFileName, const LOGFUNCTION& aLog) {
     if (aFileName.empty()) {
         return aMsg;
     }
@@ -84,8 +83,7 @@ std::wstring FIXTURE_MSM::MessageText(const std::wstring& aMsg, const std::strin
     return DRAVIX::DecodeText(DRAVIX::TEXTENCODING::UTF8, text.data(), text.size());
 }
 
-void FIXTURE_MSM::SplitMessage(const std::wstring& aText, std::vector<std::wstring>& aParts,
-                               const LOGFUNCTION& aLog) {
+void FIXTURE_MSM::SplitMessage(const std::wstring& aText, std::vector<std::wstring>& aParts, const LOGFUNCTION& aLog) {
     if (aText.size() <= kLargestPart) {
         aParts.push_back(aText);
         return;

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "dravix/fixtures/ColumnFixture.h"
 #include "dravix/binding/Declaration.h"
+#include "dravix/fixtures/ColumnFixture.h"
 #include "platform/MessageWindow.h"
 #include "platform/StringList.h"
 #include "tools/String.h"
@@ -52,14 +52,12 @@ public:
     // "Could not find message filename [<name>]!" when that file does not exist, and the
     // StringList loader's refusal when it is not a regular file or holds more than 1 MB
     // (1,048,576 bytes); such a file is not read at all.
-    static std::wstring MessageText(const std::wstring& aMsg, const std::string& aFileName,
-                                    const LOGFUNCTION& aLog);
+    static std::wstring MessageText(const std::wstring& aMsg, const std::string& aFileName, const LOGFUNCTION& aLog);
 
     // Appends aText to aParts in parts of at most 400 characters, never splitting a character.
     // A text of 400 characters or fewer (also the empty one) is one part and reports nothing; a
     // longer one reports every part (in the console's encoding) and then the number of parts.
-    static void SplitMessage(const std::wstring& aText, std::vector<std::wstring>& aParts,
-                             const LOGFUNCTION& aLog);
+    static void SplitMessage(const std::wstring& aText, std::vector<std::wstring>& aParts, const LOGFUNCTION& aLog);
 
     // The bytes that carry a message part: plain ASCII unchanged, anything else as UTF-8, in
     // which characters that UTF-8 cannot carry become U+FFFD. The session marks a part that

@@ -62,8 +62,8 @@ bool Answers(const std::string& aReply, const char* aCommand) {
 
 std::string ParticipantOf(const std::string& aReply, const char* aCommand) {
     const std::size_t end = aReply.find_first_of("\r\n");
-    const std::vector<std::string> fields = ZQCommonCodeLite::GetDelimitedValues(
-        aReply.substr(0, end), " ", -1, -1, false, true, false);
+    const std::vector<std::string> fields =
+        ZQCommonCodeLite::GetDelimitedValues(aReply.substr(0, end), " ", -1, -1, false, true, false);
     if (fields.size() < 2 || fields[0] != aCommand) return std::string();
     return fields[1];
 }

@@ -80,8 +80,8 @@ bool thrZQMSMessenger::Login(bool& aRetry) {
     Log("SUCCESS during Login.");
     ++iTrId;
     Exchange(nsReader, iNSSocket, FormatText("CHG %d NLN\r\n", iTrId),
-             {"CHG", "Error sending CHG cmd: ", "SUCCESS sending CHG cmd.", "Error receiving CHG cmd response: ",
-              "SUCCESS receiving CHG cmd response: "});
+             {"CHG", "Error sending CHG cmd: ", "SUCCESS sending CHG cmd.",
+              "Error receiving CHG cmd response: ", "SUCCESS receiving CHG cmd response: "});
     return true;
 }
 
@@ -112,14 +112,14 @@ bool thrZQMSMessenger::Handshake() {
         // Until the login, a server speaks only to answer, so the first line is taken as the
         // answer whatever it says, as the reply to the initial login is.
         Exchange(nsReader, iNSSocket, FormatText("VER %d MSNP10 CVRO\r\n", iTrId),
-                 {nullptr, "Error sending VER cmd: ", "SUCCESS sending VER cmd.", "Error reading VER cmd response: ",
-                  "SUCCESS receiving VER cmd response: "});
+                 {nullptr, "Error sending VER cmd: ", "SUCCESS sending VER cmd.",
+                  "Error reading VER cmd response: ", "SUCCESS receiving VER cmd response: "});
 
         ++iTrId;
         Exchange(nsReader, iNSSocket,
                  FormatText("CVR %d 0x0413 winnt 5.1 i386 MSNMSGR 6.2.0137 MSMSGS %s\r\n", iTrId, asAccount.c_str()),
-                 {nullptr, "Error sending CVR cmd: ", "SUCCESS sending CVR cmd.", "Error receiving CVR cmd response: ",
-                  "SUCCESS receiving CVR cmd response: "});
+                 {nullptr, "Error sending CVR cmd: ", "SUCCESS sending CVR cmd.",
+                  "Error receiving CVR cmd response: ", "SUCCESS receiving CVR cmd response: "});
 
         ++iTrId;
         const std::string initialLogin = FormatText("USR %d %s I %s\r\n", iTrId, "TWN", asAccount.c_str());
@@ -140,12 +140,13 @@ bool thrZQMSMessenger::Handshake() {
                 continue;
             }
             if (status != REPLYREADER::STATUS::Reply) {
-                Abort("Error receiving Initial Login cmd response: [" + SocketError("Calling recv()") +
-                      "] OrigCmd: [" + initialLogin + "]");
+                Abort("Error receiving Initial Login cmd response: [" + SocketError("Calling recv()") + "] OrigCmd: [" +
+                      initialLogin + "]");
             }
             Log("SUCCESS receiving Initial Login cmd response: " + reply);
             if (Contains(reply, "XFR")) {
-                if (iRedirects == kMaxRedirects) Abort("Error following XFR to another server, MAX redirects exceeded!");
+                if (iRedirects == kMaxRedirects)
+                    Abort("Error following XFR to another server, MAX redirects exceeded!");
                 ++iRedirects;
                 Log("Detected a login XFR, attempting authentication on XFR Server.");
                 HandleXfer(reply, iNSSocket);

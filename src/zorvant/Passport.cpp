@@ -161,9 +161,9 @@ void thrZQMSMessenger::SendLoginRequest(const LOGINEXCHANGE& aLogin) {
     tcpClient->SetDeadline(aLogin.tDeadline);
     tcpClient->Connect(host, passportSettings.iLoginPort);
     tcpClient->WriteLine("GET " + path + " HTTP/1.1");
-    tcpClient->WriteLine("Authorization: Passport1.4 OrgVerb=GET,OrgURL=" +
-                         EncodeServiceUrl(passportSettings.asServiceUrl) + ",sign-in=" + aLogin.asSignIn +
-                         ",pwd=" + aLogin.asPassword + "," + aLogin.asChallenge);
+    tcpClient->WriteLine(
+        "Authorization: Passport1.4 OrgVerb=GET,OrgURL=" + EncodeServiceUrl(passportSettings.asServiceUrl) +
+        ",sign-in=" + aLogin.asSignIn + ",pwd=" + aLogin.asPassword + "," + aLogin.asChallenge);
     tcpClient->WriteLine("Host: " + host);
     tcpClient->WriteLine("User-Agent: MSMSGS");
     tcpClient->WriteLine("Connection: Keep-Alive");

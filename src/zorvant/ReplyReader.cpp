@@ -6,7 +6,7 @@ namespace ZORVANT {
 
 namespace {
 
-constexpr int kTimedOut = 10060;     // "Connection timed out"
+constexpr int kTimedOut = 10060;        // "Connection timed out"
 constexpr int kMessageTooLong = 10040;  // "Message too long"
 
 // The commands whose line is followed by a payload of the byte count given as its last field.
@@ -74,9 +74,9 @@ REPLYREADER::STATUS REPLYREADER::Read(int aSocket, const SocketReadSet* aReadSet
         if (aSocket > 0) {
             // One look at the socket is made even when the deadline has passed, so that a reply
             // that is already there is never missed.
-            const auto left = std::max(std::chrono::microseconds(0),
-                                       std::chrono::ceil<std::chrono::microseconds>(
-                                           aDeadline - std::chrono::steady_clock::now()));
+            const auto left =
+                std::max(std::chrono::microseconds(0),
+                         std::chrono::ceil<std::chrono::microseconds>(aDeadline - std::chrono::steady_clock::now()));
             const SocketTimeout timeout{static_cast<long>(left.count() / 1000000),
                                         static_cast<long>(left.count() % 1000000)};
             if (!CheckForSocketData(aSocket, aReadSet, &timeout)) {

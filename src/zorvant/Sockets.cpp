@@ -189,9 +189,13 @@ int MapSocketError(SocketErrorSource aSource, int aCode) noexcept {
     return aSource == SocketErrorSource::NameLookup ? kNameLookupUnknown : aCode;
 }
 
-int GetLastSocketError() noexcept { return gLastSocketError; }
+int GetLastSocketError() noexcept {
+    return gLastSocketError;
+}
 
-void SetLastSocketError(int aCode) noexcept { gLastSocketError = aCode; }
+void SetLastSocketError(int aCode) noexcept {
+    gLastSocketError = aCode;
+}
 
 int ConnectToHost(const std::string& aHost, std::uint16_t aPort) {
     addrinfo hints{};

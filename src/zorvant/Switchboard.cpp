@@ -189,9 +189,9 @@ void thrZQMSMessenger::ReportPartFailure(std::size_t aPart, bool aAborted, const
     bPartFailureLogged = true;
     std::string line = "FAILED sending message part " + std::to_string(complete + 1) + " of " + std::to_string(parts);
     if (!aAborted) {
-        line += ": " + (!aWhy.empty()       ? aWhy
-                        : Terminated()      ? std::string("the session was asked to stop")
-                                            : std::string("it reached no recipient that has the parts before it"));
+        line += ": " + (!aWhy.empty()  ? aWhy
+                        : Terminated() ? std::string("the session was asked to stop")
+                                       : std::string("it reached no recipient that has the parts before it"));
     } else if (complete == aPart) {
         line += " while " + asStep + ": " + aWhy;
     } else {

@@ -82,12 +82,13 @@ thrZQMSMessenger::~thrZQMSMessenger() {
     tcpClient.reset();
 }
 
-void thrZQMSMessenger::SetMainWindow(platform::WindowHandle aWindow) noexcept { gMainWindow = aWindow; }
+void thrZQMSMessenger::SetMainWindow(platform::WindowHandle aWindow) noexcept {
+    gMainWindow = aWindow;
+}
 
 void thrZQMSMessenger::Setup(const std::string& aHost, int aPort, const std::string& aAccount,
-                             const std::string& aPassword, const std::string& aRecipients,
-                             const std::string& aMessage, int aConnectAttempts,
-                             platform::WindowHandle aNotifyWnd, int aNotifyMsg) {
+                             const std::string& aPassword, const std::string& aRecipients, const std::string& aMessage,
+                             int aConnectAttempts, platform::WindowHandle aNotifyWnd, int aNotifyMsg) {
     try {
         asHost = aHost;
         iPort = aPort;
@@ -109,8 +110,7 @@ void thrZQMSMessenger::Setup(const std::string& aHost, int aPort, const std::str
                              platform::WindowHandle aNotifyWnd, int aNotifyMsg) {
     try {
         for (const std::string& message : aMessages) {
-            Setup(aHost, aPort, aAccount, aPassword, aRecipients, message, aConnectAttempts, aNotifyWnd,
-                  aNotifyMsg);
+            Setup(aHost, aPort, aAccount, aPassword, aRecipients, message, aConnectAttempts, aNotifyWnd, aNotifyMsg);
         }
     } catch (const platform::Exception& e) {
         ReportProblem("Setup", e.Message());
@@ -127,8 +127,7 @@ void thrZQMSMessenger::Log(const std::string& aText) {
 void thrZQMSMessenger::ReportProblem(const char* aOperation, const std::string& aMessage) {
     const platform::WindowHandle window = gMainWindow.load();
     if (window == 0) return;
-    const std::string text =
-        std::string("Problem in [thrZQMSMessenger::") + aOperation + "] msg: " + Masked(aMessage);
+    const std::string text = std::string("Problem in [thrZQMSMessenger::") + aOperation + "] msg: " + Masked(aMessage);
     platform::SendWindowMessage(window, WM_MSM_PROBLEM, reinterpret_cast<std::uintptr_t>(text.c_str()), 0);
 }
 
@@ -140,11 +139,12 @@ void thrZQMSMessenger::Abort(const std::string& aText) {
 
 void thrZQMSMessenger::AddSecret(const std::string& aSecret) {
     if (aSecret.empty()) return;
-    if (std::find(vecSecrets.begin(), vecSecrets.end(), aSecret) == vecSecrets.end())
-        vecSecrets.push_back(aSecret);
+    if (std::find(vecSecrets.begin(), vecSecrets.end(), aSecret) == vecSecrets.end()) vecSecrets.push_back(aSecret);
 }
 
-std::string thrZQMSMessenger::Masked(std::string aText) const { return MaskSecrets(std::move(aText), vecSecrets); }
+std::string thrZQMSMessenger::Masked(std::string aText) const {
+    return MaskSecrets(std::move(aText), vecSecrets);
+}
 
 void thrZQMSMessenger::Execute() {
     // The ENDING line and the falling flag close every run, also one that lets an exception out.
@@ -165,8 +165,8 @@ void thrZQMSMessenger::Execute() {
 }
 
 bool thrZQMSMessenger::IsSetUp() const {
-    return !asHost.empty() && iPort >= 1 && !asAccount.empty() && !asPassword.empty() &&
-           !asRecipients.empty() && !vecMessages.empty();
+    return !asHost.empty() && iPort >= 1 && !asAccount.empty() && !asPassword.empty() && !asRecipients.empty() &&
+           !vecMessages.empty();
 }
 
 void thrZQMSMessenger::Run() {
@@ -301,8 +301,7 @@ REPLYREADER::STATUS thrZQMSMessenger::WaitForReply(REPLYREADER& aReader, int aSo
 
 bool thrZQMSMessenger::WaitForData(int aSocket, const SocketReadSet& aReadSet) {
     const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(timing.tWaitStep);
-    const SocketTimeout timeout{static_cast<long>(micro.count() / 1000000),
-                                static_cast<long>(micro.count() % 1000000)};
+    const SocketTimeout timeout{static_cast<long>(micro.count() / 1000000), static_cast<long>(micro.count() % 1000000)};
     return CheckForSocketData(aSocket, &aReadSet, &timeout);
 }
 
@@ -319,8 +318,8 @@ void thrZQMSMessenger::Pause(std::chrono::milliseconds aDuration) {
     while (!Terminated()) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= end) break;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now,
-                                                                                  std::chrono::milliseconds(50)));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(50)));
     }
 }
 

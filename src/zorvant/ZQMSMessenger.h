@@ -150,13 +150,12 @@ public:
     thrZQMSMessenger& operator=(const thrZQMSMessenger&) = delete;
 
     // Stores the connection data and appends the message. Call before Resume.
-    void Setup(const std::string& aHost, int aPort, const std::string& aAccount,
-               const std::string& aPassword, const std::string& aRecipients, const std::string& aMessage,
-               int aConnectAttempts, platform::WindowHandle aNotifyWnd, int aNotifyMsg);
+    void Setup(const std::string& aHost, int aPort, const std::string& aAccount, const std::string& aPassword,
+               const std::string& aRecipients, const std::string& aMessage, int aConnectAttempts,
+               platform::WindowHandle aNotifyWnd, int aNotifyMsg);
     // The single-message form once per message, in list order; an empty list changes nothing.
-    void Setup(const std::string& aHost, int aPort, const std::string& aAccount,
-               const std::string& aPassword, const std::string& aRecipients,
-               const platform::StringList& aMessages, int aConnectAttempts,
+    void Setup(const std::string& aHost, int aPort, const std::string& aAccount, const std::string& aPassword,
+               const std::string& aRecipients, const platform::StringList& aMessages, int aConnectAttempts,
                platform::WindowHandle aNotifyWnd, int aNotifyMsg);
 
     // Replace the waits or the Passport settings. Call before Resume.

@@ -86,15 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"prog", "a.html", "b.html", "c.html"}, LongUsage("prog")},
         UsageCase{{"prog", "-dravix", "in.html", "out.html"}, LongUsage("prog")},
         // Only one name after the flag: the one-line text, then the empty counts line.
-        UsageCase{{"prog", "extra", "-Dravix", "in.html"},
-                  "usage:  prog -Dravix <input_file> <output_file>\n"},
+        UsageCase{{"prog", "extra", "-Dravix", "in.html"}, "usage:  prog -Dravix <input_file> <output_file>\n"},
         // A program path with a blank is quoted when joined and printed without the quotes.
-        UsageCase{{"my prog", "extra", "-Dravix", "in.html"},
-                  "usage:  my prog -Dravix <input_file> <output_file>\n"}));
+        UsageCase{{"my prog", "extra", "-Dravix", "in.html"}, "usage:  my prog -Dravix <input_file> <output_file>\n"}));
 
 TEST(Usage, MissingInputStillPrintsTheCountsLine) {
     Outcome outcome = RunProgram({"prog", "-Dravix", "/nonexistent/in.html", "/tmp/zedozov-unused.html"});
-    EXPECT_EQ("File error on open: No such file or directory\n0 right, 0 wrong, 0 ignored, 0 exceptions\n\n", outcome.output);
+    EXPECT_EQ("File error on open: No such file or directory\n0 right, 0 wrong, 0 ignored, 0 exceptions\n\n",
+              outcome.output);
     EXPECT_EQ(0, outcome.exitCode);
 }
 
@@ -173,12 +172,12 @@ TEST(ExitCode, ReflectsTheWorstDocumentOnlyWhenAskedFor) {
         EXPECT_EQ(withoutOption.output, withOption.output) << line;
     }
     // A report that cannot be written is said on standard error and counts as a failed run.
-    Outcome unwritable = RunProgram({"prog", "--exit-code", "--junit=" + folder + "/no/such/folder/report.xml",
-                                     "-Dravix", in("pass.html"), out});
+    Outcome unwritable = RunProgram(
+        {"prog", "--exit-code", "--junit=" + folder + "/no/such/folder/report.xml", "-Dravix", in("pass.html"), out});
     EXPECT_EQ(2, unwritable.exitCode);
-    EXPECT_EQ("prog: cannot write the JUnit report '" + folder +
-                  "/no/such/folder/report.xml': No such file or directory\n",
-              unwritable.error);
+    EXPECT_EQ(
+        "prog: cannot write the JUnit report '" + folder + "/no/such/folder/report.xml': No such file or directory\n",
+        unwritable.error);
     std::string command = "rm -rf '" + folder + "'";
     ASSERT_EQ(0, system(command.c_str()));
 }

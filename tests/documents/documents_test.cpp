@@ -17,11 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -47,7 +47,9 @@ void SetInputTimes(const fs::path& aPath) {
     }
 }
 
-std::string ReadFile(const fs::path& aPath) { return DRAVIX::TESTING::ReadWholeFile(aPath.string()); }
+std::string ReadFile(const fs::path& aPath) {
+    return DRAVIX::TESTING::ReadWholeFile(aPath.string());
+}
 
 std::vector<std::string> Words(const std::string& aText) {
     std::vector<std::string> words;
@@ -179,8 +181,8 @@ TEST(LargeDocument, IsMarkedLikeEachOfItsTables) {
 
     // The tally of the large run is the tally of one table, times the copies.
     int right, wrong, ignored, exceptions;
-    ASSERT_EQ(4, sscanf(oneConsole.c_str(), "%d right, %d wrong, %d ignored, %d exceptions", &right, &wrong,
-                        &ignored, &exceptions));
+    ASSERT_EQ(4, sscanf(oneConsole.c_str(), "%d right, %d wrong, %d ignored, %d exceptions", &right, &wrong, &ignored,
+                        &exceptions));
     EXPECT_GT(ignored, 0);
     const long n = static_cast<long>(copies);
     EXPECT_EQ(std::to_string(right * n) + " right, " + std::to_string(wrong * n) + " wrong, " +

@@ -95,8 +95,8 @@ TEST_F(HttpsGetTest, CustomHeadersAreSentUntilCleared) {
 }
 
 TEST_F(HttpsGetTest, ErrorStatusIsReturnedNotThrown) {
-    auto server = Serve(LoopbackIdentity(),
-                        "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\nConnection: close\r\n\r\ngone");
+    auto server =
+        Serve(LoopbackIdentity(), "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\nConnection: close\r\n\r\ngone");
     platform::HttpsGet client;
     EXPECT_EQ(client.Get(Url(*server)), "gone");
     EXPECT_EQ(client.ResponseCode(), 404);
@@ -132,11 +132,11 @@ TEST_P(HttpsGetFailure, ThrowsPlatformExceptionWithCurlsMessage) {
     EXPECT_EQ(client.ResponseHeaderText(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Certificates, HttpsGetFailure,
-    testing::Values(FailureCase{"UntrustedRoot", &TlsFixture::UntrustedIdentity, "SSL certificate problem"},
-                    FailureCase{"WrongHostName", &TlsFixture::OtherHostIdentity, "127.0.0.1"}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Certificates, HttpsGetFailure,
+                         testing::Values(FailureCase{"UntrustedRoot", &TlsFixture::UntrustedIdentity,
+                                                     "SSL certificate problem"},
+                                         FailureCase{"WrongHostName", &TlsFixture::OtherHostIdentity, "127.0.0.1"}),
+                         [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HttpsGetTest, RefusedConnectionThrows) {
     platform::HttpsGet client;
@@ -165,8 +165,10 @@ TEST_F(HttpsGetTest, RefusesAReplyBeyondItsLimits) {
         std::string response;
         std::string message;
     } kRows[] = {
-        {"1001 header lines", "HTTP/1.1 200 OK\r\n" + headers + "Content-Length: 0\r\n\r\n", "More than 1000 header lines."},
-        {"a header line of 70000 bytes", "HTTP/1.1 200 OK\r\nX-Long: " + std::string(70000, 'x') + "\r\nContent-Length: 0\r\n\r\n",
+        {"1001 header lines", "HTTP/1.1 200 OK\r\n" + headers + "Content-Length: 0\r\n\r\n",
+         "More than 1000 header lines."},
+        {"a header line of 70000 bytes",
+         "HTTP/1.1 200 OK\r\nX-Long: " + std::string(70000, 'x') + "\r\nContent-Length: 0\r\n\r\n",
          "Header line longer than 65536 bytes."},
         {"a body of 2000 bytes", "HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + std::string(2000, 'b'),
          "Body longer than 1000 bytes."},
@@ -181,7 +183,8 @@ TEST_F(HttpsGetTest, RefusesAReplyBeyondItsLimits) {
     }
     // Exactly 1000 header lines (999 fillers and the length) and a body of the largest size pass.
     headers.erase(headers.rfind("X-Filler: 999"));
-    auto server = Serve(LoopbackIdentity(), "HTTP/1.1 200 OK\r\n" + headers + "Content-Length: 1000\r\n\r\n" + std::string(1000, 'b'));
+    auto server = Serve(LoopbackIdentity(),
+                        "HTTP/1.1 200 OK\r\n" + headers + "Content-Length: 1000\r\n\r\n" + std::string(1000, 'b'));
     platform::HttpsGet client;
     client.SetMaxBodySize(1000);
     EXPECT_EQ(client.Get(Url(*server)), std::string(1000, 'b'));

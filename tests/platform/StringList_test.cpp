@@ -1,7 +1,7 @@
 #include "platform/StringList.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,8 +18,8 @@
 
 namespace {
 
-using DRAVIX::TESTING::CAUGHTEXCEPTION;
 using DRAVIX::TESTING::CatchException;
+using DRAVIX::TESTING::CAUGHTEXCEPTION;
 using DRAVIX::TESTING::TEMPORARYFOLDER;
 
 struct LoadCase {
@@ -41,20 +41,18 @@ TEST_P(StringListLoad, SplitsLinesAndJoinsThemWithCrLf) {
     EXPECT_EQ(list.Text(), row.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, StringListLoad,
-    testing::Values(
-        // One line with a line end: the fixture's 4-character message.
-        LoadCase{"SingleLine", "hi\n", {"hi"}, "hi\r\n"},
-        LoadCase{"NoFinalLineEnd", "hi", {"hi"}, "hi\r\n"},
-        LoadCase{"CrLfLines", "a\r\nb\r\n", {"a", "b"}, "a\r\nb\r\n"},
-        // A lone CR also ends a line; an empty line between ends stays.
-        LoadCase{"MixedLineEnds", "a\rb\n\nc", {"a", "b", "", "c"}, "a\r\nb\r\n\r\nc\r\n"},
-        LoadCase{"Empty", "", {}, ""},
-        LoadCase{"OnlyALineEnd", "\n", {""}, "\r\n"},
-        // Bytes above 127 pass through unchanged.
-        LoadCase{"EightBit", "caf\xe9\n", {"caf\xe9"}, "caf\xe9\r\n"}),
-    [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, StringListLoad,
+                         testing::Values(
+                             // One line with a line end: the fixture's 4-character message.
+                             LoadCase{"SingleLine", "hi\n", {"hi"}, "hi\r\n"},
+                             LoadCase{"NoFinalLineEnd", "hi", {"hi"}, "hi\r\n"},
+                             LoadCase{"CrLfLines", "a\r\nb\r\n", {"a", "b"}, "a\r\nb\r\n"},
+                             // A lone CR also ends a line; an empty line between ends stays.
+                             LoadCase{"MixedLineEnds", "a\rb\n\nc", {"a", "b", "", "c"}, "a\r\nb\r\n\r\nc\r\n"},
+                             LoadCase{"Empty", "", {}, ""}, LoadCase{"OnlyALineEnd", "\n", {""}, "\r\n"},
+                             // Bytes above 127 pass through unchanged.
+                             LoadCase{"EightBit", "caf\xe9\n", {"caf\xe9"}, "caf\xe9\r\n"}),
+                         [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 TEST(StringList, MissingFileThrowsPlatformException) {
     TEMPORARYFOLDER directory;

@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/PlatformException.h"
@@ -22,17 +22,20 @@ TEST_F(TlsLineClientTest, WritesAndReadsLinesOverAVerifiedConnection) {
     const std::vector<std::string> request = {
         "GET /login2.srf HTTP/1.1",
         "Authorization: Passport1.4 OrgVerb=GET,sign-in=alice%40example.com,pwd=a,b=c,lc=1033",
-        "Host: 127.0.0.1", "", };
+        "Host: 127.0.0.1",
+        "",
+    };
     std::vector<std::string> received;
     std::vector<std::string> replies;
     std::string afterLastLine;
     {
         TlsTestServer server(LoopbackIdentity(), [&](TlsServerConnection& connection) {
             received = connection.ReadHead();
-            connection.Write("HTTP/1.1 200 OK\r\n"
-                             "Authentication-Info: Passport1.4 da-status=success,from-PP='t=abc&p=def'\n"
-                             "bare CR stays\r in the middle\r\n"
-                             "\r\n");
+            connection.Write(
+                "HTTP/1.1 200 OK\r\n"
+                "Authentication-Info: Passport1.4 da-status=success,from-PP='t=abc&p=def'\n"
+                "bare CR stays\r in the middle\r\n"
+                "\r\n");
             connection.CloseNotify();
         });
         platform::TlsLineClient client;
@@ -47,11 +50,10 @@ TEST_F(TlsLineClientTest, WritesAndReadsLinesOverAVerifiedConnection) {
         afterLastLine = CatchException<platform::Exception>([&] { client.ReadLine(); }).Text();
     }
     EXPECT_EQ(received, std::vector<std::string>(request.begin(), request.end() - 1));
-    EXPECT_EQ(replies, (std::vector<std::string>{
-                           "HTTP/1.1 200 OK",
-                           "Authentication-Info: Passport1.4 da-status=success,from-PP='t=abc&p=def'",
-                           "bare CR stays\r in the middle",
-                           ""}));
+    EXPECT_EQ(replies,
+              (std::vector<std::string>{"HTTP/1.1 200 OK",
+                                        "Authentication-Info: Passport1.4 da-status=success,from-PP='t=abc&p=def'",
+                                        "bare CR stays\r in the middle", ""}));
     EXPECT_EQ(afterLastLine, "Connection closed gracefully.");
 }
 
@@ -128,11 +130,11 @@ TEST_F(TlsLineClientTest, TheDeadlineEndsAnExchangeOfManyLines) {
         client.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
         client.Connect("127.0.0.1", server.Port());
         message = CatchException<platform::Exception>([&] {
-            for (;;) {
-                client.ReadLine();
-                ++lines;
-            }
-        }).Text();
+                      for (;;) {
+                          client.ReadLine();
+                          ++lines;
+                      }
+                  }).Text();
         client.Disconnect();
     }
     EXPECT_EQ(message, "Read timed out.");
@@ -169,14 +171,14 @@ TEST_P(TlsLineClientRefusal, HandshakeFailsWithOpenSslReason) {
     EXPECT_EQ(handshakeFailures, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Certificates, TlsLineClientRefusal,
-    testing::Values(
-        // A root that is not in SSL_CERT_FILE.
-        RefusedCase{"UntrustedRoot", &TlsFixture::UntrustedIdentity, "unable to get local issuer certificate"},
-        // A trusted chain for another name than the address connected to.
-        RefusedCase{"WrongHostName", &TlsFixture::OtherHostIdentity, "IP address mismatch"}),
-    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Certificates, TlsLineClientRefusal,
+                         testing::Values(
+                             // A root that is not in SSL_CERT_FILE.
+                             RefusedCase{"UntrustedRoot", &TlsFixture::UntrustedIdentity,
+                                         "unable to get local issuer certificate"},
+                             // A trusted chain for another name than the address connected to.
+                             RefusedCase{"WrongHostName", &TlsFixture::OtherHostIdentity, "IP address mismatch"}),
+                         [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TlsLineClientTest, RefusedConnectionNamesTheSystemReason) {
     platform::TlsLineClient client;

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "dravix/binding/Declaration.h"
 #include "dravix/fixtures/ActionFixture.h"
 #include "dravix/fixtures/ColumnFixture.h"
-#include "dravix/binding/Declaration.h"
 #include "support/EngineTestHelper.h"
 #include "tools/Exception.h"
 #include "tools/Failure.h"

@@ -5,7 +5,9 @@
 namespace DRAVIX {
 namespace TESTING {
 
-std::string CAUGHTEXCEPTION::Text() const { return Narrow(STRING(reason.c_str())); }
+std::string CAUGHTEXCEPTION::Text() const {
+    return Narrow(STRING(reason.c_str()));
+}
 
 CAUGHTEXCEPTION Caught(EXCEPTION* aException) {
     CAUGHTEXCEPTION caught;

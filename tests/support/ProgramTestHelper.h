@@ -30,8 +30,7 @@ PROGRAMOUTCOME RunProgram(const std::string& aProgram, const std::vector<std::st
 
 // Starts aProgram with aArguments in the folder aFolder, its standard output and error going
 // nowhere, and returns at once with its process id. The caller reaps it.
-pid_t StartProgram(const std::string& aProgram, const std::vector<std::string>& aArguments,
-                   const std::string& aFolder);
+pid_t StartProgram(const std::string& aProgram, const std::vector<std::string>& aArguments, const std::string& aFolder);
 
 // The process id a document's fixture wrote into aPidFile, waiting up to ten seconds for it; 0
 // when none came.

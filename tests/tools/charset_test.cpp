@@ -1,9 +1,9 @@
 // The two character-set descriptors and the windows-1252 helpers.
 #include <gtest/gtest.h>
 
+#include "support/CatchException.h"
 #include "tools/BufferedFileReader.h"
 #include "tools/Charset.h"
-#include "support/CatchException.h"
 
 namespace DRAVIX {
 namespace {
@@ -59,10 +59,9 @@ INSTANTIATE_TEST_SUITE_P(Bytes, Windows1252Index,
                          ::testing::Values(MAPPING{0x41, 0x41}, MAPPING{0x7F, 0x7F}, MAPPING{0x80, 0x20AC},
                                            // The five bytes the index leaves to the C1 controls.
                                            MAPPING{0x81, 0x81}, MAPPING{0x8D, 0x8D}, MAPPING{0x8F, 0x8F},
-                                           MAPPING{0x90, 0x90}, MAPPING{0x9D, 0x9D},
-                                           MAPPING{0x8A, 0x0160}, MAPPING{0x93, 0x201C}, MAPPING{0x99, 0x2122},
-                                           MAPPING{0x9F, 0x0178}, MAPPING{0xA0, 0xA0}, MAPPING{0xE9, 0xE9},
-                                           MAPPING{0xFF, 0xFF}));
+                                           MAPPING{0x90, 0x90}, MAPPING{0x9D, 0x9D}, MAPPING{0x8A, 0x0160},
+                                           MAPPING{0x93, 0x201C}, MAPPING{0x99, 0x2122}, MAPPING{0x9F, 0x0178},
+                                           MAPPING{0xA0, 0xA0}, MAPPING{0xE9, 0xE9}, MAPPING{0xFF, 0xFF}));
 
 TEST(Charset, EveryByteDecodesToADistinctCharacterThatEncodesBack) {
     bool seen[0x10000] = {};
@@ -170,5 +169,5 @@ TEST(Charset, DecodeInputKeepsTheLowSixteenBits) {
     EXPECT_EQ(target[2], L'\0');
 }
 
-} // namespace
-} // namespace DRAVIX
+}  // namespace
+}  // namespace DRAVIX

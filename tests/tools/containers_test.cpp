@@ -60,8 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoundsCase{"RemoveAtCount", [](DYNARRAY<int>& a) { a.Remove(3, 1); },
                    L"DYNARRAY<ANYTYPE>::Remove(int aIndex, int aCountToRemove):  Index out of bounds", 3},
         BoundsCase{"RemoveZero", [](DYNARRAY<int>& a) { a.Remove(0, 0); }, L"Count to remove went out of bounds", 0},
-        BoundsCase{"RemoveTooMany", [](DYNARRAY<int>& a) { a.Remove(1, 3); }, L"Count to remove went out of bounds",
-                   3},
+        BoundsCase{"RemoveTooMany", [](DYNARRAY<int>& a) { a.Remove(1, 3); }, L"Count to remove went out of bounds", 3},
         BoundsCase{"GrowByZero", [](DYNARRAY<int>& a) { a.Grow(0); }, L"howMany <= 0", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -82,17 +82,20 @@ TEST_P(DocumentRoundTrip, ReadsTheDeclaredEncodingAndWritesTheSameBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Documents, DocumentRoundTrip,
     ::testing::Values(
-        DOCUMENTCASE{"Utf8Text", kMeta + "caf\xc3\xa9 5\xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80", TEXTENCODING::UTF8,
-                     L"caf\u00e9 5\u20ac \u65e5\u672c \U0001F600"},
+        DOCUMENTCASE{"Utf8Text", kMeta + "caf\xc3\xa9 5\xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80",
+                     TEXTENCODING::UTF8, L"caf\u00e9 5\u20ac \u65e5\u672c \U0001F600"},
         // Overlong forms, an encoded surrogate, a stray continuation byte, windows-1252 bytes
         // and a sequence cut off at the end: each byte is kept.
-        DOCUMENTCASE{"Utf8WithBrokenSequences", kMeta + "\xc0\xaf\xed\xa0\x80\x80 caf\xe9 \xe6\x97", TEXTENCODING::UTF8,
-                     {E(0xc0), E(0xaf), E(0xed), E(0xa0), E(0x80), E(0x80), L' ', L'c', L'a', L'f', E(0xe9), L' ', E(0xe6), E(0x97)}},
+        DOCUMENTCASE{"Utf8WithBrokenSequences",
+                     kMeta + "\xc0\xaf\xed\xa0\x80\x80 caf\xe9 \xe6\x97",
+                     TEXTENCODING::UTF8,
+                     {E(0xc0), E(0xaf), E(0xed), E(0xa0), E(0x80), E(0x80), L' ', L'c', L'a', L'f', E(0xe9), L' ',
+                      E(0xe6), E(0x97)}},
         DOCUMENTCASE{"ByteOrderMark", "\xef\xbb\xbf<p>\xc3\xa9</p>", TEXTENCODING::UTF8, L"\ufeff<p>\u00e9</p>"},
         DOCUMENTCASE{"Undeclared", "<p>caf\xc3\xa9 \x80\x81\xff</p>", TEXTENCODING::WINDOWS1252,
                      L"<p>caf\u00c3\u00a9 \u20ac\u0081\u00ff</p>"},
-        DOCUMENTCASE{"DeclaredTooLate", std::string(1100, ' ') + "<meta charset=utf-8>\xc3\xa9", TEXTENCODING::WINDOWS1252,
-                     std::wstring(1100, L' ') + L"<meta charset=utf-8>\u00c3\u00a9"}),
+        DOCUMENTCASE{"DeclaredTooLate", std::string(1100, ' ') + "<meta charset=utf-8>\xc3\xa9",
+                     TEXTENCODING::WINDOWS1252, std::wstring(1100, L' ') + L"<meta charset=utf-8>\u00c3\u00a9"}),
     [](const ::testing::TestParamInfo<DOCUMENTCASE>& aInfo) { return std::string(aInfo.param.name); });
 
 // The reader takes the file in blocks of 16384 bytes; a character whose bytes lie on both sides
@@ -155,10 +158,11 @@ TEST_F(DocumentEncoding, AddedTextFollowsTheDocumentsEncoding) {
         FILEWRITER writer(STRING(Path("added.html").c_str()), true, encoding);
         writer.Write(STRING(L"caf\u00e9 \u65e5 \U0001F600 \xD800"));
         writer.Close();
-        EXPECT_EQ(encoding == TEXTENCODING::UTF8 ? "caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80 \xef\xbf\xbd" : "caf\xe9 ? ? ?",
-                  Read("added.html"));
+        EXPECT_EQ(
+            encoding == TEXTENCODING::UTF8 ? "caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80 \xef\xbf\xbd" : "caf\xe9 ? ? ?",
+            Read("added.html"));
     }
 }
 
-} // namespace
-} // namespace DRAVIX
+}  // namespace
+}  // namespace DRAVIX

@@ -33,20 +33,21 @@ INSTANTIATE_TEST_SUITE_P(
     Documents, Declaration,
     ::testing::Values(
         DECLARATIONCASE{"Nothing", kHead + "</head><body><table></table>", kCp1252},
-        DECLARATIONCASE{"Empty", "", kCp1252},
-        DECLARATIONCASE{"ByteOrderMark", "\xef\xbb\xbf<html>", kUtf8},
+        DECLARATIONCASE{"Empty", "", kCp1252}, DECLARATIONCASE{"ByteOrderMark", "\xef\xbb\xbf<html>", kUtf8},
         DECLARATIONCASE{"ByteOrderMarkOverridesAnotherCharset", "\xef\xbb\xbf<meta charset=iso-8859-1>", kUtf8},
         DECLARATIONCASE{"CharsetQuoted", kHead + "<meta charset=\"utf-8\">", kUtf8},
         DECLARATIONCASE{"CharsetUnquotedUpperCaseSelfClosing", kHead + "<META CHARSET=UTF-8 />", kUtf8},
         DECLARATIONCASE{"CharsetSingleQuotedUtf8", kHead + "<meta charset=' Utf8 '>", kUtf8},
-        DECLARATIONCASE{"HttpEquiv", kHead + "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">", kUtf8},
+        DECLARATIONCASE{"HttpEquiv", kHead + "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">",
+                        kUtf8},
         DECLARATIONCASE{"HttpEquivContentFirst",
                         kHead + "<meta content='text/html;charset=UTF8' HTTP-EQUIV=content-type>", kUtf8},
-        DECLARATIONCASE{"HttpEquivQuotedLabel", kHead + "<meta http-equiv=content-type content='text/html; charset=\"utf-8\"'>",
-                        kUtf8},
+        DECLARATIONCASE{"HttpEquivQuotedLabel",
+                        kHead + "<meta http-equiv=content-type content='text/html; charset=\"utf-8\"'>", kUtf8},
         DECLARATIONCASE{"AnotherCharset", kHead + "<meta charset=\"windows-1252\">", kCp1252},
         DECLARATIONCASE{"AnotherCharsetByHttpEquiv",
-                        kHead + "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">", kCp1252},
+                        kHead + "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">",
+                        kCp1252},
         DECLARATIONCASE{"ContentWithoutHttpEquiv", kHead + "<meta content=\"text/html; charset=utf-8\">", kCp1252},
         DECLARATIONCASE{"OtherMetaThenCharset", kHead + "<meta name=author content=x><meta charset=utf-8>", kUtf8},
         DECLARATIONCASE{"FirstDeclarationDecides", kHead + "<meta charset=iso-8859-1><meta charset=utf-8>", kCp1252},
@@ -59,5 +60,5 @@ INSTANTIATE_TEST_SUITE_P(
         DECLARATIONCASE{"BeyondTheFirst1024Bytes", kHead + kFiller + "<meta charset=\"utf-8\">", kCp1252}),
     [](const ::testing::TestParamInfo<DECLARATIONCASE>& aInfo) { return std::string(aInfo.param.name); });
 
-} // namespace
-} // namespace DRAVIX
+}  // namespace
+}  // namespace DRAVIX

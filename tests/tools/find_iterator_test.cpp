@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CatchException.h"
+#include "support/StringForms.h"
 #include "tools/FindIterator.h"
 #include "tools/Ptr.h"
 #include "tools/SplitPath.h"
-#include "support/CatchException.h"
-#include "support/StringForms.h"
 
 namespace DRAVIX {
 namespace {
@@ -126,7 +126,7 @@ TEST(FindIteratorErrors, StartFailuresAreClassifiedIntoThreeKinds) {
         int error;
         FINDITERATORIMPL::FAILURECLASS kind;
     } const cases[] = {
-        {ENOENT, FINDITERATORIMPL::NOTHINGFOUND},      {ENOTDIR, FINDITERATORIMPL::NOTHINGFOUND},
+        {ENOENT, FINDITERATORIMPL::NOTHINGFOUND},       {ENOTDIR, FINDITERATORIMPL::NOTHINGFOUND},
         {ENAMETOOLONG, FINDITERATORIMPL::NOTHINGFOUND}, {ELOOP, FINDITERATORIMPL::NOTHINGFOUND},
         {EINVAL, FINDITERATORIMPL::BADPATHSPEC},        {EACCES, FINDITERATORIMPL::SEARCHERROR},
         {EIO, FINDITERATORIMPL::SEARCHERROR},           {EMFILE, FINDITERATORIMPL::SEARCHERROR},
@@ -145,7 +145,8 @@ TEST(FindIteratorErrors, UnreadableFolderIsASearchError) {
     std::filesystem::create_directories(locked);
     std::filesystem::permissions(locked, std::filesystem::perms::none);
     std::string pattern = (locked / "*").string();
-    auto caught = CatchException([&] { PTR<FINDITERATOR> found = FINDITERATOR::Create(STRING(pattern.c_str())).GetPointer(); });
+    auto caught =
+        CatchException([&] { PTR<FINDITERATOR> found = FINDITERATOR::Create(STRING(pattern.c_str())).GetPointer(); });
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
     std::filesystem::remove_all(locked);
     EXPECT_EQ(caught.name, "IOEXCEPTION");
@@ -176,17 +177,16 @@ TEST_P(SplitPathCases, SplitsIntoFourParts) {
     EXPECT_EQ(Text(d) + Text(f) + Text(n) + Text(e), std::wstring(drive) + folder + name + extension);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, SplitPathCases,
-    ::testing::Values(SPLITCASE{L"C:\\docs\\suite.html", L"C:", L"\\docs\\", L"suite", L".html"},
-                      SPLITCASE{L"name", L"", L"", L"name", L""},
-                      SPLITCASE{L"a.b\\c", L"", L"a.b\\", L"c", L""},
-                      SPLITCASE{L"sub1/sub2/out.html", L"", L"sub1/sub2/", L"out", L".html"},
-                      SPLITCASE{L"/abs/x.tar.gz", L"", L"/abs/", L"x.tar", L".gz"},
-                      SPLITCASE{L"mixed\\and/sep.", L"", L"mixed\\and/", L"sep", L"."},
-                      SPLITCASE{L"C:", L"C:", L"", L"", L""},
-                      SPLITCASE{L"C:file.txt:stream", L"C:", L"", L"file", L".txt:stream"},
-                      SPLITCASE{L"", L"", L"", L"", L""}));
+INSTANTIATE_TEST_SUITE_P(Paths, SplitPathCases,
+                         ::testing::Values(SPLITCASE{L"C:\\docs\\suite.html", L"C:", L"\\docs\\", L"suite", L".html"},
+                                           SPLITCASE{L"name", L"", L"", L"name", L""},
+                                           SPLITCASE{L"a.b\\c", L"", L"a.b\\", L"c", L""},
+                                           SPLITCASE{L"sub1/sub2/out.html", L"", L"sub1/sub2/", L"out", L".html"},
+                                           SPLITCASE{L"/abs/x.tar.gz", L"", L"/abs/", L"x.tar", L".gz"},
+                                           SPLITCASE{L"mixed\\and/sep.", L"", L"mixed\\and/", L"sep", L"."},
+                                           SPLITCASE{L"C:", L"C:", L"", L"", L""},
+                                           SPLITCASE{L"C:file.txt:stream", L"C:", L"", L"file", L".txt:stream"},
+                                           SPLITCASE{L"", L"", L"", L"", L""}));
 
 TEST(SplitPath, OutputsAreOptional) {
     wchar_t name[32];
@@ -197,5 +197,5 @@ TEST(SplitPath, OutputsAreOptional) {
     EXPECT_EQ(Text(extension), L".z");
 }
 
-} // namespace
-} // namespace DRAVIX
+}  // namespace
+}  // namespace DRAVIX

@@ -158,7 +158,8 @@ TEST(Value, HoldsWithoutOwning) {
         EXPECT_TRUE(nothing == null);
         COUNTED plain;
         VALUE<COUNTED> wrong(&plain);
-        auto caught = CatchException([&] { VALUE<DERIVED> down = wrong;
+        auto caught = CatchException([&] {
+            VALUE<DERIVED> down = wrong;
             (void)down;
         });
         EXPECT_EQ(caught.reason.rfind(L"AssertIsTrue failed:  castedPointer != null", 0), 0u);

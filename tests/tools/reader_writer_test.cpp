@@ -1,19 +1,19 @@
 // Reading and decoding input files; collecting and writing output.
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <csignal>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "support/CatchException.h"
+#include "support/StringForms.h"
 #include "tools/BufferedFileReader.h"
 #include "tools/FileWriter.h"
 #include "tools/StringWriter.h"
-#include "support/CatchException.h"
-#include "support/StringForms.h"
 
 namespace DRAVIX {
 namespace {
@@ -30,8 +30,8 @@ protected:
                 c = '_';
             }
         }
-        folder = std::filesystem::temp_directory_path() /
-                 ("dravix_reader_writer_" + std::to_string(getpid()) + "_" + name);
+        folder =
+            std::filesystem::temp_directory_path() / ("dravix_reader_writer_" + std::to_string(getpid()) + "_" + name);
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }
@@ -98,7 +98,9 @@ TEST_F(Files, ReaderHandsOutPiecesAndStopsWhenClosed) {
 }
 
 TEST_F(Files, TakeTextMovesTheUnreadCharactersOut) {
-    Put("take.txt", "abc\x80" "def");
+    Put("take.txt",
+        "abc\x80"
+        "def");
     BUFFEREDFILEREADER whole(STRING(Path("take.txt").c_str()));
     EXPECT_EQ(std::wstring(whole.GetCharacters()), L"abc\u20ACdef");
     STRING text(L"replaced");
@@ -167,9 +169,7 @@ TEST_F(Files, ReaderFailures) {
     std::filesystem::create_symlink("nowhere.txt", Path("dangling.txt"));
     std::filesystem::create_symlink("loop-b.txt", Path("loop-a.txt"));
     std::filesystem::create_symlink("loop-a.txt", Path("loop-b.txt"));
-    {
-        std::ofstream huge(Path("huge.txt"), std::ios::binary);
-    }
+    { std::ofstream huge(Path("huge.txt"), std::ios::binary); }
     std::filesystem::resize_file(Path("huge.txt"), (std::uintmax_t(1) << 31) + 1);
     const struct {
         std::string path;
@@ -210,16 +210,24 @@ TEST_F(Files, FileWriterWritesNothingBeforeCloseAndOnlyOnce) {
 // or, with aUtf8, in UTF-8; they cross the writer's chunk borders and, past the first megabyte,
 // go through its temporary file. One piece is longer than the writer gathers before encoding.
 std::string WriteLongText(FILEWRITER& aWriter, size_t aBytes, bool aUtf8 = false) {
-    const std::wstring pieces[] = {L"<td>", L"caf\u00e9 \u20ac", L"</td>\n", L"x", L"abcdefghijklmnopqrstuvwxyz0123456789",
+    const std::wstring pieces[] = {L"<td>",
+                                   L"caf\u00e9 \u20ac",
+                                   L"</td>\n",
+                                   L"x",
+                                   L"abcdefghijklmnopqrstuvwxyz0123456789",
                                    std::wstring(5000, L'\u00e9') + L"|"};
-    const std::string bytes[] = {"<td>", "caf\xe9 \x80", "</td>\n", "x", "abcdefghijklmnopqrstuvwxyz0123456789",
+    const std::string bytes[] = {"<td>",
+                                 "caf\xe9 \x80",
+                                 "</td>\n",
+                                 "x",
+                                 "abcdefghijklmnopqrstuvwxyz0123456789",
                                  std::string(5000, '\xe9') + "|"};
     std::string longUtf8;
     for (int i = 0; i < 5000; ++i) {
         longUtf8 += "\xc3\xa9";
     }
-    const std::string utf8[] = {"<td>", "caf\xc3\xa9 \xe2\x82\xac", "</td>\n", "x", "abcdefghijklmnopqrstuvwxyz0123456789",
-                                longUtf8 + "|"};
+    const std::string utf8[] = {
+        "<td>", "caf\xc3\xa9 \xe2\x82\xac", "</td>\n", "x", "abcdefghijklmnopqrstuvwxyz0123456789", longUtf8 + "|"};
     std::string expected;
     for (int i = 0; expected.size() < aBytes; ++i) {
         aWriter.Write(STRING(pieces[i % 6].c_str()));
@@ -288,7 +296,8 @@ TEST_F(Files, FileWriterReportsAWriteThatFails) {
             auto caught = CatchException([&] { writer.Close(); });
             setrlimit(RLIMIT_FSIZE, &saved);
             const std::string path = Path("limited.txt");
-            EXPECT_EQ(caught.reason, L"Failed to write output file " + std::wstring(path.begin(), path.end()) + L": File too large")
+            EXPECT_EQ(caught.reason,
+                      L"Failed to write output file " + std::wstring(path.begin(), path.end()) + L": File too large")
                 << bytes << " bytes, overwrite " << overwrite;
             if (overwrite) {
                 EXPECT_EQ(Get("limited.txt"), "old");
@@ -313,9 +322,9 @@ TEST_F(Files, FileWriterReplacesTheFileWithItsModeAndBehindItsLink) {
     }
     EXPECT_TRUE(std::filesystem::is_symlink(Path("link.txt")));
     EXPECT_EQ(Get("target.txt"), "new");
-    EXPECT_EQ(std::filesystem::status(Path("target.txt")).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                  std::filesystem::perms::group_read);
+    EXPECT_EQ(
+        std::filesystem::status(Path("target.txt")).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
 }
 
@@ -404,5 +413,5 @@ TEST(StringWriter, CollectsTextBeforeAndAfterClose) {
     EXPECT_EQ(Text(writer.GetString()), L"ab|  2.5|c!50%");
 }
 
-} // namespace
-} // namespace DRAVIX
+}  // namespace
+}  // namespace DRAVIX

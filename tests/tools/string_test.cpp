@@ -83,7 +83,10 @@ TEST(String, PermanentTextIsNeverChanged) {
         [](STRING& s) { s.GetBuffer()[0] = L'x'; },
         [](STRING& s) { s = L"x"; },
         [](STRING& s) { s = "x"; },
-        [](STRING& s) { s.Reserve(100); s += L"x"; },
+        [](STRING& s) {
+            s.Reserve(100);
+            s += L"x";
+        },
         [](STRING& s) { s = s.Replace(L'<', L'x'); },
         [](STRING& s) { s.Reset(); },
         [](STRING& s) { s.Format(L"%s!", s.GetBuffer()); },
@@ -139,26 +142,28 @@ struct IndexCase {
 
 class StringIndexOf : public ::testing::TestWithParam<IndexCase> {};
 
-TEST_P(StringIndexOf, FindsFirstPosition) { EXPECT_EQ(GetParam().search(STRING(GetParam().text)), GetParam().expected); }
+TEST_P(StringIndexOf, FindsFirstPosition) {
+    EXPECT_EQ(GetParam().search(STRING(GetParam().text)), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StringIndexOf,
-    ::testing::Values(
-        IndexCase{L"abcabc", [](const STRING& s) { return s.IndexOf(L'c', 0); }, 2},
-        IndexCase{L"abcabc", [](const STRING& s) { return s.IndexOf('c', 3); }, 5},
-        IndexCase{L"abcabc", [](const STRING& s) { return s.IndexOf(L'c', 6); }, -1},
-        IndexCase{L"abc", [](const STRING& s) { return s.IndexOf(L'\0', 0); }, -1},
-        // A byte above 0x7F is sign-extended and does not find the character of the same code.
-        IndexCase{L"x\u00e9", [](const STRING& s) { return s.IndexOf('\xe9', 0); }, -1},
-        IndexCase{L"x\uffe9", [](const STRING& s) { return s.IndexOf('\xe9', 0); }, 1},
-        IndexCase{L"abcabc", [](const STRING& s) { return s.IndexOf(STRING(L"ca")); }, 2},
-        IndexCase{L"abcabc", [](const STRING& s) { return s.IndexOf(STRING(L"bc"), 2); }, 4},
-        IndexCase{L"abc", [](const STRING& s) { return s.IndexOf(STRING()); }, -1},
-        IndexCase{L"abc", [](const STRING& s) { return s.IndexOf(""); }, -1},
-        IndexCase{L"abc", [](const STRING& s) { return s.IndexOf(static_cast<const char*>(nullptr)); }, -1},
-        IndexCase{L"abc", [](const STRING& s) { return s.IndexOf("abcd"); }, -1},
-        IndexCase{L"aaaaaaaaab", [](const STRING& s) { return s.IndexOf("aab"); }, 7},
-        IndexCase{L"ab", [](const STRING& s) { return s.IndexOf("b", 2); }, -1}));
+    ::testing::Values(IndexCase{L"abcabc", [](const STRING& s) { return s.IndexOf(L'c', 0); }, 2},
+                      IndexCase{L"abcabc", [](const STRING& s) { return s.IndexOf('c', 3); }, 5},
+                      IndexCase{L"abcabc", [](const STRING& s) { return s.IndexOf(L'c', 6); }, -1},
+                      IndexCase{L"abc", [](const STRING& s) { return s.IndexOf(L'\0', 0); }, -1},
+                      // A byte above 0x7F is sign-extended and does not find the character of the same code.
+                      IndexCase{L"x\u00e9", [](const STRING& s) { return s.IndexOf('\xe9', 0); }, -1},
+                      IndexCase{L"x\uffe9", [](const STRING& s) { return s.IndexOf('\xe9', 0); }, 1},
+                      IndexCase{L"abcabc", [](const STRING& s) { return s.IndexOf(STRING(L"ca")); }, 2},
+                      IndexCase{L"abcabc", [](const STRING& s) { return s.IndexOf(STRING(L"bc"), 2); }, 4},
+                      IndexCase{L"abc", [](const STRING& s) { return s.IndexOf(STRING()); }, -1},
+                      IndexCase{L"abc", [](const STRING& s) { return s.IndexOf(""); }, -1},
+                      IndexCase{L"abc", [](const STRING& s) { return s.IndexOf(static_cast<const char*>(nullptr)); },
+                                -1},
+                      IndexCase{L"abc", [](const STRING& s) { return s.IndexOf("abcd"); }, -1},
+                      IndexCase{L"aaaaaaaaab", [](const STRING& s) { return s.IndexOf("aab"); }, 7},
+                      IndexCase{L"ab", [](const STRING& s) { return s.IndexOf("b", 2); }, -1}));
 
 TEST(String, IndexOfFindsPatternsInRepetitiveText) {
     // Long runs of near matches push the search onto its linear fallback.
@@ -197,14 +202,16 @@ TEST(String, FindTextAgreesWithAPlainSearch) {
             for (wchar_t& c : needle) c = alphabet[next(7)];
         }
         size_t expected = text.find(needle);
-        int found = FindText(text.data(), static_cast<int>(text.size()), needle.data(), static_cast<int>(needle.size()));
+        int found =
+            FindText(text.data(), static_cast<int>(text.size()), needle.data(), static_cast<int>(needle.size()));
         ASSERT_EQ(found, expected == std::wstring::npos ? -1 : static_cast<int>(expected)) << "round " << round;
     }
     const std::wstring needle = L"abaaaaaaaaaa";
     for (const std::wstring& text : {std::wstring(3000, L'a'), std::wstring(3000, L'a') + needle,
                                      std::wstring(1500, L'a') + needle + std::wstring(1500, L'a')}) {
         size_t expected = text.find(needle);
-        int found = FindText(text.data(), static_cast<int>(text.size()), needle.data(), static_cast<int>(needle.size()));
+        int found =
+            FindText(text.data(), static_cast<int>(text.size()), needle.data(), static_cast<int>(needle.size()));
         EXPECT_EQ(found, expected == std::wstring::npos ? -1 : static_cast<int>(expected)) << text.size();
     }
 }
@@ -249,7 +256,8 @@ TEST_P(StringSubstring, ReturnsOrThrows) {
     const SubstringCase& c = GetParam();
     STRING text(L"abcd");
     STRING result;
-    auto caught = CatchException([&] { result = c.end < 0 ? text.Substring(c.start) : text.Substring(c.start, c.end); });
+    auto caught =
+        CatchException([&] { result = c.end < 0 ? text.Substring(c.start) : text.Substring(c.start, c.end); });
     if (c.reason == nullptr) {
         EXPECT_FALSE(caught.thrown);
         EXPECT_EQ(Text(result), c.expected);
@@ -264,16 +272,14 @@ const wchar_t* const kTwoArgumentReason = L"STRING::Substring(int startChar, int
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StringSubstring,
-    ::testing::Values(SubstringCase{2, 2, L"", nullptr, 0}, SubstringCase{0, 4, L"abcd", nullptr, 0},
-                      SubstringCase{1, 3, L"bc", nullptr, 0},
-                      SubstringCase{0, 5, nullptr, L"endChar extends past end of string.", 5},
-                      SubstringCase{5, 5, nullptr, L"endChar extends past end of string.", 5},
-                      SubstringCase{3, 1, nullptr, kTwoArgumentReason, 3},
-                      SubstringCase{-1, 2, nullptr, kTwoArgumentReason, -1},
-                      SubstringCase{4, -1, L"", nullptr, 0}, SubstringCase{1, -1, L"bcd", nullptr, 0},
-                      SubstringCase{5, -1, nullptr, L"Start char > end char", 5},
-                      SubstringCase{-1, -1, nullptr, L"STRING::Substring(int startChar) const:  Index out of bounds.",
-                                    -1}));
+    ::testing::Values(
+        SubstringCase{2, 2, L"", nullptr, 0}, SubstringCase{0, 4, L"abcd", nullptr, 0},
+        SubstringCase{1, 3, L"bc", nullptr, 0}, SubstringCase{0, 5, nullptr, L"endChar extends past end of string.", 5},
+        SubstringCase{5, 5, nullptr, L"endChar extends past end of string.", 5},
+        SubstringCase{3, 1, nullptr, kTwoArgumentReason, 3}, SubstringCase{-1, 2, nullptr, kTwoArgumentReason, -1},
+        SubstringCase{4, -1, L"", nullptr, 0}, SubstringCase{1, -1, L"bcd", nullptr, 0},
+        SubstringCase{5, -1, nullptr, L"Start char > end char", 5},
+        SubstringCase{-1, -1, nullptr, L"STRING::Substring(int startChar) const:  Index out of bounds.", -1}));
 
 struct CaseMappingRow {
     wchar_t character;
@@ -283,14 +289,14 @@ struct CaseMappingRow {
 
 TEST(String, CaseMappingFollowsTheSimpleUnicodeMapping) {
     const CaseMappingRow rows[] = {
-        {L'A', L'a', L'A'},          {L'z', L'z', L'Z'},          {L'1', L'1', L'1'},
-        {0x00C9, 0x00E9, 0x00C9},    {0x00FF, 0x00FF, 0x0178},    {0x00DF, 0x00DF, 0x00DF},  // sharp s: no simple upper
-        {0x0130, 0x0069, 0x0130},    {0x0131, 0x0131, 0x0049},    {0x0391, 0x03B1, 0x0391},
-        {0x03C2, 0x03C2, 0x03A3},    {0x0416, 0x0436, 0x0416},    {0x1F80, 0x1F80, 0x1F88},
-        {0x01C4, 0x01C6, 0x01C4},    {0x01C5, 0x01C6, 0x01C4},    {0x01C8, 0x01C9, 0x01C7},
-        {0x01CB, 0x01CC, 0x01CA},    {0x01F2, 0x01F3, 0x01F1},    {0x1F88, 0x1F88, 0x1F88},  // other title case: unchanged
-        {0x2160, 0x2160, 0x2160},    {0x24B6, 0x24B6, 0x24B6},    {0xFF21, 0xFF41, 0xFF21},
-        {0xFF41, 0xFF41, 0xFF21},    {0x00AA, 0x00AA, 0x00AA},    {0x0345, 0x0345, 0x0345},
+        {L'A', L'a', L'A'},       {L'z', L'z', L'Z'},       {L'1', L'1', L'1'},
+        {0x00C9, 0x00E9, 0x00C9}, {0x00FF, 0x00FF, 0x0178}, {0x00DF, 0x00DF, 0x00DF},  // sharp s: no simple upper
+        {0x0130, 0x0069, 0x0130}, {0x0131, 0x0131, 0x0049}, {0x0391, 0x03B1, 0x0391},
+        {0x03C2, 0x03C2, 0x03A3}, {0x0416, 0x0436, 0x0416}, {0x1F80, 0x1F80, 0x1F88},
+        {0x01C4, 0x01C6, 0x01C4}, {0x01C5, 0x01C6, 0x01C4}, {0x01C8, 0x01C9, 0x01C7},
+        {0x01CB, 0x01CC, 0x01CA}, {0x01F2, 0x01F3, 0x01F1}, {0x1F88, 0x1F88, 0x1F88},  // other title case: unchanged
+        {0x2160, 0x2160, 0x2160}, {0x24B6, 0x24B6, 0x24B6}, {0xFF21, 0xFF41, 0xFF21},
+        {0xFF41, 0xFF41, 0xFF21}, {0x00AA, 0x00AA, 0x00AA}, {0x0345, 0x0345, 0x0345},
     };
     for (const CaseMappingRow& row : rows) {
         EXPECT_EQ(ToLowerChar(row.character), row.lower) << std::hex << static_cast<int>(row.character);
@@ -308,12 +314,13 @@ TEST(String, CompareIgnoreCase) {
         const wchar_t* b;
         int expected;
     };
-    const Row rows[] = {
-        {L"", L"", 0},         {L"abc", L"ABC", 0}, {L"\u00e9", L"\u00c9", 0}, {L"abc", L"abd", -1},
-        {L"abd", L"ABC", 1},   {L"ab", L"abc", -1}, {L"abc", L"AB", 1},
-        {L"a", L"B", 1},  // stops at a/B, then compares the unmapped codes: 'a' > 'B'
-        {L"B", L"a", -1},
-    };
+    const Row rows[] =
+        {
+            {L"", L"", 0},        {L"abc", L"ABC", 0}, {L"\u00e9", L"\u00c9", 0},
+            {L"abc", L"abd", -1}, {L"abd", L"ABC", 1}, {L"ab", L"abc", -1},
+            {L"abc", L"AB", 1},   {L"a", L"B", 1},  // stops at a/B, then compares the unmapped codes: 'a' > 'B'
+            {L"B", L"a", -1},
+        };
     for (const Row& row : rows) EXPECT_EQ(CompareIgnoreCase(row.a, row.b), row.expected) << "a=" << row.a;
     auto caught = CatchException([] { CompareIgnoreCase(nullptr, L"x"); });
     EXPECT_EQ(caught.reason.rfind(L"AssertIsTrue failed:  aStr != null && bStr != null, line ", 0), 0u);

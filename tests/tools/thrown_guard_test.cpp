@@ -145,16 +145,18 @@ TEST(RunGuarded, OneHandlerForAllKindsRunsAfterTheObjectIsGone) {
     gFailuresDestroyed = 0;
     int handled = 0;
     int destroyedBeforeHandler = -1;
-    bool completed = RunGuarded([] { throw new COUNTEDEXCEPTION(); }, [&] {
-        ++handled;
-        destroyedBeforeHandler = gExceptionsDestroyed;
-    });
+    bool completed = RunGuarded([] { throw new COUNTEDEXCEPTION(); },
+                                [&] {
+                                    ++handled;
+                                    destroyedBeforeHandler = gExceptionsDestroyed;
+                                });
     EXPECT_FALSE(completed);
     EXPECT_EQ(1, destroyedBeforeHandler);
-    completed = RunGuarded([] { throw new COUNTEDFAILURE(); }, [&] {
-        ++handled;
-        destroyedBeforeHandler = gFailuresDestroyed;
-    });
+    completed = RunGuarded([] { throw new COUNTEDFAILURE(); },
+                           [&] {
+                               ++handled;
+                               destroyedBeforeHandler = gFailuresDestroyed;
+                           });
     EXPECT_FALSE(completed);
     EXPECT_EQ(1, destroyedBeforeHandler);
     EXPECT_FALSE(RunGuarded([] { throw std::runtime_error("product"); }, [&] { ++handled; }));

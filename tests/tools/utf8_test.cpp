@@ -48,29 +48,41 @@ TEST_P(Utf8Decoding, DecodesAndEncodesBackToTheSameBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, Utf8Decoding,
-    ::testing::Values(
-        DECODECASE{"Empty", "", L"", true},
-        DECODECASE{"Ascii", std::string("a\0b~\x7f", 5), std::wstring(L"a\0b~\x7f", 5), true},
-        DECODECASE{"TwoThreeFourBytes", "caf\xc3\xa9 5\xe2\x82\xac \xe6\x97\xa5 \xf0\x9f\x98\x80",
-                   L"caf\u00e9 5\u20ac \u65e5 \U0001F600", true},
-        DECODECASE{"Limits", "\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf",
-                   L"\u0080\u07ff\u0800\uffff\U00010000\U0010FFFF", true},
-        DECODECASE{"ByteOrderMark", "\xef\xbb\xbfx", L"\ufeffx", true},
-        // Every byte of a broken sequence stands for itself.
-        DECODECASE{"StrayContinuation", "a\x80\xbf", {L'a', E(0x80), E(0xbf)}, false},
-        DECODECASE{"OverlongForms", "\xc0\xaf\xc1\xbf\xe0\x80\xaf\xf0\x80\x80\xaf",
-                   {E(0xc0), E(0xaf), E(0xc1), E(0xbf), E(0xe0), E(0x80), E(0xaf), E(0xf0), E(0x80), E(0x80), E(0xaf)},
-                   false},
-        DECODECASE{"EncodedSurrogates", "\xed\xa0\x80\xed\xbf\xbf", {E(0xed), E(0xa0), E(0x80), E(0xed), E(0xbf), E(0xbf)},
-                   false},
-        DECODECASE{"AboveTheLastCodePoint", "\xf4\x90\x80\x80\xf5\x80", {E(0xf4), E(0x90), E(0x80), E(0x80), E(0xf5), E(0x80)},
-                   false},
-        DECODECASE{"LeadWithoutContinuation", "\xc3" "A\xe2\x82" "B", {E(0xc3), L'A', E(0xe2), E(0x82), L'B'}, false},
-        // A valid sequence right after a broken lead byte still decodes.
-        DECODECASE{"BrokenThenValid", "\xe2\xc3\xa9", {E(0xe2), L'\u00e9'}, false},
-        DECODECASE{"TruncatedAtTheEnd", "x\xf0\x9f\x98", {L'x', E(0xf0), E(0x9f), E(0x98)}, false},
-        DECODECASE{"Windows1252Text", "caf\xe9 na\xefve", {L'c', L'a', L'f', E(0xe9), L' ', L'n', L'a', E(0xef), L'v', L'e'},
-                   false}),
+    ::testing::Values(DECODECASE{"Empty", "", L"", true},
+                      DECODECASE{"Ascii", std::string("a\0b~\x7f", 5), std::wstring(L"a\0b~\x7f", 5), true},
+                      DECODECASE{"TwoThreeFourBytes", "caf\xc3\xa9 5\xe2\x82\xac \xe6\x97\xa5 \xf0\x9f\x98\x80",
+                                 L"caf\u00e9 5\u20ac \u65e5 \U0001F600", true},
+                      DECODECASE{"Limits", "\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf",
+                                 L"\u0080\u07ff\u0800\uffff\U00010000\U0010FFFF", true},
+                      DECODECASE{"ByteOrderMark", "\xef\xbb\xbfx", L"\ufeffx", true},
+                      // Every byte of a broken sequence stands for itself.
+                      DECODECASE{"StrayContinuation", "a\x80\xbf", {L'a', E(0x80), E(0xbf)}, false},
+                      DECODECASE{"OverlongForms",
+                                 "\xc0\xaf\xc1\xbf\xe0\x80\xaf\xf0\x80\x80\xaf",
+                                 {E(0xc0), E(0xaf), E(0xc1), E(0xbf), E(0xe0), E(0x80), E(0xaf), E(0xf0), E(0x80),
+                                  E(0x80), E(0xaf)},
+                                 false},
+                      DECODECASE{"EncodedSurrogates",
+                                 "\xed\xa0\x80\xed\xbf\xbf",
+                                 {E(0xed), E(0xa0), E(0x80), E(0xed), E(0xbf), E(0xbf)},
+                                 false},
+                      DECODECASE{"AboveTheLastCodePoint",
+                                 "\xf4\x90\x80\x80\xf5\x80",
+                                 {E(0xf4), E(0x90), E(0x80), E(0x80), E(0xf5), E(0x80)},
+                                 false},
+                      DECODECASE{"LeadWithoutContinuation",
+                                 "\xc3"
+                                 "A\xe2\x82"
+                                 "B",
+                                 {E(0xc3), L'A', E(0xe2), E(0x82), L'B'},
+                                 false},
+                      // A valid sequence right after a broken lead byte still decodes.
+                      DECODECASE{"BrokenThenValid", "\xe2\xc3\xa9", {E(0xe2), L'\u00e9'}, false},
+                      DECODECASE{"TruncatedAtTheEnd", "x\xf0\x9f\x98", {L'x', E(0xf0), E(0x9f), E(0x98)}, false},
+                      DECODECASE{"Windows1252Text",
+                                 "caf\xe9 na\xefve",
+                                 {L'c', L'a', L'f', E(0xe9), L' ', L'n', L'a', E(0xef), L'v', L'e'},
+                                 false}),
     [](const ::testing::TestParamInfo<DECODECASE>& aInfo) { return std::string(aInfo.param.name); });
 
 // Any byte string, whatever it holds, comes back byte for byte; decoding what the lossless
@@ -83,8 +95,8 @@ TEST(Utf8, ArbitraryBytesRoundTrip) {
     };
     // Bytes are drawn mostly from the ranges that matter to sequences, so broken and valid
     // sequences of every length turn up often.
-    const unsigned char pool[] = {'a', 0x00, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0, 0xc2, 0xdf,
-                                  0xe0, 0xe1, 0xed, 0xef, 0xf0, 0xf3, 0xf4, 0xf5, 0xfe, 0xff};
+    const unsigned char pool[] = {'a',  0x00, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0, 0xc2,
+                                  0xdf, 0xe0, 0xe1, 0xed, 0xef, 0xf0, 0xf3, 0xf4, 0xf5, 0xfe, 0xff};
     for (int round = 0; round < 20000; ++round) {
         std::string bytes;
         const unsigned int length = next(12);
@@ -128,8 +140,14 @@ TEST(Utf8, SequenceLength) {
     struct {
         std::string bytes;
         size_t length;
-    } const cases[] = {{"a", 1}, {std::string(1, '\0'), 1}, {"\xc3\xa9", 2}, {"\xe2\x82\xac", 3},
-                       {"\xf0\x9f\x98\x80", 4}, {"\xc3", 0}, {"\x80", 0}, {"\xe0\x80\x80", 0}};
+    } const cases[] = {{"a", 1},
+                       {std::string(1, '\0'), 1},
+                       {"\xc3\xa9", 2},
+                       {"\xe2\x82\xac", 3},
+                       {"\xf0\x9f\x98\x80", 4},
+                       {"\xc3", 0},
+                       {"\x80", 0},
+                       {"\xe0\x80\x80", 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(c.length, Utf8SequenceLength(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()))
             << c.bytes;
@@ -144,13 +162,13 @@ TEST(Utf8, FirstInvalidByte) {
     } const cases[] = {
         {"", 0},
         {"plain ASCII of more than sixteen bytes", 38},
-        {"caf\xc3\xa9", 5},                                // valid: the length
-        {"caf\xe9 au lait", 3},                           // a windows-1252 byte
-        {"0123456789abcdefghij\x80", 20},                 // a stray continuation past an ASCII run
-        {"\xe2\x82", 0},                                   // a sequence cut off by the end
-        {"ok \xc0\xaf", 3},                               // an overlong form
-        {"\xed\xa0\x80", 0},                               // an encoded surrogate
-        {std::string("a\0b", 3), 3},                      // a NUL byte is valid UTF-8
+        {"caf\xc3\xa9", 5},                // valid: the length
+        {"caf\xe9 au lait", 3},            // a windows-1252 byte
+        {"0123456789abcdefghij\x80", 20},  // a stray continuation past an ASCII run
+        {"\xe2\x82", 0},                   // a sequence cut off by the end
+        {"ok \xc0\xaf", 3},                // an overlong form
+        {"\xed\xa0\x80", 0},               // an encoded surrogate
+        {std::string("a\0b", 3), 3},       // a NUL byte is valid UTF-8
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.first, FirstInvalidUtf8(c.bytes.data(), c.bytes.size())) << c.bytes;
@@ -178,5 +196,5 @@ TEST(Utf8, NarrowsToWindows1252OnlyWhenEveryCharacterHasAByte) {
     }
 }
 
-} // namespace
-} // namespace DRAVIX
+}  // namespace
+}  // namespace DRAVIX

@@ -50,8 +50,11 @@ INSTANTIATE_TEST_SUITE_P(
         SplitRow{"CaseInsensitive", "aXbxc", "x", -1, -1, false, false, false, Pieces{"a", "b", "c"}},
         SplitRow{"CaseInsensitiveUpperDelimiter", "aXbxc", "X", -1, -1, false, false, false, Pieces{"a", "b", "c"}},
         // windows-1252 capitals fold too: E acute (0xC9) against e acute (0xE9).
-        SplitRow{"CaseInsensitiveEightBit", "a\xc9" "b\xe9" "c", "\xe9", -1, -1, false, false, false,
-                 Pieces{"a", "b", "c"}},
+        SplitRow{"CaseInsensitiveEightBit",
+                 "a\xc9"
+                 "b\xe9"
+                 "c",
+                 "\xe9", -1, -1, false, false, false, Pieces{"a", "b", "c"}},
         SplitRow{"LongDelimiter", "a::b", "::", -1, -1, false, true, false, Pieces{"a", "b"}},
         SplitRow{"OverlappingDelimiter", "a:::b", "::", -1, -1, false, true, false, Pieces{"a", ":b"}},
         SplitRow{"StartAndEnd", "abcdef", ",", 3, 5, false, true, false, Pieces{"cd"}},

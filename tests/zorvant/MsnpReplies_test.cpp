@@ -37,8 +37,8 @@ TEST(MsnpReplies, AddressOfARedirectOrASwitchboardReply) {
     };
     for (const auto& row : kRows) {
         MSNPADDRESS address;
-        EXPECT_EQ(row.failure,
-                  CatchException<platform::Exception>([&] { address = XfrAddress(row.reply); }).Text()) << row.reply;
+        EXPECT_EQ(row.failure, CatchException<platform::Exception>([&] { address = XfrAddress(row.reply); }).Text())
+            << row.reply;
         if (!row.failure.empty()) continue;
         EXPECT_EQ(row.host, address.host) << row.reply;
         EXPECT_EQ(row.port, address.port) << row.reply;

@@ -2,8 +2,8 @@
 // network would cut them, then its reading from a real loopback connection with a deadline.
 #include "zorvant/ReplyReader.h"
 
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -52,24 +52,32 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, ReplyFraming,
     ::testing::Values(
         // A login reply cut into three-byte pieces is one reply, handed over once it is whole.
-        FRAMING{"InThreeBytePieces", {"USR", " 2 ", "TWN", " S ", "lc=", "1\r", "\n"}, {"USR 2 TWN S lc=1\r\n"},
+        FRAMING{"InThreeBytePieces",
+                {"USR", " 2 ", "TWN", " S ", "lc=", "1\r", "\n"},
+                {"USR 2 TWN S lc=1\r\n"},
                 STATUS::Waiting},
         // Two lines in one piece are two replies; a third that has begun waits for its end.
-        FRAMING{"TwoAndAHalfInOnePiece", {"CAL 7 RINGING 1\r\nJOI b b\r\nOU"}, {"CAL 7 RINGING 1\r\n", "JOI b b\r\n"},
+        FRAMING{"TwoAndAHalfInOnePiece",
+                {"CAL 7 RINGING 1\r\nJOI b b\r\nOU"},
+                {"CAL 7 RINGING 1\r\n", "JOI b b\r\n"},
                 STATUS::Waiting},
         // A cookie cut in two arrives whole.
-        FRAMING{"CookieCutInTwo", {"XFR 5 SB 127.0.0.1:1863 CKI 1726", "2740.1050826919.32308\r\n"},
-                {"XFR 5 SB 127.0.0.1:1863 CKI 17262740.1050826919.32308\r\n"}, STATUS::Waiting},
+        FRAMING{"CookieCutInTwo",
+                {"XFR 5 SB 127.0.0.1:1863 CKI 1726", "2740.1050826919.32308\r\n"},
+                {"XFR 5 SB 127.0.0.1:1863 CKI 17262740.1050826919.32308\r\n"},
+                STATUS::Waiting},
         // A bare LF ends a line too.
         FRAMING{"BareLineFeed", {"VER 0 MSNP10\n"}, {"VER 0 MSNP10\n"}, STATUS::Waiting},
         // A message comes with its payload, whose lines are not replies of their own.
-        FRAMING{"MessageWithItsPayload", {"MSG bob bob 12\r\nTyping\r\n", "\r\nab", "CHG 4 NLN 0\r\n"},
-                {"MSG bob bob 12\r\nTyping\r\n\r\nab", "CHG 4 NLN 0\r\n"}, STATUS::Waiting},
-        FRAMING{"NotificationWithItsPayload", {"NOT 3\r\n<a>IPG 0\r\n"}, {"NOT 3\r\n<a>", "IPG 0\r\n"},
+        FRAMING{"MessageWithItsPayload",
+                {"MSG bob bob 12\r\nTyping\r\n", "\r\nab", "CHG 4 NLN 0\r\n"},
+                {"MSG bob bob 12\r\nTyping\r\n\r\nab", "CHG 4 NLN 0\r\n"},
                 STATUS::Waiting},
+        FRAMING{
+            "NotificationWithItsPayload", {"NOT 3\r\n<a>IPG 0\r\n"}, {"NOT 3\r\n<a>", "IPG 0\r\n"}, STATUS::Waiting},
         // A count that is not a number is no payload.
-        FRAMING{"MessageWithoutACount", {"MSG 8 N x\r\nJOI b b\r\n"}, {"MSG 8 N x\r\n", "JOI b b\r\n"},
-                STATUS::Waiting},
+        FRAMING{
+            "MessageWithoutACount", {"MSG 8 N x\r\nJOI b b\r\n"}, {"MSG 8 N x\r\n", "JOI b b\r\n"}, STATUS::Waiting},
         // The longest line (5000 bytes with its CR LF) passes; one byte more fails, as does a
         // line that has not ended by then and a payload over 64 KB.
         FRAMING{"LongestLine", {k4998 + "\r\n"}, {k4998 + "\r\n"}, STATUS::Waiting},

@@ -65,12 +65,14 @@ struct TRANSCRIPT {
     }
 };
 
-std::ostream& operator<<(std::ostream& aStream, const TRANSCRIPT& aTranscript) { return aStream << aTranscript.name; }
+std::ostream& operator<<(std::ostream& aStream, const TRANSCRIPT& aTranscript) {
+    return aStream << aTranscript.name;
+}
 
 // Reads a transcript; a line outside the known sections and keys fails the test that reads it.
 TRANSCRIPT ReadTranscript(const std::filesystem::path& aPath) {
-    static const Lines kKeys = {"to", "message", "password", "connect", "waits", "https-timeout-ms", "sent",
-                                "longest-no-data", "ends-within-ms", "fatal", "problem"};
+    static const Lines kKeys = {"to",   "message",         "password",       "connect", "waits",  "https-timeout-ms",
+                                "sent", "longest-no-data", "ends-within-ms", "fatal",   "problem"};
     TRANSCRIPT transcript;
     transcript.name = aPath.stem().string();
     transcript.path = aPath.string();
@@ -127,15 +129,17 @@ std::string WithVisibleEnd(std::string aText) {
 }
 
 // A line as a transcript writes it: escaped as the server's record escapes.
-std::string TranscriptForm(const std::string& aLine) { return WithVisibleEnd(loopback::Escape(aLine)); }
+std::string TranscriptForm(const std::string& aLine) {
+    return WithVisibleEnd(loopback::Escape(aLine));
+}
 
 // The ports of this run by their placeholder names: <ns-port>, <ns2-port>, <sb-port>,
 // <nexus-port>, <login-port> (the login listeners share one port) and <closed-port>.
 std::map<std::string, std::string> Ports(const loopback::Launcher& aServer) {
     std::map<std::string, std::string> ports;
     const std::pair<const char*, std::string> kinds[] = {
-        {"<ns-port>", aServer.Endpoint("ns", 0)},   {"<ns2-port>", aServer.Endpoint("ns", 1)},
-        {"<sb-port>", aServer.Endpoint("sb")},      {"<nexus-port>", aServer.Endpoint("nexus")},
+        {"<ns-port>", aServer.Endpoint("ns", 0)},    {"<ns2-port>", aServer.Endpoint("ns", 1)},
+        {"<sb-port>", aServer.Endpoint("sb")},       {"<nexus-port>", aServer.Endpoint("nexus")},
         {"<login-port>", aServer.Endpoint("login")}, {"<closed-port>", aServer.Endpoint("closed")},
     };
     for (const auto& [name, endpoint] : kinds) {
@@ -210,8 +214,8 @@ void ExpectSection(const TRANSCRIPT& aTranscript, const char* aSection, const st
         message << aTranscript.path << ":" << aExpected[at].iLine << ": [" << aSection << "] line " << at + 1
                 << " is missing: " << aExpected[at].source << "\n";
     } else {
-        message << aTranscript.path << ": [" << aSection << "] line " << at + 1 << " is not in the transcript: "
-                << WithPlaceholders(aActual[at], aPorts) << "\n";
+        message << aTranscript.path << ": [" << aSection << "] line " << at + 1
+                << " is not in the transcript: " << WithPlaceholders(aActual[at], aPorts) << "\n";
     }
     message << "The whole section as the session wrote it:\n";
     for (const std::string& line : AsTranscript(aActual, aPorts)) message << "    " << line << "\n";
@@ -277,8 +281,8 @@ class SessionTest : public ::testing::TestWithParam<TRANSCRIPT> {};
 TEST_P(SessionTest, LogAndCommands) {
     const TRANSCRIPT& transcript = GetParam();
     const std::string password = transcript.Value("password", kPassword);
-    Lines flags = {"--account", kFrom + ":" + password, "--account", "bob@example.com:bobpw", "--account",
-                   "carol@example.com:carolpw"};
+    Lines flags = {"--account", kFrom + ":" + password,     "--account", "bob@example.com:bobpw",
+                   "--account", "carol@example.com:carolpw"};
     for (const std::string& line : transcript.serverFlags) {
         const std::size_t space = line.find(' ');
         flags.push_back(line.substr(0, space));
@@ -298,7 +302,8 @@ TEST_P(SessionTest, LogAndCommands) {
     Lines log;
     Lines problems;
     platform::MessageWindow window([&log](platform::WindowMessage& aMessage) {
-        if (aMessage.number == thrZQMSMessenger::WM_MSM_NOTIFY) log.emplace_back(reinterpret_cast<const char*>(aMessage.wParam));
+        if (aMessage.number == thrZQMSMessenger::WM_MSM_NOTIFY)
+            log.emplace_back(reinterpret_cast<const char*>(aMessage.wParam));
     });
     platform::MessageWindow mainWindow([&problems](platform::WindowMessage& aMessage) {
         if (aMessage.number == thrZQMSMessenger::WM_MSM_PROBLEM)
@@ -367,9 +372,8 @@ TEST_P(SessionTest, LogAndCommands) {
     // data it took in), never after the single pause that follows a connect. The lines that end
     // a wait for lack of data come right after an empty wait, or after the lines that did not end
     // it when such lines kept coming.
-    static const std::regex passedOver(
-        R"(^(Received data: [\s\S]*|Received Data from Switchboard: [\s\S]*|)"
-        R"(Further lines that do not answer the command are not logged\.)$)");
+    static const std::regex passedOver(R"(^(Received data: [\s\S]*|Received Data from Switchboard: [\s\S]*|)"
+                                       R"(Further lines that do not answer the command are not logged\.)$)");
     static const std::regex waiting(
         R"(^(SUCCESS sending Initial Login cmd\.|SUCCESS receiving Initial Login cmd response: [\s\S]*|)"
         R"(Waiting for XFR to switchboard response from recipient\.|Received data: [\s\S]*|)"
@@ -441,13 +445,15 @@ INSTANTIATE_TEST_SUITE_P(Loopback, SessionTest, ::testing::ValuesIn(AllTranscrip
 // leaves the switchboard, logs out, closes and writes its ENDING line.
 TEST(Session, DestructorEndsARunningSession) {
     loopback::Launcher server;
-    StartServer(server, "DestructorEndsARunningSession",
-                {"--account", kFrom + ":" + kPassword, "--account", "bob@example.com:bobpw", "--rule", "sb.cal=silent"});
+    StartServer(
+        server, "DestructorEndsARunningSession",
+        {"--account", kFrom + ":" + kPassword, "--account", "bob@example.com:bobpw", "--rule", "sb.cal=silent"});
     if (HasFatalFailure()) return;
 
     Lines log;
     platform::MessageWindow window([&log](platform::WindowMessage& aMessage) {
-        if (aMessage.number == thrZQMSMessenger::WM_MSM_NOTIFY) log.emplace_back(reinterpret_cast<const char*>(aMessage.wParam));
+        if (aMessage.number == thrZQMSMessenger::WM_MSM_NOTIFY)
+            log.emplace_back(reinterpret_cast<const char*>(aMessage.wParam));
     });
     {
         // Production waits: without the stop request this invitation would wait 30 seconds.
@@ -489,8 +495,8 @@ TEST(Session, GetRecipientsSplitsAtSemicolons) {
         const char* text;
         Lines recipients;
     } kRows[] = {
-        {"a;b", {"a", "b"}},   {"a;;b", {"a", "", "b"}}, {";a", {"", "a"}}, {"a;", {"a"}},
-        {"", {}},              {"a", {"a"}},             {" a ; b", {" a ", " b"}},
+        {"a;b", {"a", "b"}}, {"a;;b", {"a", "", "b"}},  {";a", {"", "a"}}, {"a;", {"a"}}, {"", {}},
+        {"a", {"a"}},        {" a ; b", {" a ", " b"}},
     };
     thrZQMSMessenger session(true);
     for (const auto& row : kRows) EXPECT_EQ(session.GetRecipients(row.text), row.recipients) << row.text;

@@ -5,8 +5,8 @@
 // cookie, and neither program may report a sanitizer finding or end abnormally. make test runs it
 // in the plain and in the AddressSanitizer build, make tsan in the ThreadSanitizer build: this is
 // where the session's error paths meet the sanitizers at random.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -47,8 +47,8 @@ struct RUNNER {
     explicit RUNNER(unsigned long long aSeed)
         : seed(aSeed),
           server({"--account", "alice@loop.test:" + kPassword, "--account", "bob@loop.test:b0b", "--account",
-                  "carol@loop.test:c4rol", "--faults", std::to_string(aSeed) + ":" + std::to_string(kFaultPercent) +
-                  ":1000000"}) {}
+                  "carol@loop.test:c4rol", "--faults",
+                  std::to_string(aSeed) + ":" + std::to_string(kFaultPercent) + ":1000000"}) {}
 
     unsigned long long seed;
     LOOPBACKSERVER server;
@@ -65,8 +65,9 @@ struct RUNNER {
 
 // Rows alternate between one recipient and two.
 std::string Document(const LOOPBACKSERVER& aServer) {
-    std::string document = "<html><body>\n<table>\n<tr><td>zorvant.fixture_msm</td></tr>\n<tr><td>Host</td><td>Port</td>"
-                           "<td>From</td><td>Password</td><td>To</td><td>Msg</td><td>MsgFileName</td><td>SendMsg()</td></tr>\n";
+    std::string document =
+        "<html><body>\n<table>\n<tr><td>zorvant.fixture_msm</td></tr>\n<tr><td>Host</td><td>Port</td>"
+        "<td>From</td><td>Password</td><td>To</td><td>Msg</td><td>MsgFileName</td><td>SendMsg()</td></tr>\n";
     for (int row = 0; row < kRowsPerRunner; ++row) {
         document += "<tr><td>" + aServer.host + "</td><td>" + std::to_string(aServer.port) +
                     "</td><td>alice@loop.test</td><td>" + kPassword + "</td><td>" +
@@ -153,8 +154,8 @@ std::vector<std::string> Secrets(const LOOPBACKSERVER& aServer) {
 }
 
 bool IsSanitizerReport(const std::string& aLine) {
-    for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
-                             "WARNING: ThreadSanitizer", "SUMMARY: "}) {
+    for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                             "runtime error:", "WARNING: ThreadSanitizer", "SUMMARY: "}) {
         if (aLine.find(mark) != std::string::npos) return true;
     }
     return false;
@@ -162,7 +163,8 @@ bool IsSanitizerReport(const std::string& aLine) {
 
 TEST(FaultMode, EverySessionEndsInItsBoundsMarksItsCellAndHidesTheCredentials) {
     std::vector<std::unique_ptr<RUNNER>> runners;
-    for (int i = 0; i < kRunners; ++i) runners.push_back(std::make_unique<RUNNER>(kFirstSeed + static_cast<unsigned>(i)));
+    for (int i = 0; i < kRunners; ++i)
+        runners.push_back(std::make_unique<RUNNER>(kFirstSeed + static_cast<unsigned>(i)));
     // A row of two recipients is the longest; one message each.
     const std::chrono::milliseconds bound = FaultModeTiming().LongestRun(1, 2, 4) + kSlack;
     for (auto& runner : runners) Start(*runner);

@@ -35,8 +35,9 @@ TEST(FixtureMsm, DeclaresItsColumnsAndIsFoundByNameAndAlias) {
         EXPECT_EQ((std::vector<std::string>{"SendMsg"}), Names(msm->tests));
     }
     DRAVIX::PTR<DRAVIX::FIXTURE> plain = new DRAVIX::FIXTURE();
-    EXPECT_EQ("GetFixtureSubclass failed to cast FIXTURE to DRAVIX::COLUMNFIXTURE because the types are not compatible.",
-              CatchException([&] { DRAVIX::GetFixtureSubclass<FIXTURE_MSM>(plain.GetPointer()); }).Text());
+    EXPECT_EQ(
+        "GetFixtureSubclass failed to cast FIXTURE to DRAVIX::COLUMNFIXTURE because the types are not compatible.",
+        CatchException([&] { DRAVIX::GetFixtureSubclass<FIXTURE_MSM>(plain.GetPointer()); }).Text());
     EXPECT_STREQ("ZORVANTFIXTURE_MSM", FIXTURE_MSM::FitClassWord());
 }
 
@@ -70,23 +71,31 @@ INSTANTIATE_TEST_SUITE_P(
     FixtureMsm, SplitMessage,
     ::testing::Values(
         // At most 400 characters: the text itself is the one part, and nothing is reported.
-        SPLITCASE{"Empty", L"", {L""}, {}},
-        SPLITCASE{"Exactly400", k400, {k400}, {}},
+        SPLITCASE{"Empty", L"", {L""}, {}}, SPLITCASE{"Exactly400", k400, {k400}, {}},
         // Characters are counted, not bytes.
         SPLITCASE{"Exactly400WithAMultiByteCharacter", kEuro400, {kEuro400}, {}},
         // One more character starts a second part.
-        SPLITCASE{"Of401", k400 + L"z", {k400, L"z"},
-                  {"Adding Message part [" + n400 + "] ...", "Adding Message part [z] ...", "Split message into 2 parts."}},
+        SPLITCASE{
+            "Of401",
+            k400 + L"z",
+            {k400, L"z"},
+            {"Adding Message part [" + n400 + "] ...", "Adding Message part [z] ...", "Split message into 2 parts."}},
         // The part ends after the whole 400th character; the lines show it in the console's
         // encoding, here windows-1252 as outside any document.
-        SPLITCASE{"Of401EndingInAMultiByteCharacter", kEuro400 + L"\u65e5", {kEuro400, L"\u65e5"},
+        SPLITCASE{"Of401EndingInAMultiByteCharacter",
+                  kEuro400 + L"\u65e5",
+                  {kEuro400, L"\u65e5"},
                   {"Adding Message part [" + std::string(399, 'e') + "\x80] ...", "Adding Message part [?] ...",
                    "Split message into 2 parts."}},
         // A multiple of 400 leaves no empty last part.
-        SPLITCASE{"Of800", k400 + k400, {k400, k400},
+        SPLITCASE{"Of800",
+                  k400 + k400,
+                  {k400, k400},
                   {"Adding Message part [" + n400 + "] ...", "Adding Message part [" + n400 + "] ...",
                    "Split message into 2 parts."}},
-        SPLITCASE{"Of1199", k400 + k400 + k399, {k400, k400, k399},
+        SPLITCASE{"Of1199",
+                  k400 + k400 + k399,
+                  {k400, k400, k399},
                   {"Adding Message part [" + n400 + "] ...", "Adding Message part [" + n400 + "] ...",
                    "Adding Message part [" + n399 + "] ...", "Split message into 3 parts."}}),
     [](const ::testing::TestParamInfo<SPLITCASE>& aInfo) { return std::string(aInfo.param.name); });
@@ -95,8 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
 // of a broken sequence in a UTF-8 document) as U+FFFD.
 TEST(FixtureMsm, WireTextIsAsciiOrValidUtf8) {
     EXPECT_EQ("Hi there", FIXTURE_MSM::WireText(L"Hi there"));
-    EXPECT_EQ("caf\xc3\xa9 5\xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac", FIXTURE_MSM::WireText(L"caf\u00e9 5\u20ac \u65e5\u672c"));
-    EXPECT_EQ("a\xef\xbf\xbd" "b", FIXTURE_MSM::WireText(std::wstring{L'a', static_cast<wchar_t>(0xDCE9), L'b'}));
+    EXPECT_EQ("caf\xc3\xa9 5\xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac",
+              FIXTURE_MSM::WireText(L"caf\u00e9 5\u20ac \u65e5\u672c"));
+    EXPECT_EQ(
+        "a\xef\xbf\xbd"
+        "b",
+        FIXTURE_MSM::WireText(std::wstring{L'a', static_cast<wchar_t>(0xDCE9), L'b'}));
 }
 
 TEST(FixtureMsm, MessageFileOverridesTheMessageCell) {
@@ -105,23 +118,27 @@ TEST(FixtureMsm, MessageFileOverridesTheMessageCell) {
         std::string content;
         std::wstring message;
     } const cases[] = {
-        {"hi", L"hi\r\n"},              // every line ends in CR LF, also the last
+        {"hi", L"hi\r\n"},  // every line ends in CR LF, also the last
         {"hi\r\nyou\n", L"hi\r\nyou\r\n"},
-        {"", L""},                      // an empty file is an empty message
+        {"", L""},  // an empty file is an empty message
         // Valid UTF-8 is read as UTF-8, without its byte-order mark.
         {"caf\xc3\xa9\n5\xe2\x82\xac", L"caf\u00e9\r\n5\u20ac\r\n"},
         {"\xef\xbb\xbf\xe6\x97\xa5", L"\u65e5\r\n"},
         // Anything else is windows-1252.
         {"caf\xe9 5\x80", L"caf\u00e9 5\u20ac\r\n"},
-        {"\xef\xbb\xbf" "caf\xe9", L"\u00ef\u00bb\u00bf" L"caf\u00e9\r\n"},
+        {"\xef\xbb\xbf"
+         "caf\xe9",
+         L"\u00ef\u00bb\u00bf"
+         L"caf\u00e9\r\n"},
     };
     for (const auto& c : cases) {
         DRAVIX::TESTING::WriteWholeFile(scratch / "message.txt", c.content);
         std::vector<std::string> lines;
-        const std::wstring text = FIXTURE_MSM::MessageText(L"cell text", scratch / "message.txt",
-                                                           [&lines](const std::string& aLine) { lines.push_back(aLine); });
+        const std::wstring text = FIXTURE_MSM::MessageText(
+            L"cell text", scratch / "message.txt", [&lines](const std::string& aLine) { lines.push_back(aLine); });
         EXPECT_EQ(c.message, text) << c.content;
-        EXPECT_EQ((std::vector<std::string>{"Using message in message file [" + scratch / "message.txt" + "]..."}), lines);
+        EXPECT_EQ((std::vector<std::string>{"Using message in message file [" + scratch / "message.txt" + "]..."}),
+                  lines);
     }
     EXPECT_EQ(L"cell text", FIXTURE_MSM::MessageText(L"cell text", "", [](const std::string&) { FAIL(); }));
 }
@@ -143,7 +160,8 @@ TEST(FixtureMsm, MissingMessageFileRaisesTheFrameworkException) {
 TEST(SendMSMMessage, WaitsForTheSessionAndDeliversItsLinesInOrder) {
     std::vector<std::string> lines;
     platform::MessageWindow window([&lines](platform::WindowMessage& aMessage) {
-        if (aMessage.number == ZORVANT::thrZQMSMessenger::WM_MSM_NOTIFY) lines.emplace_back(reinterpret_cast<const char*>(aMessage.wParam));
+        if (aMessage.number == ZORVANT::thrZQMSMessenger::WM_MSM_NOTIFY)
+            lines.emplace_back(reinterpret_cast<const char*>(aMessage.wParam));
     });
     platform::StringList parts;
     parts.Add("Hi");

@@ -33,8 +33,9 @@ std::string Document(const LOOPBACKSERVER& aServer, const std::vector<std::vecto
                      const std::string& aHead = "") {
     std::string document = "<html>" + aHead + "<body>\n";
     for (const auto& table : aTables) {
-        document += "<table>\n<tr><td>zorvant.fixture_msm</td></tr>\n<tr><td>Host</td><td>Port</td><td>From</td>"
-                    "<td>Password</td><td>To</td><td>Msg</td><td>MsgFileName</td><td>SendMsg()</td></tr>\n";
+        document +=
+            "<table>\n<tr><td>zorvant.fixture_msm</td></tr>\n<tr><td>Host</td><td>Port</td><td>From</td>"
+            "<td>Password</td><td>To</td><td>Msg</td><td>MsgFileName</td><td>SendMsg()</td></tr>\n";
         for (const auto& cells : table) {
             document += "<tr><td>" + aServer.host + "</td><td>" + std::to_string(aServer.port) + "</td>";
             for (const std::string& cell : cells) document += "<td>" + cell + "</td>";
@@ -92,8 +93,10 @@ void ExpectPrefixes(const std::vector<std::string>& aExpected, const std::vector
 class FixtureMsmEndToEnd : public ::testing::Test {
 protected:
     static std::vector<std::string> Accounts() {
-        return {"--account", "alice@loop.test:" + kPassword, "--account", "bob@loop.test:b0b",
-                "--account", "carol@loop.test:c4rol",       "--account", "dave@loop.test:d4ve",
+        return {"--account", "alice@loop.test:" + kPassword,
+                "--account", "bob@loop.test:b0b",
+                "--account", "carol@loop.test:c4rol",
+                "--account", "dave@loop.test:d4ve",
                 "--offline", "dave@loop.test"};
     }
 };
@@ -111,31 +114,45 @@ TEST_F(FixtureMsmEndToEnd, DeliversRowByRowAndReportsInOrder) {
     WriteWholeFile(file, "hi\n");
     const std::string from = "alice@loop.test";
 
-    const RUN run = RunZedozov(server, Document(server, {{
-        {from, kPassword, "bob@loop.test;carol@loop.test", "Hi", "", "true"},
-        {from, kPassword, "bob@loop.test", a + b + c, "", "true"},
-        {from, kPassword, "dave@loop.test;bob@loop.test", "Hi", "", "true"},
-        {from, kPassword, "dave@loop.test", "Hi", "", "true"},
-    }, {
-        {from, kPassword, "bob@loop.test", "not this text", file, "true"},
-        {from, kPassword, "bob@loop.test", "Hi", missing, "true"},
-    }}));
+    const RUN run =
+        RunZedozov(server, Document(server, {{
+                                                 {from, kPassword, "bob@loop.test;carol@loop.test", "Hi", "", "true"},
+                                                 {from, kPassword, "bob@loop.test", a + b + c, "", "true"},
+                                                 {from, kPassword, "dave@loop.test;bob@loop.test", "Hi", "", "true"},
+                                                 {from, kPassword, "dave@loop.test", "Hi", "", "true"},
+                                             },
+                                             {
+                                                 {from, kPassword, "bob@loop.test", "not this text", file, "true"},
+                                                 {from, kPassword, "bob@loop.test", "Hi", missing, "true"},
+                                             }}));
 
     EXPECT_EQ((std::vector<std::string>{kRight, kRight, kRight, kWrong, kRight, kError}), LastCellColours(run.output));
     EXPECT_NE(std::string::npos, run.output.find("Could not find message filename [" + missing + "]!</pre>"));
-    EXPECT_EQ((std::vector<std::string>{"An unhandled exception occurred:  Could not find message filename [" + missing +
-                                            "]!",
-                                        "4 right, 1 wrong, 0 ignored, 1 exceptions", ""}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "An unhandled exception occurred:  Could not find message filename [" + missing + "]!",
+                  "4 right, 1 wrong, 0 ignored, 1 exceptions", ""}),
               Lines(run.out));
 
-    EXPECT_EQ((std::vector<std::string>{
-                  kStarting, kEnding, "returning: 1",
-                  "Adding Message part [" + a + "] ...", "Adding Message part [" + b + "] ...",
-                  "Adding Message part [" + c + "] ...", "Split message into 3 parts.",
-                  kStarting, kEnding, "returning: 1",
-                  kStarting, kEnding, "returning: 1",
-                  kStarting, kEnding, "returning: 0",
-                  "Using message in message file [" + file + "]...", kStarting, kEnding, "returning: 1"}),
+    EXPECT_EQ((std::vector<std::string>{kStarting,
+                                        kEnding,
+                                        "returning: 1",
+                                        "Adding Message part [" + a + "] ...",
+                                        "Adding Message part [" + b + "] ...",
+                                        "Adding Message part [" + c + "] ...",
+                                        "Split message into 3 parts.",
+                                        kStarting,
+                                        kEnding,
+                                        "returning: 1",
+                                        kStarting,
+                                        kEnding,
+                                        "returning: 1",
+                                        kStarting,
+                                        kEnding,
+                                        "returning: 0",
+                                        "Using message in message file [" + file + "]...",
+                                        kStarting,
+                                        kEnding,
+                                        "returning: 1"}),
               Skeleton(run.err));
     // Each session's lines stand together: nothing comes between its end and the row's result.
     const std::vector<std::string> lines = Lines(run.err);
@@ -168,9 +185,9 @@ TEST_F(FixtureMsmEndToEnd, DeliversRowByRowAndReportsInOrder) {
                     "MSG 9 N 49\\r\\n", hi, "OUT\\r\\n"},
                    sb[2]);
     ExpectPrefixes({"USR 6 " + from + " ", "CAL 7 dave@loop.test\\r\\n", "OUT\\r\\n"}, sb[3]);
-    ExpectPrefixes({"USR 6 " + from + " ", "CAL 7 bob@loop.test\\r\\n", "MSG 8 N 51\\r\\n", kHeader + "hi\\r\\n",
-                    "OUT\\r\\n"},
-                   sb[4]);
+    ExpectPrefixes(
+        {"USR 6 " + from + " ", "CAL 7 bob@loop.test\\r\\n", "MSG 8 N 51\\r\\n", kHeader + "hi\\r\\n", "OUT\\r\\n"},
+        sb[4]);
     for (const auto& session : sb) {
         for (const std::string& line : session) EXPECT_NE(line, kHeader) << "no empty part is sent";
     }
@@ -206,11 +223,12 @@ TEST_F(FixtureMsmEndToEnd, MessageFilesThatCannotBeReadWholeAreRefused) {
     WriteWholeFile(large, std::string(2 * 1024 * 1024, 'x'));
     const std::string from = "alice@loop.test";
 
-    const RUN run = RunZedozov(server, Document(server, {{
-        {from, kPassword, "bob@loop.test", "Hi", "/dev/zero", "true"},
-        {from, kPassword, "bob@loop.test", "Hi", fifo, "true"},
-        {from, kPassword, "bob@loop.test", "Hi", large, "true"},
-    }}));
+    const RUN run =
+        RunZedozov(server, Document(server, {{
+                                                {from, kPassword, "bob@loop.test", "Hi", "/dev/zero", "true"},
+                                                {from, kPassword, "bob@loop.test", "Hi", fifo, "true"},
+                                                {from, kPassword, "bob@loop.test", "Hi", large, "true"},
+                                            }}));
 
     EXPECT_EQ((std::vector<std::string>{kError, kError, kError}), LastCellColours(run.output));
     for (const std::string& reason :
@@ -233,15 +251,16 @@ TEST_F(FixtureMsmEndToEnd, MessageFilesThatCannotBeReadWholeAreRefused) {
 // sends a message, none logs out, and each row is marked wrong.
 TEST_F(FixtureMsmEndToEnd, SwitchboardFailuresMarkTheRowWrong) {
     std::vector<std::string> flags = Accounts();
-    flags.insert(flags.end(), {"--rule", "ns.xfr-sb=nocki*1", "--rule", "ns.xfr-sb=nospace*1", "--rule", "sb.cal=ring"});
+    flags.insert(flags.end(),
+                 {"--rule", "ns.xfr-sb=nocki*1", "--rule", "ns.xfr-sb=nospace*1", "--rule", "sb.cal=ring"});
     LOOPBACKSERVER server(flags);
     const std::string from = "alice@loop.test";
 
     const RUN run = RunZedozov(server, Document(server, {{
-        {from, kPassword, "bob@loop.test", "Hi", "", "true"},
-        {from, kPassword, "bob@loop.test", "Hi", "", "true"},
-        {from, kPassword, "bob@loop.test", "Hi", "", "true"},
-    }}));
+                                                            {from, kPassword, "bob@loop.test", "Hi", "", "true"},
+                                                            {from, kPassword, "bob@loop.test", "Hi", "", "true"},
+                                                            {from, kPassword, "bob@loop.test", "Hi", "", "true"},
+                                                        }}));
 
     EXPECT_EQ((std::vector<std::string>{kWrong, kWrong, kWrong}), LastCellColours(run.output));
     EXPECT_EQ((std::vector<std::string>{"0 right, 3 wrong, 0 ignored, 0 exceptions", ""}), Lines(run.out));
@@ -252,7 +271,8 @@ TEST_F(FixtureMsmEndToEnd, SwitchboardFailuresMarkTheRowWrong) {
     const std::vector<std::string> lines = Lines(run.err);
     auto line = [&lines](const std::string& aPrefix) {
         return std::find_if(lines.begin(), lines.end(),
-                            [&aPrefix](const std::string& l) { return l.rfind(aPrefix, 0) == 0; }) - lines.begin();
+                            [&aPrefix](const std::string& l) { return l.rfind(aPrefix, 0) == 0; }) -
+               lines.begin();
     };
     const auto parsing = line("Error parsing switchboard response: XFR 5 SB ");
     const auto failed = line("FAILED to connect to MSM.");
@@ -263,7 +283,8 @@ TEST_F(FixtureMsmEndToEnd, SwitchboardFailuresMarkTheRowWrong) {
     // The ringing invitation gives up after thirty empty waits.
     const auto inviting = std::find(lines.rbegin(), lines.rend(), "Waiting for JOIN/CANCEL response from Switchboard.");
     ASSERT_NE(lines.rend(), inviting);
-    EXPECT_EQ(30, std::count(inviting.base(), lines.begin() + exceeded, "NO DATA - CheckForSocketData returned: false"));
+    EXPECT_EQ(30,
+              std::count(inviting.base(), lines.begin() + exceeded, "NO DATA - CheckForSocketData returned: false"));
 
     for (const auto& session : PerConnection(server, "NS")) {
         EXPECT_EQ(0u, session.back().rfind("XFR 5 SB", 0)) << "no logout after a switchboard failure";
@@ -294,27 +315,28 @@ TEST_F(FixtureMsmEndToEnd, NonAsciiTextArrivesIntact) {
     // 399 characters, the euro sign (byte 0x80 in this windows-1252 document) and one more.
     const std::string a399(399, 'a');
 
-    const RUN run = RunZedozov(server, Document(server, {{
-        {from, kPassword, to, "caf\xe9 na\xefve 5\x80 \x93quoted\x94", "", "true"},
-        {from, kPassword, to, a399 + "\x80" + "z", "", "true"},
-        {from, kPassword, to, "Hi", "", "true"},
-        // A blank file name cell would keep the file of the row above, so the files come last.
-        {from, kPassword, to, "", latin, "true"},
-        {from, kPassword, to, "", utf8, "true"},
-    }}));
+    const RUN run = RunZedozov(
+        server,
+        Document(server, {{
+                             {from, kPassword, to, "caf\xe9 na\xefve 5\x80 \x93quoted\x94", "", "true"},
+                             {from, kPassword, to, a399 + "\x80" + "z", "", "true"},
+                             {from, kPassword, to, "Hi", "", "true"},
+                             // A blank file name cell would keep the file of the row above, so the files come last.
+                             {from, kPassword, to, "", latin, "true"},
+                             {from, kPassword, to, "", utf8, "true"},
+                         }}));
 
     EXPECT_EQ((std::vector<std::string>{kRight, kRight, kRight, kRight, kRight}), LastCellColours(run.output));
-    EXPECT_EQ(
-        (std::vector<std::string>{
-            // Cell text folds typographic quotes into plain ones before the fixture sees it.
-            to + " caf\xc3\xa9 na\xc3\xafve 5\xe2\x82\xac \"quoted\"",
-            to + " " + a399 + "\xe2\x82\xac",
-            to + " z",
-            to + " Hi",
-            to + " caf\xc3\xa9 na\xc3\xafve 5\xe2\x82\xac \xe2\x80\x9cquoted\xe2\x80\x9d\\r\\n",
-            to + " caf\xc3\xa9 5\xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac\\r\\n",
-        }),
-        server.Delivered());
+    EXPECT_EQ((std::vector<std::string>{
+                  // Cell text folds typographic quotes into plain ones before the fixture sees it.
+                  to + " caf\xc3\xa9 na\xc3\xafve 5\xe2\x82\xac \"quoted\"",
+                  to + " " + a399 + "\xe2\x82\xac",
+                  to + " z",
+                  to + " Hi",
+                  to + " caf\xc3\xa9 na\xc3\xafve 5\xe2\x82\xac \xe2\x80\x9cquoted\xe2\x80\x9d\\r\\n",
+                  to + " caf\xc3\xa9 5\xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac\\r\\n",
+              }),
+              server.Delivered());
 
     // The MSG length counts bytes: 62 header bytes, then the UTF-8 text. Each part is a message
     // of its own, so a part that is plain ASCII keeps the plain header; the recipient, still on
@@ -324,8 +346,8 @@ TEST_F(FixtureMsmEndToEnd, NonAsciiTextArrivesIntact) {
     ExpectPrefixes({"USR 6 " + from + " ", "CAL 7 " + to + "\\r\\n", "MSG 8 N 88\\r\\n",
                     kUtf8Header + "caf\\xc3\\xa9 na\\xc3\\xafve 5\\xe2\\x82\\xac \"quoted\"", "OUT\\r\\n"},
                    sb[0]);
-    ExpectPrefixes({"USR 6 " + from + " ", "CAL 7 " + to + "\\r\\n", "MSG 8 N 464\\r\\n", kUtf8Header + a399 +
-                    "\\xe2\\x82\\xac", "MSG 9 N 48\\r\\n", kHeader + "z", "OUT\\r\\n"},
+    ExpectPrefixes({"USR 6 " + from + " ", "CAL 7 " + to + "\\r\\n", "MSG 8 N 464\\r\\n",
+                    kUtf8Header + a399 + "\\xe2\\x82\\xac", "MSG 9 N 48\\r\\n", kHeader + "z", "OUT\\r\\n"},
                    sb[1]);
     // Plain ASCII: the payload it always had.
     ExpectPrefixes({"USR 6 " + from + " ", "CAL 7 " + to + "\\r\\n", "MSG 8 N 49\\r\\n", kHeader + "Hi", "OUT\\r\\n"},
@@ -351,11 +373,13 @@ TEST_F(FixtureMsmEndToEnd, Utf8DocumentTextArrivesIntact) {
     const std::string text = "caf\xc3\xa9 5\xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac";
     const std::string long400 = std::string(399, 'a') + "\xe6\x97\xa5";
 
-    const RUN run = RunZedozov(server, Document(server, {{
-        {from, kPassword, to, text, "", "true"},
-        {from, kPassword, to, "&ldquo;quoted&rdquo; &#x1F600;", "", "true"},
-        {from, kPassword, to, long400 + "\xe6\x9c\xac", "", "true"},
-    }}, "<head><meta charset=\"utf-8\"></head>"));
+    const RUN run = RunZedozov(server, Document(server,
+                                                {{
+                                                    {from, kPassword, to, text, "", "true"},
+                                                    {from, kPassword, to, "&ldquo;quoted&rdquo; &#x1F600;", "", "true"},
+                                                    {from, kPassword, to, long400 + "\xe6\x9c\xac", "", "true"},
+                                                }},
+                                                "<head><meta charset=\"utf-8\"></head>"));
 
     EXPECT_EQ((std::vector<std::string>{kRight, kRight, kRight}), LastCellColours(run.output));
     EXPECT_EQ((std::vector<std::string>{to + " " + text, to + " \xe2\x80\x9cquoted\xe2\x80\x9d \xf0\x9f\x98\x80",

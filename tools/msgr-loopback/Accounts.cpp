@@ -42,9 +42,13 @@ bool Accounts::Exists(const std::string& aEmail) const {
     return accounts_.count(aEmail) != 0;
 }
 
-bool Accounts::IsOnline(const std::string& aEmail) const { return Flag(aEmail, &Account::online); }
+bool Accounts::IsOnline(const std::string& aEmail) const {
+    return Flag(aEmail, &Account::online);
+}
 
-bool Accounts::AnswersOnce(const std::string& aEmail) const { return Flag(aEmail, &Account::answersOnce); }
+bool Accounts::AnswersOnce(const std::string& aEmail) const {
+    return Flag(aEmail, &Account::answersOnce);
+}
 
 bool Accounts::Flag(const std::string& aEmail, bool Account::*aField) const {
     std::lock_guard<std::mutex> lock(mutex_);

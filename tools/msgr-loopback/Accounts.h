@@ -53,10 +53,10 @@ private:
     // A flag of the account; false for an account that does not exist.
     bool Flag(const std::string& aEmail, bool Account::*aField) const;
     mutable std::mutex mutex_;
-    std::map<std::string, Account> accounts_;        // guarded by mutex_
-    std::map<std::string, std::string> tickets_;     // guarded by mutex_
-    std::map<std::string, std::string> cookies_;     // guarded by mutex_
-    unsigned cookieCounter_ = 32308;                 // guarded by mutex_
+    std::map<std::string, Account> accounts_;     // guarded by mutex_
+    std::map<std::string, std::string> tickets_;  // guarded by mutex_
+    std::map<std::string, std::string> cookies_;  // guarded by mutex_
+    unsigned cookieCounter_ = 32308;              // guarded by mutex_
 };
 
 }  // namespace loopback

@@ -21,9 +21,13 @@ std::optional<in_addr> ParseLoopbackAddress(const std::string& aHost) {
 
 }  // namespace
 
-std::string Endpoint::Text() const { return host + ":" + std::to_string(port); }
+std::string Endpoint::Text() const {
+    return host + ":" + std::to_string(port);
+}
 
-bool IsLoopbackHost(const std::string& aHost) { return ParseLoopbackAddress(aHost).has_value(); }
+bool IsLoopbackHost(const std::string& aHost) {
+    return ParseLoopbackAddress(aHost).has_value();
+}
 
 std::optional<Endpoint> ParseLoopbackEndpoint(const std::string& aText, std::string& aError) {
     std::size_t colon = aText.rfind(':');

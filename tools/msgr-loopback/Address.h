@@ -12,7 +12,7 @@
 namespace loopback {
 
 struct Endpoint {
-    std::string host;      // dotted IPv4 text, always inside 127.0.0.0/8
+    std::string host;  // dotted IPv4 text, always inside 127.0.0.0/8
     std::uint16_t port = 0;
     in_addr address{};
 

@@ -92,8 +92,7 @@ CertificateAuthority::~CertificateAuthority() {
 bool CertificateAuthority::Create(const std::string& aCommonName, std::string& aError) {
     KeyPtr key(EVP_EC_gen("P-256"));
     CertificatePtr certificate = key ? MakeCertificate(key.get(), aCommonName) : nullptr;
-    if (!certificate ||
-        X509_set_issuer_name(certificate.get(), X509_get_subject_name(certificate.get())) != 1 ||
+    if (!certificate || X509_set_issuer_name(certificate.get(), X509_get_subject_name(certificate.get())) != 1 ||
         !AddExtension(certificate.get(), certificate.get(), NID_basic_constraints, "critical,CA:TRUE") ||
         !AddExtension(certificate.get(), certificate.get(), NID_key_usage, "critical,keyCertSign,cRLSign") ||
         !AddExtension(certificate.get(), certificate.get(), NID_subject_key_identifier, "hash") ||
@@ -106,12 +105,16 @@ bool CertificateAuthority::Create(const std::string& aCommonName, std::string& a
     return true;
 }
 
-std::string CertificateAuthority::CertificatePem() const { return CertificateText(certificate_); }
+std::string CertificateAuthority::CertificatePem() const {
+    return CertificateText(certificate_);
+}
 
-bool CertificateAuthority::Issue(const std::vector<std::string>& aNames, Identity& aIdentity, std::string& aError) const {
+bool CertificateAuthority::Issue(const std::vector<std::string>& aNames, Identity& aIdentity,
+                                 std::string& aError) const {
     std::string alternativeNames;
     for (const std::string& name : aNames) {
-        alternativeNames += (alternativeNames.empty() ? "" : ",") + std::string(IsIpAddress(name) ? "IP:" : "DNS:") + name;
+        alternativeNames +=
+            (alternativeNames.empty() ? "" : ",") + std::string(IsIpAddress(name) ? "IP:" : "DNS:") + name;
     }
     KeyPtr key(EVP_EC_gen("P-256"));
     CertificatePtr certificate = key ? MakeCertificate(key.get(), aNames.front()) : nullptr;

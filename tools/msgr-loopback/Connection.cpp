@@ -10,8 +10,8 @@ constexpr std::size_t kMaxLine = 16384;
 
 }  // namespace
 
-Connection::Connection(ServerContext& aContext, std::string aService, const Endpoint& aLocal,
-                       unsigned aId, Stream& aStream)
+Connection::Connection(ServerContext& aContext, std::string aService, const Endpoint& aLocal, unsigned aId,
+                       Stream& aStream)
     : context_(aContext),
       service_(std::move(aService)),
       local_(aLocal),
@@ -47,13 +47,9 @@ bool Connection::Write(std::string_view aText, bool aDrawnPieces) {
 bool Connection::SendWithFault(std::string_view aText, const Fault& aFault) {
     Note(Describe(aFault));
     switch (aFault.kind) {
-        case FaultKind::Delay:
-            Pause(aFault.delayMs);
-            return !context_.stop.Raised() && Write(aText);
+        case FaultKind::Delay: Pause(aFault.delayMs); return !context_.stop.Raised() && Write(aText);
         case FaultKind::Pieces: return Write(aText, true);
-        case FaultKind::Truncate:
-            mute_ = true;
-            return Write(aText.substr(0, aFault.keep));
+        case FaultKind::Truncate: mute_ = true; return Write(aText.substr(0, aFault.keep));
         case FaultKind::Oversize:
         case FaultKind::Garbage: return Write(aFault.text);
         case FaultKind::Close: return false;
@@ -67,7 +63,9 @@ void Connection::Pace(int aSize, int aPauseMs) {
     piecePauseMs_ = aPauseMs;
 }
 
-void Connection::EndPacing() { Pace(0, 0); }
+void Connection::EndPacing() {
+    Pace(0, 0);
+}
 
 void Connection::Flood(std::string_view aHead, std::string_view aRepeat) {
     Note("flooding");
@@ -94,7 +92,9 @@ void Connection::StreamLines(std::string_view aHead, std::string_view aLine, int
     Note("stream ended after " + std::to_string(lines) + " lines");
 }
 
-void Connection::Received(std::string_view aText) { context_.log.Write(service_, localText_, id_, '<', aText); }
+void Connection::Received(std::string_view aText) {
+    context_.log.Write(service_, localText_, id_, '<', aText);
+}
 
 void Connection::Delivered(std::string_view aRecipient, std::string_view aText) {
     std::string entry(aRecipient);
@@ -103,7 +103,9 @@ void Connection::Delivered(std::string_view aRecipient, std::string_view aText) 
     context_.log.Write(service_, localText_, id_, '=', entry, EscapeMode::KeepUtf8);
 }
 
-void Connection::Note(std::string_view aEvent) { context_.log.Write(service_, localText_, id_, '*', aEvent); }
+void Connection::Note(std::string_view aEvent) {
+    context_.log.Write(service_, localText_, id_, '*', aEvent);
+}
 
 void Connection::NoteEnd(ReadStatus aStatus) {
     switch (aStatus) {
@@ -137,7 +139,8 @@ std::vector<std::string> SplitCommand(std::string_view aLine) {
     std::size_t start = 0;
     for (;;) {
         std::size_t space = aLine.find(' ', start);
-        tokens.emplace_back(aLine.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start));
+        tokens.emplace_back(
+            aLine.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start));
         if (space == std::string_view::npos) break;
         start = space + 1;
     }
@@ -189,7 +192,7 @@ Outcome ApplyCommonAction(Connection& aConnection, const Action& aAction, const 
     }
     if (aAction.name == "error") {
         return aConnection.Send(std::to_string(aAction.number) + " " + aTrid + "\r\n") ? Outcome::Handled
-                                                                                        : Outcome::Close;
+                                                                                       : Outcome::Close;
     }
     return Outcome::NotCommon;
 }

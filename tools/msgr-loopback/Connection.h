@@ -31,17 +31,16 @@ struct ServerContext {
     std::vector<Endpoint> switchboard;
     std::vector<Endpoint> nexus;
     std::vector<Endpoint> login;
-    std::string daLogin;   // the DALogin value of the nexus reply
-    int idleMs = 180000;   // a connection that stays silent this long is closed
-    int pauseMs = 300;     // the gap between RINGING and JOI of "ring-joi"
+    std::string daLogin;     // the DALogin value of the nexus reply
+    int idleMs = 180000;     // a connection that stays silent this long is closed
+    int pauseMs = 300;       // the gap between RINGING and JOI of "ring-joi"
     bool ringAgain = false;  // an invitation of an account already present rings it again (--ring-again)
-    FaultSettings faults;  // the fault mode (off unless --faults)
+    FaultSettings faults;    // the fault mode (off unless --faults)
 };
 
 class Connection {
 public:
-    Connection(ServerContext& aContext, std::string aService, const Endpoint& aLocal, unsigned aId,
-               Stream& aStream);
+    Connection(ServerContext& aContext, std::string aService, const Endpoint& aLocal, unsigned aId, Stream& aStream);
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 

@@ -40,7 +40,8 @@ std::string Describe(const Fault& aFault) {
     switch (aFault.kind) {
         case FaultKind::Delay: return "fault: delay " + std::to_string(aFault.delayMs) + " ms";
         case FaultKind::Pieces: return "fault: pieces";
-        case FaultKind::Truncate: return "fault: truncate after " + std::to_string(aFault.keep) + " bytes, then silence";
+        case FaultKind::Truncate:
+            return "fault: truncate after " + std::to_string(aFault.keep) + " bytes, then silence";
         case FaultKind::Oversize: return "fault: oversize line of " + std::to_string(aFault.text.size()) + " bytes";
         case FaultKind::Garbage: return "fault: garbage line of " + std::to_string(aFault.text.size()) + " bytes";
         case FaultKind::Close: return "fault: close";
@@ -58,7 +59,9 @@ FaultDice::FaultDice(const FaultSettings& aSettings, unsigned aConnection)
     generator_.seed(sequence);
 }
 
-int FaultDice::Uniform(int aLow, int aHigh) { return std::uniform_int_distribution<int>(aLow, aHigh)(generator_); }
+int FaultDice::Uniform(int aLow, int aHigh) {
+    return std::uniform_int_distribution<int>(aLow, aHigh)(generator_);
+}
 
 std::optional<Fault> FaultDice::Next(std::size_t aLength) {
     if (percent_ == 0 || Uniform(1, 100) > percent_) return std::nullopt;
@@ -97,8 +100,12 @@ std::optional<Fault> FaultDice::Next(std::size_t aLength) {
     return fault;
 }
 
-std::size_t FaultDice::PieceSize() { return static_cast<std::size_t>(Uniform(1, 16)); }
+std::size_t FaultDice::PieceSize() {
+    return static_cast<std::size_t>(Uniform(1, 16));
+}
 
-int FaultDice::PiecePauseMs() { return Uniform(0, 20); }
+int FaultDice::PiecePauseMs() {
+    return Uniform(0, 20);
+}
 
 }  // namespace loopback

@@ -41,9 +41,9 @@ enum class FaultKind { Delay, Pieces, Truncate, Oversize, Garbage, Close, Silenc
 
 struct Fault {
     FaultKind kind = FaultKind::Delay;
-    int delayMs = 0;            // Delay
-    std::size_t keep = 0;       // Truncate: the bytes that are sent
-    std::string text;           // Oversize, Garbage: the line sent instead, with its CR LF
+    int delayMs = 0;       // Delay
+    std::size_t keep = 0;  // Truncate: the bytes that are sent
+    std::string text;      // Oversize, Garbage: the line sent instead, with its CR LF
     // Pieces: the sizes and pauses are drawn as the reply goes out.
 };
 

@@ -196,9 +196,10 @@ void ServeNexus(Connection& aConnection) {
 }
 
 void ServeLogin(Connection& aConnection) {
-    ServeRequests(aConnection, Trigger::LoginGet, false, [&aConnection](const Request& aRequest, const Action& aAction) {
-        return LoginResponse(aConnection, aRequest, aAction);
-    });
+    ServeRequests(aConnection, Trigger::LoginGet, false,
+                  [&aConnection](const Request& aRequest, const Action& aAction) {
+                      return LoginResponse(aConnection, aRequest, aAction);
+                  });
 }
 
 }  // namespace loopback

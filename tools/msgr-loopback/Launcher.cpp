@@ -63,8 +63,14 @@ bool Launcher::Start(const std::string& aProgram, const std::string& aFolder, co
     std::error_code ignored;
     std::filesystem::create_directories(folder_, ignored);
     std::filesystem::remove(folder_ + "/ready", ignored);
-    std::vector<std::string> arguments = {aProgram,          "--dir",   folder_ + "/srv", "--log",
-                                          folder_ + "/record.log", "--ready", folder_ + "/ready", "--lifetime",
+    std::vector<std::string> arguments = {aProgram,
+                                          "--dir",
+                                          folder_ + "/srv",
+                                          "--log",
+                                          folder_ + "/record.log",
+                                          "--ready",
+                                          folder_ + "/ready",
+                                          "--lifetime",
                                           std::to_string(aLifetimeSeconds)};
     arguments.insert(arguments.end(), aFlags.begin(), aFlags.end());
     SpawnOptions options;
@@ -132,9 +138,13 @@ std::string Launcher::Endpoint(const std::string& aKind, std::size_t aIndex) con
     return "";
 }
 
-std::string Launcher::Host() const { return HostOf(Endpoint("ns")); }
+std::string Launcher::Host() const {
+    return HostOf(Endpoint("ns"));
+}
 
-int Launcher::Port() const { return PortOf(Endpoint("ns")); }
+int Launcher::Port() const {
+    return PortOf(Endpoint("ns"));
+}
 
 std::vector<std::string> Launcher::ClientEnvironment() const {
     return {"SSL_CERT_FILE=" + Field("ca"), "MSM_PASSPORT_NEXUS=https://" + Endpoint("nexus") + "/rdr/pprdr.asp",
@@ -161,7 +171,9 @@ std::vector<Record> Launcher::Records() const {
     return records;
 }
 
-std::string HostOf(const std::string& aEndpoint) { return aEndpoint.substr(0, aEndpoint.rfind(':')); }
+std::string HostOf(const std::string& aEndpoint) {
+    return aEndpoint.substr(0, aEndpoint.rfind(':'));
+}
 
 int PortOf(const std::string& aEndpoint) {
     const std::size_t colon = aEndpoint.rfind(':');

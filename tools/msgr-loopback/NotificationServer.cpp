@@ -35,9 +35,8 @@ bool Answer(Connection& aConnection, Session& aSession, const std::vector<std::s
     auto field = [&](std::size_t aIndex) { return aIndex < aTokens.size() ? aTokens[aIndex] : std::string(); };
 
     static const CommandTrigger kCommands[] = {
-        {"VER", "", "", Trigger::NsVer},        {"CVR", "", "", Trigger::NsCvr},
-        {"USR", "TWN", "I", Trigger::NsUsrI},   {"USR", "TWN", "S", Trigger::NsUsrS},
-        {"CHG", "", "", Trigger::NsChg},        {"XFR", "SB", "", Trigger::NsXfrSb},
+        {"VER", "", "", Trigger::NsVer},      {"CVR", "", "", Trigger::NsCvr}, {"USR", "TWN", "I", Trigger::NsUsrI},
+        {"USR", "TWN", "S", Trigger::NsUsrS}, {"CHG", "", "", Trigger::NsChg}, {"XFR", "SB", "", Trigger::NsXfrSb},
         {"OUT", "", "", Trigger::NsOut},
     };
     const std::optional<Trigger> known = TriggerOf(kCommands, aTokens);
@@ -53,8 +52,7 @@ bool Answer(Connection& aConnection, Session& aSession, const std::vector<std::s
     switch (trigger) {
         case Trigger::NsVer:
             return aConnection.Send("VER " + trid + (HasToken(aTokens, "MSNP10") ? " MSNP10\r\n" : " 0\r\n"));
-        case Trigger::NsCvr:
-            return aConnection.Send("CVR " + trid + kClientVersionReply);
+        case Trigger::NsCvr: return aConnection.Send("CVR " + trid + kClientVersionReply);
         case Trigger::NsUsrI:
             if (action.name == "xfr") {
                 std::string target = action.argument.empty()
@@ -77,7 +75,8 @@ bool Answer(Connection& aConnection, Session& aSession, const std::vector<std::s
         case Trigger::NsXfrSb: {
             std::string cookie = context.accounts.IssueCookie(aSession.email);
             std::string address = context.switchboard.empty() ? "" : context.switchboard.front().Text();
-            if (action.name == "nocki") return aConnection.Send("XFR " + trid + " SB " + address + " CK " + cookie + "\r\n");
+            if (action.name == "nocki")
+                return aConnection.Send("XFR " + trid + " SB " + address + " CK " + cookie + "\r\n");
             if (action.name == "nospace") return aConnection.Send("XFR " + trid + " SB " + address + "\r\n");
             return aConnection.Send("XFR " + trid + " SB " + address + " CKI " + cookie + "\r\n");
         }
@@ -85,14 +84,15 @@ bool Answer(Connection& aConnection, Session& aSession, const std::vector<std::s
             // The service closed the connection on OUT without a reply.
             aConnection.Note("closing after OUT");
             return false;
-        default:
-            return true;
+        default: return true;
     }
 }
 
 }  // namespace
 
-const char* LoginChallenge() { return kChallenge; }
+const char* LoginChallenge() {
+    return kChallenge;
+}
 
 void ServeNotification(Connection& aConnection) {
     ServeCommandLines<Session>(aConnection, Trigger::NsConnect, Answer);

@@ -104,7 +104,8 @@ bool ParseCommandLine(int aArgc, char** aArgv, Options& aOptions, std::string& a
             known = true;
             const char* text = value();
             if (text == nullptr || !ParseNumber(text, entry.min, entry.max, *entry.value)) {
-                aError = flag + " needs a number from " + std::to_string(entry.min) + " to " + std::to_string(entry.max);
+                aError =
+                    flag + " needs a number from " + std::to_string(entry.min) + " to " + std::to_string(entry.max);
                 return false;
             }
         }

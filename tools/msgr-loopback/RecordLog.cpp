@@ -19,8 +19,8 @@ bool RecordLog::Open(const std::string& aPath, std::string& aError) {
     return true;
 }
 
-void RecordLog::Write(std::string_view aService, std::string_view aEndpoint, unsigned aConnection,
-                      char aDirection, std::string_view aText, EscapeMode aMode) {
+void RecordLog::Write(std::string_view aService, std::string_view aEndpoint, unsigned aConnection, char aDirection,
+                      std::string_view aText, EscapeMode aMode) {
     std::string entry;
     entry.reserve(aText.size() + 48);
     entry.append(aService).append(" ").append(aEndpoint).append(" ");
@@ -89,9 +89,7 @@ std::string Unescape(std::string_view aText) {
                     break;
                 }
                 [[fallthrough]];
-            default:
-                result += '\\';
-                result += next;
+            default: result += '\\'; result += next;
         }
     }
     return result;

@@ -26,8 +26,8 @@ public:
 
     // Creates (truncates) the log file.
     bool Open(const std::string& aPath, std::string& aError);
-    void Write(std::string_view aService, std::string_view aEndpoint, unsigned aConnection,
-               char aDirection, std::string_view aText, EscapeMode aMode = EscapeMode::Bytes);
+    void Write(std::string_view aService, std::string_view aEndpoint, unsigned aConnection, char aDirection,
+               std::string_view aText, EscapeMode aMode = EscapeMode::Bytes);
 
 private:
     std::mutex mutex_;

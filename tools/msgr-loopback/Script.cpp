@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <string_view>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 
 #include "Address.h"
 #include "RecordLog.h"
@@ -59,7 +59,9 @@ std::string Trim(const std::string& aText) {
     return aText.substr(first, last - first + 1);
 }
 
-bool IsHostDelimiter(char aChar) { return std::string_view(" \t\r\n,;=/'\"<>()[]").find(aChar) != std::string_view::npos; }
+bool IsHostDelimiter(char aChar) {
+    return std::string_view(" \t\r\n,;=/'\"<>()[]").find(aChar) != std::string_view::npos;
+}
 
 // A raw reply must not send the client beyond loopback either: every "scheme://HOST" and
 // every "HOST:PORT" it names has to be a loopback host (or a placeholder filled in with
@@ -103,8 +105,8 @@ bool Script::AddRule(const std::string& aRule, std::string& aError) {
     // ("xfr:127.0.0.2:4000*2").
     std::string head = actionText;
     std::string argument;
-    bool isRaw = actionText.rfind("raw", 0) == 0 || actionText.rfind("flood", 0) == 0 ||
-                 actionText.rfind("stream", 0) == 0;
+    bool isRaw =
+        actionText.rfind("raw", 0) == 0 || actionText.rfind("flood", 0) == 0 || actionText.rfind("stream", 0) == 0;
     std::size_t colon = actionText.find(':');
     if (colon != std::string::npos) {
         head = actionText.substr(0, colon);
@@ -131,10 +133,10 @@ bool Script::AddRule(const std::string& aRule, std::string& aError) {
         rule.remaining = std::strtol(countText.c_str(), nullptr, 10);
     }
     head = Trim(head);
-    static const std::vector<std::string> kCommon = {"ok", "silent", "close", "raw", "error", "split", "flood", "stream"};
+    static const std::vector<std::string> kCommon = {"ok",    "silent", "close", "raw",
+                                                     "error", "split",  "flood", "stream"};
     bool known = std::find(kCommon.begin(), kCommon.end(), head) != kCommon.end() ||
-                 std::find(info->words.begin(), info->words.end(), head) != info->words.end() ||
-                 IsNumber(head);
+                 std::find(info->words.begin(), info->words.end(), head) != info->words.end() || IsNumber(head);
     if (!known) {
         aError = "trigger " + triggerText + " does not take the action \"" + head + "\"";
         return false;

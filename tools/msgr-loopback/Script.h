@@ -14,18 +14,31 @@
 namespace loopback {
 
 enum class Trigger {
-    NsConnect, NsVer, NsCvr, NsUsrI, NsUsrS, NsChg, NsXfrSb, NsOut,
-    SbConnect, SbUsr, SbCal, SbMsg, SbOut,
-    NexusGet, LoginGet,
+    NsConnect,
+    NsVer,
+    NsCvr,
+    NsUsrI,
+    NsUsrS,
+    NsChg,
+    NsXfrSb,
+    NsOut,
+    SbConnect,
+    SbUsr,
+    SbCal,
+    SbMsg,
+    SbOut,
+    NexusGet,
+    LoginGet,
 };
 
 struct Action {
-    std::string name = "ok";  // "ok", "error", "silent", "close", "raw", "split", "flood", "stream", or a trigger's own word
-    std::string argument;     // text after ':' (raw text and the first text of flood and stream already unescaped;
-                              // the account of "bye"), may be empty
-    int number = 0;           // the error or status number of "error"; the piece size of "split"
-    int pauseMs = 0;          // the pause between the pieces of "split", between the lines of "stream"
-    std::string repeat;       // the second text of flood and stream, sent again and again (unescaped)
+    std::string name =
+        "ok";  // "ok", "error", "silent", "close", "raw", "split", "flood", "stream", or a trigger's own word
+    std::string argument;  // text after ':' (raw text and the first text of flood and stream already unescaped;
+                           // the account of "bye"), may be empty
+    int number = 0;        // the error or status number of "error"; the piece size of "split"
+    int pauseMs = 0;       // the pause between the pieces of "split", between the lines of "stream"
+    std::string repeat;    // the second text of flood and stream, sent again and again (unescaped)
 };
 
 class Script {

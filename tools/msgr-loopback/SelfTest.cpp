@@ -52,7 +52,8 @@ public:
     explicit LineClient(const Endpoint& aEndpoint) : fd_(ConnectTo(aEndpoint)) {}
     bool Connected() const { return fd_.Valid(); }
     std::string Ask(const std::string& aCommand) {
-        if (::send(fd_.Get(), aCommand.data(), aCommand.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(aCommand.size())) return "";
+        if (::send(fd_.Get(), aCommand.data(), aCommand.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(aCommand.size()))
+            return "";
         char buffer[5000];
         ssize_t count = ::recv(fd_.Get(), buffer, sizeof buffer, 0);
         return count > 0 ? std::string(buffer, static_cast<std::size_t>(count)) : std::string();
@@ -92,8 +93,10 @@ std::string HttpsGet(const std::string& aCaPath, const Endpoint& aEndpoint, cons
 }
 
 std::string LoginRequest(const std::string& aHost, const std::string& aPassword) {
-    return "GET /login2.srf HTTP/1.1\r\nAuthorization: Passport1.4 OrgVerb=GET,OrgURL=http%3A%2F%2Fmessenger%2Emsn%2Ecom,"
-           "sign-in=alice%40example.com,pwd=" + aPassword + "," + LoginChallenge() + "\r\nHost: " + aHost +
+    return "GET /login2.srf HTTP/1.1\r\nAuthorization: Passport1.4 "
+           "OrgVerb=GET,OrgURL=http%3A%2F%2Fmessenger%2Emsn%2Ecom,"
+           "sign-in=alice%40example.com,pwd=" +
+           aPassword + "," + LoginChallenge() + "\r\nHost: " + aHost +
            "\r\nUser-Agent: MSMSGS\r\nConnection: Keep-Alive\r\nCache-Control: no-cache\r\n\r\n";
 }
 
@@ -107,7 +110,8 @@ std::string Between(const std::string& aText, const std::string& aStart, const s
 
 void CheckRefusals(Checker& aChecker) {
     std::string error;
-    const char* refused[] = {"0.0.0.0:0", "10.0.0.1:1863", "192.168.1.1:443", "example.com:1", "127.1:5", "127.0.0.1:70000"};
+    const char* refused[] = {"0.0.0.0:0",     "10.0.0.1:1863", "192.168.1.1:443",
+                             "example.com:1", "127.1:5",       "127.0.0.1:70000"};
     for (const char* text : refused) {
         aChecker.Check(!ParseLoopbackEndpoint(text, error), std::string("refuses to serve on ") + text);
     }
@@ -127,7 +131,8 @@ void CheckRefusals(Checker& aChecker) {
     // Rules of one trigger apply in order, each for its count; then the normal reply.
     Script sequence;
     bool added = sequence.AddRule("ns.usr-i=xfr*2", error) && sequence.AddRule("ns.usr-i=error:911*1", error) &&
-                 sequence.AddRule("login.get=302:127.0.0.2*1", error) && sequence.AddRule("sb.cal=raw*1:A\\r\\n", error) &&
+                 sequence.AddRule("login.get=302:127.0.0.2*1", error) &&
+                 sequence.AddRule("sb.cal=raw*1:A\\r\\n", error) &&
                  sequence.AddRule("ns.chg=stream*1:10:CHG {trid} NLN 0\\r\\n|CHL 0 1\\r\\n", error) &&
                  sequence.AddRule("sb.msg=bye:bob@example.com*1", error);
     std::string order;
@@ -136,12 +141,13 @@ void CheckRefusals(Checker& aChecker) {
     Action raw = sequence.Next(Trigger::SbCal);
     Action stream = sequence.Next(Trigger::NsChg);
     Action leave = sequence.Next(Trigger::SbMsg);
-    aChecker.Check(added && order == "xfr xfr error ok " && redirect.number == 302 && redirect.argument == "127.0.0.2" &&
-                       sequence.Next(Trigger::LoginGet).name == "ok" && raw.argument == "A\r\n" &&
-                       sequence.Next(Trigger::SbCal).name == "ok" && stream.name == "stream" && stream.pauseMs == 10 &&
-                       stream.argument == "CHG {trid} NLN 0\r\n" && stream.repeat == "CHL 0 1\r\n" &&
-                       sequence.Next(Trigger::NsChg).name == "ok" && leave.name == "bye" &&
-                       leave.argument == "bob@example.com" && sequence.Next(Trigger::SbMsg).name == "ok",
+    aChecker.Check(added && order == "xfr xfr error ok " && redirect.number == 302 &&
+                       redirect.argument == "127.0.0.2" && sequence.Next(Trigger::LoginGet).name == "ok" &&
+                       raw.argument == "A\r\n" && sequence.Next(Trigger::SbCal).name == "ok" &&
+                       stream.name == "stream" && stream.pauseMs == 10 && stream.argument == "CHG {trid} NLN 0\r\n" &&
+                       stream.repeat == "CHL 0 1\r\n" && sequence.Next(Trigger::NsChg).name == "ok" &&
+                       leave.name == "bye" && leave.argument == "bob@example.com" &&
+                       sequence.Next(Trigger::SbMsg).name == "ok",
                    "scripted rules apply in order and for their counts");
 }
 
@@ -193,8 +199,10 @@ bool RunSelfTest() {
 
         LineClient first(context.notification.front());
         checker.Check(first.Ask("VER 0 MSNP10 CVRO\r\n") == "VER 0 MSNP10\r\n", "VER answered with MSNP10");
-        checker.Check(first.Ask("CVR 1 0x0413 winnt 5.1 i386 MSNMSGR 6.2.0137 MSMSGS alice@example.com\r\n").rfind("CVR 1 ", 0) == 0,
-                      "CVR answered");
+        checker.Check(
+            first.Ask("CVR 1 0x0413 winnt 5.1 i386 MSNMSGR 6.2.0137 MSMSGS alice@example.com\r\n").rfind("CVR 1 ", 0) ==
+                0,
+            "CVR answered");
         std::string self = context.notification.front().Text();
         checker.Check(first.Ask("USR 2 TWN I alice@example.com\r\n") == "XFR 2 NS " + self + " 0 " + self + "\r\n",
                       "scripted redirect to the notification server itself");
@@ -202,8 +210,9 @@ bool RunSelfTest() {
         LineClient ns(context.notification.front());
         ns.Ask("VER 2 MSNP10 CVRO\r\n");
         ns.Ask("CVR 3 0x0413 winnt 5.1 i386 MSNMSGR 6.2.0137 MSMSGS alice@example.com\r\n");
-        checker.Check(ns.Ask("USR 4 TWN I alice@example.com\r\n") == std::string("USR 4 TWN S ") + LoginChallenge() + "\r\n",
-                      "initial login answered with the challenge");
+        checker.Check(
+            ns.Ask("USR 4 TWN I alice@example.com\r\n") == std::string("USR 4 TWN S ") + LoginChallenge() + "\r\n",
+            "initial login answered with the challenge");
         checker.Check(ns.Ask("USR 5 TWN S t=0000\r\n") == "911 5\r\n", "an unknown ticket gets 911");
         checker.Check(ns.Ask("USR 5 TWN S " + ticket + "\r\n") == "USR 5 OK alice@example.com 1 0\r\n",
                       "the issued ticket logs in");
@@ -215,10 +224,12 @@ bool RunSelfTest() {
                       "switchboard request answered with address and cookie");
 
         LineClient sb(context.switchboard.front());
-        checker.Check(sb.Ask("USR 8 alice@example.com " + cookie + "\r\n") == "USR 8 OK alice@example.com alice@example.com\r\n",
-                      "switchboard login with the cookie");
-        checker.Check(sb.Ask("CAL 9 bob@example.com\r\n") == "CAL 9 RINGING 11752013\r\nJOI bob@example.com bob@example.com\r\n",
-                      "an online account rings and joins in one reply");
+        checker.Check(
+            sb.Ask("USR 8 alice@example.com " + cookie + "\r\n") == "USR 8 OK alice@example.com alice@example.com\r\n",
+            "switchboard login with the cookie");
+        checker.Check(
+            sb.Ask("CAL 9 bob@example.com\r\n") == "CAL 9 RINGING 11752013\r\nJOI bob@example.com bob@example.com\r\n",
+            "an online account rings and joins in one reply");
         checker.Check(sb.Ask("CAL 10 carol@example.com\r\n") == "217 10\r\n", "an offline account gets 217");
         checker.Check(sb.Ask("CAL 11 bob@example.com\r\n") == "215 11\r\n", "a second invitation gets 215");
         std::string payload = "MIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\nHi";
@@ -243,12 +254,13 @@ bool RunSelfTest() {
     auto logged = [&](const std::string& aEntry) { return log.find(aEntry) != std::string::npos; };
     checker.Check(logged(" < USR 2 TWN I alice@example.com\\r\\n\n"), "log records the first connection's login");
     checker.Check(logged(" < USR 5 TWN S " + ticket + "\\r\\n\n"), "log records the secure login");
-    checker.Check(logged(" < MIME-Version: 1.0\\r\\nContent-Type: text/plain\\r\\n\\r\\nHi\n"), "log records the payload");
+    checker.Check(logged(" < MIME-Version: 1.0\\r\\nContent-Type: text/plain\\r\\n\\r\\nHi\n"),
+                  "log records the payload");
     checker.Check(logged(" < Cache-Control: no-cache\\r\\n\n"), "log records the login request lines");
     checker.Check(logged(" = bob@example.com Hi\n"), "log records the text the recipient was handed");
-    checker.Check(logged(" * message refused: body is not valid UTF-8 at byte 3\n") &&
-                      !logged(" = bob@example.com caf\\xe9"),
-                  "log records why a message that is not UTF-8 was refused");
+    checker.Check(
+        logged(" * message refused: body is not valid UTF-8 at byte 3\n") && !logged(" = bob@example.com caf\\xe9"),
+        "log records why a message that is not UTF-8 was refused");
     checker.Check(logged(" = bob@example.com caf\xc3\xa9\n"), "log keeps a delivered text's UTF-8 characters");
 
     for (const char* name : {"/certs/ca.pem", "/certs/server.pem", "/certs/server-key.pem", "/log.txt"}) {

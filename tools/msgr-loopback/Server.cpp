@@ -57,7 +57,7 @@ bool Server::Bind(Kind aKind, const std::vector<std::string>& aTexts, const char
         if (bound.size() == endpoints.size()) break;
     }
     if (bound.size() != endpoints.size()) return false;
-    std::vector<Endpoint>* list = aKind == Kind::Notification ? &context_.notification
+    std::vector<Endpoint>* list = aKind == Kind::Notification  ? &context_.notification
                                   : aKind == Kind::Switchboard ? &context_.switchboard
                                   : aKind == Kind::Nexus       ? &context_.nexus
                                                                : &context_.login;
@@ -166,7 +166,8 @@ std::string Server::ReadyLine() const {
         line += std::string(" ") + keys[i] + "=";
         for (std::size_t j = 0; j < lists[i]->size(); ++j) line += (j ? "," : "") + (*lists[i])[j].Text();
     }
-    for (std::size_t j = 0; j < closedEndpoints_.size(); ++j) line += (j ? "," : " closed=") + closedEndpoints_[j].Text();
+    for (std::size_t j = 0; j < closedEndpoints_.size(); ++j)
+        line += (j ? "," : " closed=") + closedEndpoints_[j].Text();
     line += " ca=" + caPath_ + " log=" + logPath_ + " pid=" + std::to_string(::getpid());
     return line;
 }
@@ -178,7 +179,8 @@ void Server::AcceptLoop(Listener& aListener) {
         if (wait != WaitResult::Ready) continue;
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
-        FileDescriptor connection(::accept4(aListener.fd.Get(), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC));
+        FileDescriptor connection(
+            ::accept4(aListener.fd.Get(), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC));
         if (!connection.Valid()) continue;
         unsigned id = nextConnection_++;
         const char* service = ServiceName(static_cast<int>(aListener.kind));
@@ -188,7 +190,8 @@ void Server::AcceptLoop(Listener& aListener) {
         std::lock_guard<std::mutex> lock(workersMutex_);
         ReapFinishedWorkers();
         if (workers_.size() >= kMaxConnections) {
-            context_.log.Write(service, aListener.endpoint.Text(), id, '*', accepted + ", refused: too many connections");
+            context_.log.Write(service, aListener.endpoint.Text(), id, '*',
+                               accepted + ", refused: too many connections");
             continue;
         }
         context_.log.Write(service, aListener.endpoint.Text(), id, '*', accepted);
@@ -197,12 +200,11 @@ void Server::AcceptLoop(Listener& aListener) {
         auto finished = std::make_shared<std::atomic<bool>>(false);
         Kind kind = aListener.kind;
         Endpoint local = aListener.endpoint;
-        workers_.push_back(Worker{
-            std::thread([this, kind, local, id, finished, fd = connection.Release()]() mutable {
-                Serve(kind, local, FileDescriptor(fd), id);
-                finished->store(true);
-            }),
-            finished});
+        workers_.push_back(Worker{std::thread([this, kind, local, id, finished, fd = connection.Release()]() mutable {
+                                      Serve(kind, local, FileDescriptor(fd), id);
+                                      finished->store(true);
+                                  }),
+                                  finished});
     }
 }
 

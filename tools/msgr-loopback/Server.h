@@ -68,8 +68,8 @@ private:
     std::vector<Endpoint> closedEndpoints_;
     std::atomic<unsigned> nextConnection_{1};
     std::mutex workersMutex_;
-    std::list<Worker> workers_;   // guarded by workersMutex_
-    std::set<int> activeFds_;     // guarded by workersMutex_; shut down on stop
+    std::list<Worker> workers_;  // guarded by workersMutex_
+    std::set<int> activeFds_;    // guarded by workersMutex_; shut down on stop
     bool running_ = false;
 };
 

@@ -86,7 +86,9 @@ FileDescriptor BindSocket(Endpoint& aEndpoint, bool aReuseAddress, std::string& 
 
 // Without SO_REUSEADDR: two sockets that both set it may share a port as long as neither
 // listens, which is exactly the state of this one.
-FileDescriptor Bind(Endpoint& aEndpoint, std::string& aError) { return BindSocket(aEndpoint, false, aError); }
+FileDescriptor Bind(Endpoint& aEndpoint, std::string& aError) {
+    return BindSocket(aEndpoint, false, aError);
+}
 
 FileDescriptor Listen(Endpoint& aEndpoint, std::string& aError) {
     FileDescriptor socketFd = BindSocket(aEndpoint, true, aError);

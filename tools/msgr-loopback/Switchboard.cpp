@@ -110,7 +110,8 @@ bool Answer(Connection& aConnection, Session& aSession, const std::vector<std::s
         // The payload is read (and recorded) before anything is answered, so that a
         // scripted close still shows what the client sent.
         std::string lengthText = field(3);
-        if (lengthText.empty() || lengthText.size() > 6 || lengthText.find_first_not_of("0123456789") != std::string::npos ||
+        if (lengthText.empty() || lengthText.size() > 6 ||
+            lengthText.find_first_not_of("0123456789") != std::string::npos ||
             std::strtoul(lengthText.c_str(), nullptr, 10) > kMaxPayload) {
             aConnection.Send("200 " + trid + "\r\n");
             aConnection.Note("closing: bad MSG length");
@@ -156,11 +157,8 @@ bool Answer(Connection& aConnection, Session& aSession, const std::vector<std::s
             aSession.email = *owner;
             return aConnection.Send("USR " + trid + " OK " + aSession.email + " " + aSession.email + "\r\n");
         }
-        case Trigger::SbCal:
-            return Invite(aConnection, aSession, action, trid, field(2));
-        default:
-            aConnection.Note("closing after OUT");
-            return false;
+        case Trigger::SbCal: return Invite(aConnection, aSession, action, trid, field(2));
+        default: aConnection.Note("closing after OUT"); return false;
     }
 }
 

@@ -11,7 +11,8 @@ TlsContext::~TlsContext() {
 }
 
 bool TlsContext::Create(const Identity& aIdentity, std::string& aError) {
-    BIO* certificateText = BIO_new_mem_buf(aIdentity.certificatePem.data(), static_cast<int>(aIdentity.certificatePem.size()));
+    BIO* certificateText =
+        BIO_new_mem_buf(aIdentity.certificatePem.data(), static_cast<int>(aIdentity.certificatePem.size()));
     X509* certificate = PEM_read_bio_X509(certificateText, nullptr, nullptr, nullptr);
     BIO_free(certificateText);
     BIO* keyText = BIO_new_mem_buf(aIdentity.keyPem.data(), static_cast<int>(aIdentity.keyPem.size()));
@@ -23,8 +24,8 @@ bool TlsContext::Create(const Identity& aIdentity, std::string& aError) {
     if (context_ != nullptr) SSL_CTX_set_options(context_, SSL_OP_IGNORE_UNEXPECTED_EOF);
     const bool ready = context_ != nullptr && certificate != nullptr && key != nullptr &&
                        SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION) == 1 &&
-                       SSL_CTX_use_certificate(context_, certificate) == 1 && SSL_CTX_use_PrivateKey(context_, key) == 1 &&
-                       SSL_CTX_check_private_key(context_) == 1;
+                       SSL_CTX_use_certificate(context_, certificate) == 1 &&
+                       SSL_CTX_use_PrivateKey(context_, key) == 1 && SSL_CTX_check_private_key(context_) == 1;
     X509_free(certificate);
     EVP_PKEY_free(key);
     if (!ready) aError = TlsErrorText("cannot set up the TLS server context");
@@ -82,7 +83,9 @@ std::unique_ptr<TlsStream> MakeTlsStream(const TlsContext& aContext, FileDescrip
     return std::make_unique<TlsStream>(ssl, std::move(aFd));
 }
 
-void TlsStream::CloseNotify() { SSL_shutdown(ssl_); }
+void TlsStream::CloseNotify() {
+    SSL_shutdown(ssl_);
+}
 
 bool TlsStream::Accept(std::string& aError) {
     if (SSL_accept(ssl_) == 1) return true;

@@ -18,4 +18,4 @@ public:
     virtual bool IsEqualValue(CELLEQUITABLE<T>* aOther) = 0;
 };
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

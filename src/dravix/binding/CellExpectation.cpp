@@ -63,8 +63,9 @@ EXPECTATION::VERDICT Verdict(bool aRight) {
 double EXPECTATION::NumberOf(const STRING& aText, const STRING& aCell) {
     double value = 0;
     if (!FIELDCONVERSION<double>::Parse(&value, aText)) {
-        Malformed(aCell, L"compares with a number, but its operand is none: write it as <5, <=5, >5, >=5 or "
-                         L"3<_<9 (with \"<=\" on either side to include that end).");
+        Malformed(aCell,
+                  L"compares with a number, but its operand is none: write it as <5, <=5, >5, >=5 or "
+                  L"3<_<9 (with \"<=\" on either side to include that end).");
     }
     return value;
 }
@@ -93,20 +94,23 @@ EXPECTATION EXPECTATION::ReadNested(const STRING& aCellText, int aDepth) {
         expectation.kind = ERROR;
     } else if (text.StartsWith("exception[")) {
         if (!BracketedOperand(text, "exception[", operand)) {
-            Malformed(text, L"is not complete: write exception[text], with the text the exception's message "
-                            L"contains, closed by \"]\".");
+            Malformed(text,
+                      L"is not complete: write exception[text], with the text the exception's message "
+                      L"contains, closed by \"]\".");
         }
         expectation.kind = EXCEPTIONTEXT;
         expectation.text = operand;
     } else if (text.StartsWith("fail[")) {
         if (!BracketedOperand(text, "fail[", operand) || operand.Trim().Length() == 0) {
-            Malformed(text, L"is not complete: write fail[x], with the value x that the check must not find, "
-                            L"closed by \"]\".");
+            Malformed(text,
+                      L"is not complete: write fail[x], with the value x that the check must not find, "
+                      L"closed by \"]\".");
         }
         // Each bracket is a level of the reading; a cell of thousands of them must not exhaust the
         // stack.
         if (aDepth >= kMostNestedFails) {
-            throw new EXCEPTION(L"The cell nests fail[...] more than four deep: fail[fail[x]] is x itself, so write x.");
+            throw new EXCEPTION(
+                L"The cell nests fail[...] more than four deep: fail[fail[x]] is x itself, so write x.");
         }
         expectation.kind = FAIL;
         expectation.inner = std::make_shared<EXPECTATION>(ReadNested(operand, aDepth + 1));
@@ -121,8 +125,9 @@ EXPECTATION EXPECTATION::ReadNested(const STRING& aCellText, int aDepth) {
         expectation.text = text.Substring(2).Trim();
         expectation.decimals = DecimalsOf(expectation.text);
         if (expectation.decimals < 0) {
-            Malformed(text, L"needs a decimal number after \"~=\": write it as ~=3.14, which rounds the value to "
-                            L"as many decimals as the number has.");
+            Malformed(text,
+                      L"needs a decimal number after \"~=\": write it as ~=3.14, which rounds the value to "
+                      L"as many decimals as the number has.");
         }
         expectation.kind = ABOUT;
         expectation.low = NumberOf(expectation.text, text);
@@ -143,8 +148,9 @@ EXPECTATION EXPECTATION::ReadNested(const STRING& aCellText, int aDepth) {
         const STRING right = text.Substring(underscore + 1);
         const bool highIncluded = right.StartsWith("<=");
         if (left.Trim().Length() == 0 || !right.StartsWith("<") || right.Length() <= (highIncluded ? 2 : 1)) {
-            Malformed(text, L"is not a whole range: write it as 3<_<9, with \"<=\" on either side to include "
-                            L"that end.");
+            Malformed(text,
+                      L"is not a whole range: write it as 3<_<9, with \"<=\" on either side to include "
+                      L"that end.");
         }
         expectation.kind = BETWEEN;
         expectation.low = NumberOf(left, text);
@@ -175,8 +181,9 @@ bool IsVoid(PTR<CELLADAPTER>& aActual) {
 
 STRING EXPECTATION::ActualText(PTR<CELLADAPTER>& aActual) {
     if (IsVoid(aActual)) {
-        throw new EXCEPTION(L"The method returns nothing (void), so there is no value to check or show: call it "
-                            L"as a plain step, or name a method that returns a value.");
+        throw new EXCEPTION(
+            L"The method returns nothing (void), so there is no value to check or show: call it "
+            L"as a plain step, or name a method that returns a value.");
     }
     STRING shown;
     aActual->ReadFromFixtureVar(shown);
@@ -185,26 +192,20 @@ STRING EXPECTATION::ActualText(PTR<CELLADAPTER>& aActual) {
 
 EXPECTATION::VERDICT EXPECTATION::OnValue(FIXTURE* aFixture, PTR<CELLADAPTER>& aActual) const {
     switch (kind) {
-    case SHOW:
-        return RIGHT;
-    case VALUE: {
-        if (IsVoid(aActual)) ActualText(aActual);
-        PTR<CELLADAPTER> expected;
-        aActual->NewInstanceParse(aFixture, expected, text);
-        return Verdict(expected->IsEqualTo(aActual.GetPointer()));
-    }
-    case BLANK:
-        return Verdict(ActualText(aActual).Length() == 0);
-    case ERROR:
-    case EXCEPTIONTEXT:
-        return WRONG;
-    case FAIL:
-    case NOTEQUAL:
-        return Inverted(inner->OnValue(aFixture, aActual));
-    case MATCHES:
-        return Verdict(pattern->Search(ActualText(aActual)));
-    default:
-        break;
+        case SHOW: return RIGHT;
+        case VALUE: {
+            if (IsVoid(aActual)) ActualText(aActual);
+            PTR<CELLADAPTER> expected;
+            aActual->NewInstanceParse(aFixture, expected, text);
+            return Verdict(expected->IsEqualTo(aActual.GetPointer()));
+        }
+        case BLANK: return Verdict(ActualText(aActual).Length() == 0);
+        case ERROR:
+        case EXCEPTIONTEXT: return WRONG;
+        case FAIL:
+        case NOTEQUAL: return Inverted(inner->OnValue(aFixture, aActual));
+        case MATCHES: return Verdict(pattern->Search(ActualText(aActual)));
+        default: break;
     }
     // The numeric comparisons read the value's text as a number, whatever the value's type: an
     // int, a double or an amount of a program's own type all compare.
@@ -215,38 +216,29 @@ EXPECTATION::VERDICT EXPECTATION::OnValue(FIXTURE* aFixture, PTR<CELLADAPTER>& a
                             L"\" cannot compare it: write the text expected, or =~/pattern/ to match it.");
     }
     switch (kind) {
-    case LESS:
-        return Verdict(value < low);
-    case LESSOREQUAL:
-        return Verdict(value <= low);
-    case GREATER:
-        return Verdict(value > low);
-    case GREATEROREQUAL:
-        return Verdict(value >= low);
-    case BETWEEN:
-        return Verdict((lowIncluded ? value >= low : value > low) && (highIncluded ? value <= high : value < high));
-    case ABOUT: {
-        // Rounded at the given decimal place; beyond a double's precision the values are compared
-        // as they are.
-        if (decimals > 15) return Verdict(FIELDCONVERSION<double>::Equal(value, low));
-        const double scale = std::pow(10.0, decimals);
-        return Verdict(std::round(value * scale) == std::round(low * scale));
-    }
-    default:
-        return UNDECIDED;
+        case LESS: return Verdict(value < low);
+        case LESSOREQUAL: return Verdict(value <= low);
+        case GREATER: return Verdict(value > low);
+        case GREATEROREQUAL: return Verdict(value >= low);
+        case BETWEEN:
+            return Verdict((lowIncluded ? value >= low : value > low) && (highIncluded ? value <= high : value < high));
+        case ABOUT: {
+            // Rounded at the given decimal place; beyond a double's precision the values are compared
+            // as they are.
+            if (decimals > 15) return Verdict(FIELDCONVERSION<double>::Equal(value, low));
+            const double scale = std::pow(10.0, decimals);
+            return Verdict(std::round(value * scale) == std::round(low * scale));
+        }
+        default: return UNDECIDED;
     }
 }
 
 EXPECTATION::VERDICT EXPECTATION::OnThrow(const STRING& aMessage) const {
     switch (kind) {
-    case ERROR:
-        return RIGHT;
-    case EXCEPTIONTEXT:
-        return Verdict(aMessage.IndexOf(text) >= 0 || text.Length() == 0);
-    case FAIL:
-        return Inverted(inner->OnThrow(aMessage));
-    default:
-        return UNDECIDED;
+        case ERROR: return RIGHT;
+        case EXCEPTIONTEXT: return Verdict(aMessage.IndexOf(text) >= 0 || text.Length() == 0);
+        case FAIL: return Inverted(inner->OnThrow(aMessage));
+        default: return UNDECIDED;
     }
 }
 

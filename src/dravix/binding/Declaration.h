@@ -139,70 +139,74 @@ public:
     SETTESTNAME& operator=(const SETTESTNAME&) = delete;
 };
 
-} // namespace DRAVIX
+}  // namespace DRAVIX
 
 // Opens the declarations of class CLASS in namespace NAMESPACE (may be empty), derived
 // from the fixture base BASE (written with its namespace).
-#define BEGIN_FIT_DECLARATION(NAMESPACE, CLASS, BASE)                        \
-public:                                                                      \
-    typedef BASE FITDECLARATIONBASE;                                         \
-    typedef CLASS FITDECLARATIONCLASS;                                       \
-    static const char* FitBaseClassText() { return #BASE; }                  \
-    static const char* FitClassWord() { return #NAMESPACE #CLASS; }          \
+#define BEGIN_FIT_DECLARATION(NAMESPACE, CLASS, BASE) \
+public:                                               \
+    typedef BASE FITDECLARATIONBASE;                  \
+    typedef CLASS FITDECLARATIONCLASS;                \
+    static const char* FitBaseClassText() {           \
+        return #BASE;                                 \
+    }                                                 \
+    static const char* FitClassWord() {               \
+        return #NAMESPACE #CLASS;                     \
+    }                                                 \
     ::DRAVIX::BeginDeclaration fitBeginDeclaration;
 
 // Declares the variable NAME of type TYPE and makes it the field NAME.
-#define FIT_FIELD(TYPE, NAME)                                                \
-    TYPE NAME{};                                                             \
-    ::DRAVIX::FITFIELD<TYPE> fitField_##NAME;                                \
-    struct PROVIDEFIELDINFO_##NAME {                                         \
-        static const char* FieldName() { return #NAME; }                     \
-        static TYPE* FieldPointer(::DRAVIX::FIXTURE* aFixture) {             \
+#define FIT_FIELD(TYPE, NAME)                                                          \
+    TYPE NAME{};                                                                       \
+    ::DRAVIX::FITFIELD<TYPE> fitField_##NAME;                                          \
+    struct PROVIDEFIELDINFO_##NAME {                                                   \
+        static const char* FieldName() { return #NAME; }                               \
+        static TYPE* FieldPointer(::DRAVIX::FIXTURE* aFixture) {                       \
             return &::DRAVIX::GetFixtureSubclass<FITDECLARATIONCLASS>(aFixture)->NAME; \
-        }                                                                    \
-    };                                                                       \
+        }                                                                              \
+    };                                                                                 \
     ::DRAVIX::SETFIELDINFO<PROVIDEFIELDINFO_##NAME> fitFieldInfo_##NAME;
 
 // Names the test adapter declared just before it NAME, through the member MEMBER and its name
 // provider PROVIDER (both names unique in the class).
-#define FIT_NAME_LAST_TEST(PROVIDER, MEMBER, NAME)                           \
-    struct PROVIDER {                                                        \
-        static const char* TestName() { return #NAME; }                      \
-    };                                                                       \
+#define FIT_NAME_LAST_TEST(PROVIDER, MEMBER, NAME)      \
+    struct PROVIDER {                                   \
+        static const char* TestName() { return #NAME; } \
+    };                                                  \
     ::DRAVIX::SETTESTNAME<PROVIDER> MEMBER;
 
 // Makes the member function `RESULT NAME()` (declared by the class itself) the test NAME.
-#define FIT_TEST(RESULT, NAME)                                               \
-    struct PROVIDETESTCALLER_##NAME {                                        \
-        static RESULT CallTest(::DRAVIX::PTR<::DRAVIX::FIXTURE>& aFixture) { \
+#define FIT_TEST(RESULT, NAME)                                                                       \
+    struct PROVIDETESTCALLER_##NAME {                                                                \
+        static RESULT CallTest(::DRAVIX::PTR<::DRAVIX::FIXTURE>& aFixture) {                         \
             return ::DRAVIX::GetFixtureSubclass<FITDECLARATIONCLASS>(aFixture.GetPointer())->NAME(); \
-        }                                                                    \
-    };                                                                       \
-    ::DRAVIX::FITTEST_AUTO<RESULT, PROVIDETESTCALLER_##NAME> fitTest_##NAME; \
+        }                                                                                            \
+    };                                                                                               \
+    ::DRAVIX::FITTEST_AUTO<RESULT, PROVIDETESTCALLER_##NAME> fitTest_##NAME;                         \
     FIT_NAME_LAST_TEST(PROVIDETESTNAME_##NAME, fitTestName_##NAME, NAME)
 
 // Makes the member function `void NAME(TYPE)` (declared by the class itself) the test NAME
 // that takes one parameter, reached by the action fixture's "enter".
-#define FIT_ENTER(TYPE, NAME)                                                \
-    struct PROVIDEENTERCALLER_##NAME {                                       \
-        static void CallTest(::DRAVIX::PTR<::DRAVIX::FIXTURE>& aFixture, TYPE& aValue) { \
+#define FIT_ENTER(TYPE, NAME)                                                                       \
+    struct PROVIDEENTERCALLER_##NAME {                                                              \
+        static void CallTest(::DRAVIX::PTR<::DRAVIX::FIXTURE>& aFixture, TYPE& aValue) {            \
             ::DRAVIX::GetFixtureSubclass<FITDECLARATIONCLASS>(aFixture.GetPointer())->NAME(aValue); \
-        }                                                                    \
-    };                                                                       \
-    ::DRAVIX::FITTEST_ENTER<TYPE, PROVIDEENTERCALLER_##NAME> fitEnter_##NAME; \
+        }                                                                                           \
+    };                                                                                              \
+    ::DRAVIX::FITTEST_ENTER<TYPE, PROVIDEENTERCALLER_##NAME> fitEnter_##NAME;                       \
     FIT_NAME_LAST_TEST(PROVIDEENTERNAME_##NAME, fitEnterName_##NAME, NAME)
 
 // Makes the member function `RESULT NAME(P1, ..., Pn)` (declared by the class itself; up to four
 // parameter types after NAME) the test NAME that takes those parameters, reached by the steps of
 // script tables.
-#define FIT_METHOD(RESULT, NAME, ...)                                        \
-    struct PROVIDEMETHODCALLER_##NAME {                                      \
-        template <class... ARGUMENTS>                                        \
-        static RESULT CallMethod(::DRAVIX::PTR<::DRAVIX::FIXTURE>& aFixture, ARGUMENTS&... aArguments) { \
+#define FIT_METHOD(RESULT, NAME, ...)                                                                             \
+    struct PROVIDEMETHODCALLER_##NAME {                                                                           \
+        template <class... ARGUMENTS>                                                                             \
+        static RESULT CallMethod(::DRAVIX::PTR<::DRAVIX::FIXTURE>& aFixture, ARGUMENTS&... aArguments) {          \
             return ::DRAVIX::GetFixtureSubclass<FITDECLARATIONCLASS>(aFixture.GetPointer())->NAME(aArguments...); \
-        }                                                                    \
-    };                                                                       \
-    ::DRAVIX::FITTEST_METHOD<RESULT, PROVIDEMETHODCALLER_##NAME __VA_OPT__(, ) __VA_ARGS__> fitMethod_##NAME; \
+        }                                                                                                         \
+    };                                                                                                            \
+    ::DRAVIX::FITTEST_METHOD<RESULT, PROVIDEMETHODCALLER_##NAME __VA_OPT__(, ) __VA_ARGS__> fitMethod_##NAME;     \
     FIT_NAME_LAST_TEST(PROVIDEMETHODNAME_##NAME, fitMethodName_##NAME, NAME)
 
 // Closes the declarations.

@@ -40,7 +40,9 @@ struct FIELDCONVERSION;
 // Whether FIELDCONVERSION<T> is specialised, so that a field of an unknown type is refused
 // with a message instead of a page of template errors.
 template <class T>
-concept HASFIELDCONVERSION = requires { FIELDCONVERSION<T>::TypeText(); };
+concept HASFIELDCONVERSION = requires {
+    FIELDCONVERSION<T>::TypeText();
+};
 
 template <>
 struct FIELDCONVERSION<int> {
@@ -132,4 +134,4 @@ struct FIELDCONVERSION<std::string> {
     static bool Equal(const std::string& aLeft, const std::string& aRight) { return aLeft == aRight; }
 };
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

@@ -65,4 +65,4 @@ bool FITFIELD<void>::IsEqualTo(CELLADAPTER*) {
     ThrowAdapterException(L"Cannot test hashcode for equality");
 }
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

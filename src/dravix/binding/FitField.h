@@ -17,9 +17,9 @@
 
 #include <type_traits>
 
-#include "dravix/engine/CellAdapter.h"
 #include "dravix/binding/CellEquitable.h"
 #include "dravix/binding/FieldConversion.h"
+#include "dravix/engine/CellAdapter.h"
 #include "dravix/engine/Fixture.h"
 #include "dravix/engine/FixtureRegistry.h"
 #include "tools/Assert.h"
@@ -210,4 +210,4 @@ private:
     STRING name;
 };
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

@@ -10,4 +10,4 @@ STRING ResultName(const STRING& aTestName) {
     return result;
 }
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

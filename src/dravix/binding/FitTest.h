@@ -16,11 +16,11 @@
 
 #include <type_traits>
 
-#include "dravix/engine/CellAdapter.h"
-#include "dravix/engine/TestAdapter.h"
 #include "dravix/binding/FitField.h"
 #include "dravix/binding/FixtureSelector.h"
+#include "dravix/engine/CellAdapter.h"
 #include "dravix/engine/FixtureRegistry.h"
+#include "dravix/engine/TestAdapter.h"
 #include "tools/Exception.h"
 #include "tools/Ptr.h"
 #include "tools/String.h"
@@ -29,7 +29,6 @@ namespace DRAVIX {
 
 // "<" + aTestName + "() return value>": the name of a call's result adapter.
 STRING ResultName(const STRING& aTestName);
-
 
 // Calls member functions of fixture subclasses that take no argument and return R, and
 // wraps the result in a new adapter. Stateless; one instance per R, made on first use.
@@ -46,8 +45,7 @@ public:
     // fixture is not an F, and "No function pointer set for test:  " + aName when there
     // is no member. Anything the call raises passes through unchanged.
     template <class F>
-    CELLADAPTER* Call(FIXTURESELECTOR<F>& aSelector, const STRING& aName, PTR<FIXTURE>& aFixture,
-                      R (F::*aMember)()) {
+    CELLADAPTER* Call(FIXTURESELECTOR<F>& aSelector, const STRING& aName, PTR<FIXTURE>& aFixture, R (F::*aMember)()) {
         FITFIELD<R>* result = new FITFIELD<R>(RUNTIMEADAPTER());
         try {
             result->SetName(ResultName(aName));
@@ -157,4 +155,4 @@ private:
     MEMBER member;
 };
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

@@ -22,4 +22,4 @@ public:
     F* Select(FIXTURE* aFixture) const { return dynamic_cast<F*>(aFixture); }
 };
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

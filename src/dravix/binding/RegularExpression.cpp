@@ -40,9 +40,10 @@ REGULAREXPRESSION::REGULAREXPRESSION(const STRING& aPattern) : pattern(aPattern)
     code = pcre2_compile(Units(aPattern), static_cast<PCRE2_SIZE>(aPattern.Length()),
                          PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF, &error, &offset, nullptr);
     if (code == nullptr) {
-        throw new EXCEPTION(STRING(L"The regular expression /") + aPattern + L"/ is not valid: " + ErrorText(error) +
-                            L" (at character " + (static_cast<int>(offset) + 1) +
-                            L"). Write =~/pattern/ with a pattern in ECMAScript syntax, for example =~/^[A-Z][a-z]+$/.");
+        throw new EXCEPTION(
+            STRING(L"The regular expression /") + aPattern + L"/ is not valid: " + ErrorText(error) +
+            L" (at character " + (static_cast<int>(offset) + 1) +
+            L"). Write =~/pattern/ with a pattern in ECMAScript syntax, for example =~/^[A-Z][a-z]+$/.");
     }
 }
 
@@ -56,8 +57,8 @@ bool REGULAREXPRESSION::Search(const STRING& aText) const {
     if (data == nullptr || context == nullptr) throw new EXCEPTION(L"Not enough memory to match a regular expression");
     pcre2_set_match_limit(context.get(), kMatchLimit);
     pcre2_set_heap_limit(context.get(), kHeapLimitKibibytes);
-    int result = pcre2_match(code, Units(aText), static_cast<PCRE2_SIZE>(aText.Length()), 0, 0, data.get(),
-                             context.get());
+    int result =
+        pcre2_match(code, Units(aText), static_cast<PCRE2_SIZE>(aText.Length()), 0, 0, data.get(), context.get());
     if (result >= 0) return true;
     if (result == PCRE2_ERROR_NOMATCH) return false;
     STRING reason = STRING(L"The regular expression /") + pattern + L"/ ";

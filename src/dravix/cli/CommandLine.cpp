@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "dravix/cli/CommandWords.h"
-#include "dravix/cli/RunSteps.h"
-#include "dravix/cli/WatchRun.h"
 #include "dravix/cli/Options.h"
+#include "dravix/cli/RunSteps.h"
 #include "dravix/cli/ShardSplit.h"
+#include "dravix/cli/WatchRun.h"
 #include "dravix/cli/WritePlan.h"
 #include "dravix/engine/Console.h"
 #include "dravix/engine/Fixture.h"
@@ -175,8 +175,8 @@ int ZedozovMain(int aArgumentCount, char** aArguments) {
     if (outcome != NORUN && !reportFile.empty()) {
         std::string reportError;
         if (!WriteJUnitReport(reportFile, report, reportError)) {
-            fprintf(stderr, "%s: cannot write the JUnit report '%s': %s\n", program,
-                    EscapeControls(reportFile).c_str(), reportError.c_str());
+            fprintf(stderr, "%s: cannot write the JUnit report '%s': %s\n", program, EscapeControls(reportFile).c_str(),
+                    reportError.c_str());
             report.reportFailed = true;
         }
     }

@@ -106,7 +106,7 @@ struct OPTION {
     const char* valueName;  // null for an option without a value
     const char* valueRule;  // what a valid value looks like, for the error message
     bool (*apply)(const std::string& aValue, RUNOPTIONS& aOptions);
-    const char* help;       // lines of the help text, separated by "\n"
+    const char* help;  // lines of the help text, separated by "\n"
 };
 
 const OPTION kOptions[] = {
@@ -243,8 +243,7 @@ bool ParseOptions(std::vector<std::string>& aArguments, RUNOPTIONS& aOptions, st
     return true;
 }
 
-bool ApplyShardEnvironment(RUNOPTIONS& aOptions, std::string& aError,
-                           const char* (*aGetEnvironment)(const char*)) {
+bool ApplyShardEnvironment(RUNOPTIONS& aOptions, std::string& aError, const char* (*aGetEnvironment)(const char*)) {
     if (aOptions.shardGiven) {
         return true;
     }

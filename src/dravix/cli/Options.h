@@ -30,8 +30,7 @@ bool ParseOptions(std::vector<std::string>& aArguments, RUNOPTIONS& aOptions, st
 // (the convention of Bazel and other test drivers), takes the shard from them. aGetEnvironment
 // is getenv or a stand-in. Returns false with aError set when their values are not a valid
 // shard.
-bool ApplyShardEnvironment(RUNOPTIONS& aOptions, std::string& aError,
-                           const char* (*aGetEnvironment)(const char*));
+bool ApplyShardEnvironment(RUNOPTIONS& aOptions, std::string& aError, const char* (*aGetEnvironment)(const char*));
 
 // The usage text with every option, as --help prints it; aProgram is the program path.
 void PrintHelp(FILE* aStream, const std::string& aProgram);

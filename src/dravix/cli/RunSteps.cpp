@@ -23,7 +23,8 @@ namespace {
 // a document that is stopped says so and leaves its output as a failed run does.
 RUNRESULT RunDocumentWithTimeLimit(const std::string& aProgram, const PLANNEDRUN& aRun, const RUNOPTIONS& aOptions,
                                    DOCUMENTRESULT& aDocument) {
-    const std::vector<SCHEDULEDDOCUMENT> documents = {SCHEDULEDDOCUMENT{aRun.input, aRun.output, aRun.input, "", "", {}}};
+    const std::vector<SCHEDULEDDOCUMENT> documents = {
+        SCHEDULEDDOCUMENT{aRun.input, aRun.output, aRun.input, "", "", {}}};
     RUNOPTIONS options = aOptions;
     options.jobs = 1;
     const DOCUMENTRESULT result =
@@ -195,7 +196,8 @@ std::string PrepareRuns(std::vector<PLANNEDRUN>& aPlan, const RUNOPTIONS& aOptio
         PREVIOUSRESULTS timings;
         std::string error;
         if (!ReadResultsFile(aOptions.timingsFile, timings, error)) {
-            return "--timings: the results file '" + EscapeControls(aOptions.timingsFile) + "' cannot be read: " + error;
+            return "--timings: the results file '" + EscapeControls(aOptions.timingsFile) +
+                   "' cannot be read: " + error;
         }
         std::vector<SHARDITEM> items;
         for (const PLANNEDRUN& run : aPlan) {

@@ -214,7 +214,8 @@ std::string ResolvedPath(const std::string& aPath) {
         free(resolved);
         return path;
     }
-    return aPath[0] == '/' ? ResolveFrom("/", aPath, 1, kMostLinks) : ResolveFrom(CurrentFolder(), aPath, 0, kMostLinks);
+    return aPath[0] == '/' ? ResolveFrom("/", aPath, 1, kMostLinks)
+                           : ResolveFrom(CurrentFolder(), aPath, 0, kMostLinks);
 }
 
 std::string FindUnsafeWrite(const std::vector<PLANNEDRUN>& aRuns, const std::string& aReportFile) {

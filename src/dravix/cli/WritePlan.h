@@ -25,7 +25,6 @@
 
 namespace DRAVIX {
 
-
 // Why the planned runs must not start, naming the path that would be written and the document
 // (or output) it would replace; empty when every write is safe. aReportFile is the JUnit report's
 // path, empty when none is written.

@@ -16,7 +16,8 @@ size_t FindFrom(const wchar_t* aText, size_t aLength, size_t aFrom, const wchar_
     if (aFrom > aLength) {
         return kNotFound;
     }
-    int found = FindText(aText + aFrom, static_cast<int>(aLength - aFrom), aPattern, static_cast<int>(wcslen(aPattern)));
+    int found =
+        FindText(aText + aFrom, static_cast<int>(aLength - aFrom), aPattern, static_cast<int>(wcslen(aPattern)));
     return found < 0 ? kNotFound : aFrom + static_cast<size_t>(found);
 }
 

@@ -102,16 +102,15 @@ bool IsPlainCellText(const STRING& aText) {
     }
     // The separators that Trim removes.
     auto isTrimmed = [](wchar_t c) {
-        return c == 0x20 || c == 0xA0 || (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 ||
-               c == 0x3000;
+        return c == 0x20 || c == 0xA0 || (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 || c == 0x3000;
     };
     if (isTrimmed(text[0]) || isTrimmed(text[length - 1])) {
         return false;
     }
     for (int i = 0; i < length; ++i) {
         wchar_t c = text[i];
-        if (c == L'<' || c == L'&' || (IsCellWhiteSpace(c) && c != L' ') || c == 0xA0 || c == 0x201C ||
-            c == 0x201D || c == 0x2018 || c == 0x2019) {
+        if (c == L'<' || c == L'&' || (IsCellWhiteSpace(c) && c != L' ') || c == 0xA0 || c == 0x201C || c == 0x201D ||
+            c == 0x2018 || c == 0x2019) {
             return false;
         }
         if (c == L' ' && text[i + 1] == L' ') {
@@ -183,19 +182,12 @@ STRING PARSE::HtmlToText(const STRING& aText) {
         }
         inWhiteSpace = false;
         switch (c) {
-            case 0xA0:
-                c = L' ';
-                break;
+            case 0xA0: c = L' '; break;
             case 0x201C:
-            case 0x201D:
-                c = L'"';
-                break;
+            case 0x201D: c = L'"'; break;
             case 0x2018:
-            case 0x2019:
-                c = L'\'';
-                break;
-            default:
-                break;
+            case 0x2019: c = L'\''; break;
+            default: break;
         }
         converted.push_back(c);
         if (c == L';') {

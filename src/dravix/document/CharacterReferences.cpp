@@ -191,7 +191,8 @@ unsigned int LookUpName(const wchar_t* aText, int aStart, int aEnd) {
     name[length] = '\0';
     const NAMEDREFERENCE* end = kNamed + sizeof(kNamed) / sizeof(kNamed[0]);
     const NAMEDREFERENCE* found = std::lower_bound(
-        kNamed, end, name, [](const NAMEDREFERENCE& aEntry, const char* aName) { return std::strcmp(aEntry.name, aName) < 0; });
+        kNamed, end, name,
+        [](const NAMEDREFERENCE& aEntry, const char* aName) { return std::strcmp(aEntry.name, aName) < 0; });
     return found != end && std::strcmp(found->name, name) == 0 ? found->codePoint : 0;
 }
 

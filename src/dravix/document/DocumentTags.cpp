@@ -53,7 +53,8 @@ bool AttributeOf(std::string_view aTag, std::string_view aName, std::string& aVa
             aValue = std::string(aTag.substr(open + 1, close - open - 1));
         } else {
             size_t end = aTag.find_first_of(" \t\r\n/", open);
-            aValue = std::string(aTag.substr(open, end == std::string_view::npos ? std::string_view::npos : end - open));
+            aValue =
+                std::string(aTag.substr(open, end == std::string_view::npos ? std::string_view::npos : end - open));
         }
         return true;
     }

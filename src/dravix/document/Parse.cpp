@@ -18,7 +18,7 @@ const wchar_t* const kFootnoteFolder = L"Reports/";
 const int kFootnoteLimit = 25;
 int gFootnoteCount = 0;
 
-} // namespace
+}  // namespace
 
 PARSE::PARSE(const STRING& aText, const DYNARRAY<STRING>& aTags) : PARSE(aText, aTags, 0, 0) {}
 
@@ -98,7 +98,7 @@ MARKEDTAG& MarkedTag(const wchar_t* aTag, const wchar_t* aText) {
     return entries[(key ^ (key >> 6) ^ (key >> 12)) & 63];
 }
 
-} // namespace
+}  // namespace
 
 void PARSE::InsertIntoTag(const STRING& aText) {
     const STRING& current = tag;
@@ -250,4 +250,4 @@ bool PARSE::IsEqual(const OBJECT&) {
 
 PARSE::PARSE() {}
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

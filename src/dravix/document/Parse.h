@@ -137,4 +137,4 @@ private:
     PARSE();
 };
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

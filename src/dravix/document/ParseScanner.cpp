@@ -31,7 +31,8 @@ void ParseBytesTakenInto(PARSE* aRoot, std::string&& aBytes, const DYNARRAY<STRI
     bytes[text.size()] = 0;
     std::string().swap(text);
     try {
-        ParseBytes(aRoot, std::move(bytes), length, aTags, twoCores ? kTwoThreadsFrom : std::numeric_limits<int>::max());
+        ParseBytes(aRoot, std::move(bytes), length, aTags,
+                   twoCores ? kTwoThreadsFrom : std::numeric_limits<int>::max());
     } catch (const SCANFAILURE& aFailure) {
         ThrowParseException(aFailure, aTags);
     }
@@ -66,4 +67,4 @@ void ParseTakenInto(PARSE* aRoot, STRING&& aText, const DYNARRAY<STRING>& aTags,
     }
 }
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

@@ -46,4 +46,4 @@ void ParseBytesTakenInto(PARSE* aRoot, std::string&& aBytes, const DYNARRAY<STRI
 // tests reach the second thread with small texts through it.
 void ParseTakenInto(PARSE* aRoot, STRING&& aText, const DYNARRAY<STRING>& aTags, int aTwoThreadsFrom);
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

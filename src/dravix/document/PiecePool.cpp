@@ -54,4 +54,4 @@ PIECEPOOL& HelperPiecePool() {
     return *pool;
 }
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

@@ -60,4 +60,4 @@ PIECEPOOL& PiecePool();
 // thread uses it, and only one such thread runs at a time.
 PIECEPOOL& HelperPiecePool();
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

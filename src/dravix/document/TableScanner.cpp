@@ -98,19 +98,16 @@ void PARSESCANNER<UNIT>::CloseBracket(int aPosition) {
     for (int i = 0; i < count; ++i) {
         CHAIN& chain = chains[static_cast<size_t>(i)];
         switch (chain.state) {
-        case SKIPPING:
-            chain.state = MATCHING;
-            --skipping;
-            break;
-        case SEEKTAGCLOSE:
-            TagClosed(i, aPosition);
-            // The chain started for the body begins after this ">".
-            return;
-        case SEEKENDCLOSE:
-            EndClosed(i, aPosition);
-            return;
-        default:
-            break;
+            case SKIPPING:
+                chain.state = MATCHING;
+                --skipping;
+                break;
+            case SEEKTAGCLOSE:
+                TagClosed(i, aPosition);
+                // The chain started for the body begins after this ">".
+                return;
+            case SEEKENDCLOSE: EndClosed(i, aPosition); return;
+            default: break;
         }
     }
 }
@@ -288,20 +285,14 @@ int PARSESCANNER<UNIT>::Pinned() const {
         const CHAIN& chain = chains[static_cast<size_t>(i)];
         int position = length;
         switch (chain.state) {
-        case SEEKSTART:
-            position = chain.begin;
-            break;
-        case SEEKTAGCLOSE:
-            position = chain.start;
-            break;
-        case MATCHING:
-        case SKIPPING:
-            // Only the innermost level copies its body; the others' bodies are their children.
-            position = Innermost(chain) ? chain.endTag : length;
-            break;
-        case SEEKENDCLOSE:
-            position = chain.startEnd;
-            break;
+            case SEEKSTART: position = chain.begin; break;
+            case SEEKTAGCLOSE: position = chain.start; break;
+            case MATCHING:
+            case SKIPPING:
+                // Only the innermost level copies its body; the others' bodies are their children.
+                position = Innermost(chain) ? chain.endTag : length;
+                break;
+            case SEEKENDCLOSE: position = chain.startEnd; break;
         }
         pinned = position < pinned ? position : pinned;
     }
@@ -402,4 +393,4 @@ void PARSESCANNER<UNIT>::AssignRecurring(STRING& aPiece, int aBegin, int aEnd) {
 template class PARSESCANNER<wchar_t>;
 template class PARSESCANNER<unsigned char>;
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

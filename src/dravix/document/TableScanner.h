@@ -157,7 +157,7 @@ public:
     // The same at level 0 for a text whose characters the scanner takes over as they are. A
     // template of its own, so that instantiating the byte scanner leaves it out.
     template <typename WIDE = UNIT>
-        requires std::is_same_v<WIDE, wchar_t>
+    requires std::is_same_v<WIDE, wchar_t>
     void Parse(PARSE* aRoot, STRING&& aText) {
         heldText = std::move(aText);
         units = std::as_const(heldText).GetBuffer();
@@ -190,14 +190,14 @@ private:
 
     struct CHAIN {
         int level = 0;
-        int nesting = 0;  // the tables this chain's range lies in
+        int nesting = 0;      // the tables this chain's range lies in
         bool inCell = false;  // a table chain in a cell body, which counts only if the body holds the exact name
         STATE state = SEEKSTART;
-        int begin = 0;     // where the current element's leader begins; its failures are reported there
-        int start = 0;     // its start tag
-        int endTag = 0;    // just after the start tag's ">"
-        int depth = 0;     // elements of this level open inside it, itself included
-        int startEnd = 0;  // its end tag
+        int begin = 0;             // where the current element's leader begins; its failures are reported there
+        int start = 0;             // its start tag
+        int endTag = 0;            // just after the start tag's ">"
+        int depth = 0;             // elements of this level open inside it, itself included
+        int startEnd = 0;          // its end tag
         PARSE* current = nullptr;  // the element being read, or null before the first
         PTR<PARSE> first;          // an in-cell chain's first element, until the cell takes it
         FAILURE failure;           // the failure of the current element's children
@@ -277,9 +277,9 @@ private:
         bool slash = At(aPosition)[1] == '/';
         bool any = false;
         for (int level = 0; level < levels; ++level) {
-            TAGKIND kind = NameAt<false>(aPosition + 1, level)           ? STARTTAG
+            TAGKIND kind = NameAt<false>(aPosition + 1, level)            ? STARTTAG
                            : slash && NameAt<false>(aPosition + 2, level) ? ENDTAG
-                                                                           : NOTAG;
+                                                                          : NOTAG;
             kinds[static_cast<size_t>(level)] = kind;
             any = any || kind != NOTAG;
         }
@@ -374,4 +374,4 @@ private:
 extern template class PARSESCANNER<wchar_t>;
 extern template class PARSESCANNER<unsigned char>;
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

@@ -125,4 +125,4 @@ void ParseBytes(PARSE* aRoot, STORAGE<unsigned char> aBytes, int aLength, const 
     aRoot->Last()->next = restRoot;
 }
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

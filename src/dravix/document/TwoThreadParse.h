@@ -26,4 +26,4 @@ inline constexpr int kTwoThreadsFrom = 1 << 20;
 void ParseBytes(PARSE* aRoot, STORAGE<unsigned char> aBytes, int aLength, const DYNARRAY<STRING>& aTags,
                 int aTwoThreadsFrom);
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

@@ -45,4 +45,4 @@ void CELLADAPTER::InvokeOnFixtureContainer(PTR<CELLADAPTER>& aOut, CELLADAPTER* 
     Invoke(aOut, fixture);
 }
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

@@ -89,4 +89,4 @@ private:
     int mListReferences = 0;
 };
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

@@ -21,4 +21,3 @@ STRING COUNTS::ToString() const {
 }
 
 }  // namespace DRAVIX
-

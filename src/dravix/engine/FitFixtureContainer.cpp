@@ -14,7 +14,7 @@ namespace {
     ThrowAdapterException(reason.GetBuffer());
 }
 
-} // namespace
+}  // namespace
 
 void FITFIXTURECONTAINER::WriteToFixtureVar(const STRING&) {
     Refuse(L"WriteToFixtureVar");
@@ -60,4 +60,4 @@ bool FITFIXTURECONTAINER::TakesParameter() {
     return false;
 }
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

@@ -32,4 +32,4 @@ public:
     virtual VALUE<FIXTURE> GetContainedFixture() = 0;
 };
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

@@ -1,12 +1,12 @@
 #include "dravix/engine/Fixture.h"
 
+#include "dravix/document/Parse.h"
 #include "dravix/engine/CellAdapter.h"
 #include "dravix/engine/Console.h"
-#include "dravix/engine/SourceLines.h"
-#include "dravix/engine/TestAdapter.h"
-#include "dravix/document/Parse.h"
 #include "dravix/engine/FixtureRegistry.h"
+#include "dravix/engine/SourceLines.h"
 #include "dravix/engine/Symbols.h"
+#include "dravix/engine/TestAdapter.h"
 #include "tools/Exception.h"
 #include "tools/Failure.h"
 
@@ -210,8 +210,7 @@ VALUE<CELLADAPTER> FIXTURE::FindTest(PTR<FIXTURE>& aFixture, STRING aName, bool 
                                      bool aFailOnDuplicate) {
     aFixture = GetTargetFixture().GetPointer();
     CELLADAPTER* kept = nullptr;
-    for (CELLADAPTER* adapter = aFixture->tests.GetHead(); adapter != nullptr;
-         adapter = adapter->GetNext()) {
+    for (CELLADAPTER* adapter = aFixture->tests.GetHead(); adapter != nullptr; adapter = adapter->GetNext()) {
         FITTESTBASE* test = dynamic_cast<FITTESTBASE*>(adapter);
         if (test != nullptr && test->IsMethod() && test->GetName().IsEqual(aName) &&
             test->ParameterCount() == (aTakesParameter ? 1 : 0)) {
@@ -227,8 +226,7 @@ VALUE<CELLADAPTER> FIXTURE::FindTest(PTR<FIXTURE>& aFixture, STRING aName, bool 
 VALUE<CELLADAPTER> FIXTURE::FindField(PTR<FIXTURE>& aFixture, STRING aName) {
     aFixture = GetTargetFixture().GetPointer();
     CELLADAPTER* kept = nullptr;
-    for (CELLADAPTER* adapter = aFixture->fields.GetHead(); adapter != nullptr;
-         adapter = adapter->GetNext()) {
+    for (CELLADAPTER* adapter = aFixture->fields.GetHead(); adapter != nullptr; adapter = adapter->GetNext()) {
         if (adapter->IsField() && adapter->GetName().IsEqual(aName)) {
             kept = adapter;
         }

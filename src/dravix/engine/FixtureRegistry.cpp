@@ -127,19 +127,16 @@ void LoadFixture(PTR<FIXTURE>& aFixture, const STRING& aName) {
     aFixture = null;
     if (aName.Length() > 0) {
         SLINKLIST<NONFIXTUREFACTORY>& others = GetNonFixtureClassList();
-        for (NONFIXTUREFACTORY* entry = others.GetHead(); entry != nullptr;
-             entry = entry->GetNext()) {
+        for (NONFIXTUREFACTORY* entry = others.GetHead(); entry != nullptr; entry = entry->GetNext()) {
             if (SameText(entry->GetClassName(), aName) || SameText(entry->GetAlias(), aName)) {
-                throw new CLASSNOTFOUNDEXCEPTION(STRING("\"") + aName +
-                                                 "\" was found, but it's not a fixture.");
+                throw new CLASSNOTFOUNDEXCEPTION(STRING("\"") + aName + "\" was found, but it's not a fixture.");
             }
         }
     }
     throw new CLASSNOTFOUNDEXCEPTION(STRING("The fixture \"") + aName + "\" was not found.");
 }
 
-void SetCurrentDeclarationTarget(FIXTURE* aFixture, SLINKLIST<CELLADAPTER>* aFields,
-                                 SLINKLIST<CELLADAPTER>* aTests) {
+void SetCurrentDeclarationTarget(FIXTURE* aFixture, SLINKLIST<CELLADAPTER>* aFields, SLINKLIST<CELLADAPTER>* aTests) {
     DECLARATIONSTATE& state = DeclarationState();
     state.fixture = aFixture;
     state.fields = aFields;

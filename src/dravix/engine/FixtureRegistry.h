@@ -63,8 +63,7 @@ protected:
 template <class T>
 class REGISTERFIXTURECLASS : public FIXTUREFACTORY {
 public:
-    REGISTERFIXTURECLASS(const char* aClassName, const char* aAlias)
-        : FIXTUREFACTORY(aClassName, aAlias) {
+    REGISTERFIXTURECLASS(const char* aClassName, const char* aAlias) : FIXTUREFACTORY(aClassName, aAlias) {
         Register();
     }
     void CreateInstance(PTR<FIXTURE>& aFixture) override { aFixture = new T(); }
@@ -92,8 +91,7 @@ void ResetFixtureStatics();
 void LoadFixture(PTR<FIXTURE>& aFixture, const STRING& aName);
 
 // The current declaration state.
-void SetCurrentDeclarationTarget(FIXTURE* aFixture, SLINKLIST<CELLADAPTER>* aFields,
-                                 SLINKLIST<CELLADAPTER>* aTests);
+void SetCurrentDeclarationTarget(FIXTURE* aFixture, SLINKLIST<CELLADAPTER>* aFields, SLINKLIST<CELLADAPTER>* aTests);
 // Forgets the target when it is aFixture; called by the dying fixture.
 void ClearCurrentDeclarationTarget(FIXTURE* aFixture);
 FIXTURE* GetCurrentFixture();

@@ -2,12 +2,12 @@
 // conversion of action names, and CheckCell, which chooses a cell's mark from an adapter.
 #include <cwchar>
 
+#include "dravix/document/Parse.h"
 #include "dravix/engine/CellAdapter.h"
 #include "dravix/engine/Console.h"
 #include "dravix/engine/Fixture.h"
 #include "dravix/engine/ForeignException.h"
 #include "dravix/engine/SourceLines.h"
-#include "dravix/document/Parse.h"
 #include "tools/Exception.h"
 #include "tools/Failure.h"
 #include "tools/ThrownGuard.h"
@@ -100,8 +100,7 @@ void FIXTURE::MarkWrong(PTR<PARSE>& aCell) {
 void FIXTURE::MarkWrong(PTR<PARSE>& aCell, STRING aActual) {
     MarkWrong(aCell);
     FindingsOf(*summary).SetActual(aCell.GetPointer(), aActual);
-    aCell->AppendToBody(LabelText(STRING("expected")) + "<hr>" + EscapeHtml(aActual) +
-                        LabelText(STRING("actual")));
+    aCell->AppendToBody(LabelText(STRING("expected")) + "<hr>" + EscapeHtml(aActual) + LabelText(STRING("actual")));
 }
 
 void FIXTURE::AddInfo(PTR<PARSE>& aCell, STRING aMessage) {
@@ -198,8 +197,7 @@ void FIXTURE::CheckCell(PTR<PARSE>& aCell, PTR<CELLADAPTER>& aAdapter, PTR<FIXTU
     CheckCellText(aCell, aCell->GetText(), aAdapter, aTarget);
 }
 
-void FIXTURE::CheckCellText(PTR<PARSE>& aCell, const STRING& aText, PTR<CELLADAPTER>& aAdapter,
-                            PTR<FIXTURE> aTarget) {
+void FIXTURE::CheckCellText(PTR<PARSE>& aCell, const STRING& aText, PTR<CELLADAPTER>& aAdapter, PTR<FIXTURE> aTarget) {
     PTR<FIXTURE> target = aTarget;
     if (target == null) {
         target = this;
@@ -239,41 +237,42 @@ void FIXTURE::CheckCellText(PTR<PARSE>& aCell, const STRING& aText, PTR<CELLADAP
         return;
     }
 
-    RunGuarded([&] {
-        PTR<CELLADAPTER> actual;
-        PTR<CELLADAPTER> expected;
-        if (aAdapter->IsField()) {
-            if (target.GetPointer() == this) {
-                actual = aAdapter;
-            } else {
-                PTR<FIXTURE> owner;
-                VALUE<CELLADAPTER> found = target->FindField(owner, aAdapter->GetName());
-                if (found == null) {
-                    throw new EXCEPTION(STRING("Field not found in FIXTURE:  ") + aAdapter->GetName());
+    RunGuarded(
+        [&] {
+            PTR<CELLADAPTER> actual;
+            PTR<CELLADAPTER> expected;
+            if (aAdapter->IsField()) {
+                if (target.GetPointer() == this) {
+                    actual = aAdapter;
+                } else {
+                    PTR<FIXTURE> owner;
+                    VALUE<CELLADAPTER> found = target->FindField(owner, aAdapter->GetName());
+                    if (found == null) {
+                        throw new EXCEPTION(STRING("Field not found in FIXTURE:  ") + aAdapter->GetName());
+                    }
+                    actual = found.GetPointer();
                 }
-                actual = found.GetPointer();
+                aAdapter->NewInstanceParse(target.GetPointer(), expected, aText);
+            } else {
+                aAdapter->Invoke(actual, target);
+                actual->NewInstanceParse(target.GetPointer(), expected, aText);
             }
-            aAdapter->NewInstanceParse(target.GetPointer(), expected, aText);
-        } else {
-            aAdapter->Invoke(actual, target);
-            actual->NewInstanceParse(target.GetPointer(), expected, aText);
-        }
-        if (expected->IsEqualTo(actual.GetPointer())) {
-            MarkRight(aCell);
-        } else {
-            STRING shown;
-            actual->ReadFromFixtureVar(shown);
-            MarkWrong(aCell, shown);
-        }
-    },
-    [&](std::unique_ptr<EXCEPTION> e) { MarkException(aCell, e.release()); },
-    // A failure is not an EXCEPTION; it is reported like any foreign throw, and its object is
-    // released first because nobody else will see it.
-    [&](std::unique_ptr<FAILURE> f) {
-        f.reset();
-        MarkException(aCell, new EXCEPTION(kUnknownUserException));
-    },
-    [&] { MarkException(aCell, new EXCEPTION(ForeignExceptionReason())); });
+            if (expected->IsEqualTo(actual.GetPointer())) {
+                MarkRight(aCell);
+            } else {
+                STRING shown;
+                actual->ReadFromFixtureVar(shown);
+                MarkWrong(aCell, shown);
+            }
+        },
+        [&](std::unique_ptr<EXCEPTION> e) { MarkException(aCell, e.release()); },
+        // A failure is not an EXCEPTION; it is reported like any foreign throw, and its object is
+        // released first because nobody else will see it.
+        [&](std::unique_ptr<FAILURE> f) {
+            f.reset();
+            MarkException(aCell, new EXCEPTION(kUnknownUserException));
+        },
+        [&] { MarkException(aCell, new EXCEPTION(ForeignExceptionReason())); });
 }
 
 }  // namespace DRAVIX

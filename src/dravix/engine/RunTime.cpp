@@ -19,8 +19,7 @@ STRING Decimal(int64_t aValue) {
 
 FIXTURE::RUNTIME::RUNTIME() : RUNTIME(SystemClock()) {}
 
-FIXTURE::RUNTIME::RUNTIME(const PTR<CLOCK>& aClock)
-    : start(aClock->SteadyMilliseconds()), elapsed(0), clock(aClock) {}
+FIXTURE::RUNTIME::RUNTIME(const PTR<CLOCK>& aClock) : start(aClock->SteadyMilliseconds()), elapsed(0), clock(aClock) {}
 
 int64_t FIXTURE::RUNTIME::ClockMilliseconds() {
     return SystemClock()->SteadyMilliseconds();

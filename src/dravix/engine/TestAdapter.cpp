@@ -70,4 +70,4 @@ int FITTESTBASE::ParameterCount() {
     return TakesParameter() ? 1 : 0;
 }
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

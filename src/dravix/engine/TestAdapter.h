@@ -48,4 +48,4 @@ private:
     STRING name;
 };
 
-} // namespace DRAVIX
+}  // namespace DRAVIX

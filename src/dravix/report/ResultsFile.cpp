@@ -18,7 +18,9 @@ namespace {
 using JSON = nlohmann::ordered_json;
 
 JSON CountsOf(const TALLY& aCounts) {
-    return JSON{{"right", aCounts.right}, {"wrong", aCounts.wrong}, {"ignored", aCounts.ignores},
+    return JSON{{"right", aCounts.right},
+                {"wrong", aCounts.wrong},
+                {"ignored", aCounts.ignores},
                 {"exceptions", aCounts.exceptions}};
 }
 
@@ -52,8 +54,8 @@ const char* OutcomeWord(const DOCUMENTRESULT& aDocument) {
 
 std::string ResultsFileText(const SUITERESULT& aSuite, const PREVIOUSRESULTS& aCarried) {
     JSON documents = JSON::array();
-    std::map<std::string, int> outcomes = {{"passed", 0}, {"wrong", 0}, {"exceptions", 0}, {"failed run", 0},
-                                           {"skipped", 0}};
+    std::map<std::string, int> outcomes = {
+        {"passed", 0}, {"wrong", 0}, {"exceptions", 0}, {"failed run", 0}, {"skipped", 0}};
     // The documents in the order of their paths, those run now and those carried over alike.
     std::map<std::string, JSON> byPath;
     for (const DOCUMENTRESULT& document : aSuite.documents) {
@@ -82,12 +84,9 @@ std::string ResultsFileText(const SUITERESULT& aSuite, const PREVIOUSRESULTS& aC
     }
     totals["counts"] = CountsOf(counts);
     totals["seconds"] = seconds;
-    JSON file = {{"suite", ReadableUtf8(aSuite.name)},
-                 {"output", ReadableUtf8(aSuite.output)},
-                 {"started", aSuite.startTime},
-                 {"seconds", aSuite.seconds},
-                 {"documents", std::move(documents)},
-                 {"totals", std::move(totals)}};
+    JSON file = {{"suite", ReadableUtf8(aSuite.name)}, {"output", ReadableUtf8(aSuite.output)},
+                 {"started", aSuite.startTime},        {"seconds", aSuite.seconds},
+                 {"documents", std::move(documents)},  {"totals", std::move(totals)}};
     return file.dump(2) + "\n";
 }
 

@@ -126,12 +126,18 @@ std::string SummaryPageText(const SUITERESULT& aSuite, const std::string& aOutpu
     std::string page =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<title>Dravix summary: " + name + "</title>\n<style>\n" + kStyle +
-        (verdicts[DOCUMENTRESULT::SKIPPED] > 0 ? kSkippedStyle : "") + (notes ? kNotesStyle : "") + "</style>\n</head>\n<body>\n"
-        "<header>\n<h1>Dravix summary: " + name + "</h1>\n"
-        "<p>Run on <time datetime=\"" + machineDate + "\">" + readableDate + "</time>; " +
-        std::to_string(aSuite.documents.size()) + (aSuite.documents.size() == 1 ? " document" : " documents") +
-        " in <span class=\"time\">" + Seconds(aSuite.seconds) + "</span> s</p>\n</header>\n<main>\n"
+        "<title>Dravix summary: " +
+        name + "</title>\n<style>\n" + kStyle + (verdicts[DOCUMENTRESULT::SKIPPED] > 0 ? kSkippedStyle : "") +
+        (notes ? kNotesStyle : "") +
+        "</style>\n</head>\n<body>\n"
+        "<header>\n<h1>Dravix summary: " +
+        name +
+        "</h1>\n"
+        "<p>Run on <time datetime=\"" +
+        machineDate + "\">" + readableDate + "</time>; " + std::to_string(aSuite.documents.size()) +
+        (aSuite.documents.size() == 1 ? " document" : " documents") + " in <span class=\"time\">" +
+        Seconds(aSuite.seconds) +
+        "</span> s</p>\n</header>\n<main>\n"
         "<ul class=\"tiles\">\n" +
         Tile("passed", verdicts[DOCUMENTRESULT::PASSED], "passed") +
         Tile("wrong", verdicts[DOCUMENTRESULT::WRONG], "with wrong cells") +
@@ -174,8 +180,9 @@ std::string SummaryPageText(const SUITERESULT& aSuite, const std::string& aOutpu
             }
             page += std::string("<tr class=\"") + RowClass(verdict) + "\"><td>" + nameCell + "</td><td>" + outcome +
                     "</td><td class=\"n\">" + std::to_string(document.counts.right) + "</td><td class=\"n\">" +
-                    std::to_string(document.counts.wrong) + "</td><td class=\"n\">" + std::to_string(document.counts.ignores) +
-                    "</td><td class=\"n\">" + std::to_string(document.counts.exceptions) + "</td><td class=\"n time\">" +
+                    std::to_string(document.counts.wrong) + "</td><td class=\"n\">" +
+                    std::to_string(document.counts.ignores) + "</td><td class=\"n\">" +
+                    std::to_string(document.counts.exceptions) + "</td><td class=\"n time\">" +
                     Seconds(document.seconds) + "</td></tr>\n";
         }
         page += "</tbody>\n</table>\n";

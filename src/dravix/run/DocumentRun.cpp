@@ -9,11 +9,11 @@
 #include "dravix/engine/FixtureRegistry.h"
 #include "dravix/engine/Symbols.h"
 #include "tools/Charset.h"
-#include "tools/Utf8.h"
 #include "tools/DynArray.h"
 #include "tools/Exception.h"
 #include "tools/Failure.h"
 #include "tools/ThrownGuard.h"
+#include "tools/Utf8.h"
 
 namespace DRAVIX {
 

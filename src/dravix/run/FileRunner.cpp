@@ -4,16 +4,16 @@
 #include <cstdio>
 #include <new>
 #include <string>
-#include <utility>
 #include <sys/stat.h>
+#include <utility>
 
 #include "dravix/document/BodyComments.h"
 #include "dravix/document/MarkdownDocument.h"
+#include "dravix/document/Parse.h"
 #include "dravix/engine/Console.h"
+#include "dravix/engine/ForeignException.h"
 #include "dravix/run/OutputPath.h"
 #include "dravix/run/Usage.h"
-#include "dravix/engine/ForeignException.h"
-#include "dravix/document/Parse.h"
 #include "tools/BufferedFileReader.h"
 #include "tools/Exception.h"
 #include "tools/Failure.h"
@@ -215,8 +215,8 @@ void FILERUNNER::ProcessMarkdownPage() {
         tags.Add(STRING("td"));
         // The page has no comments (the reader leaves them out), no NUL byte and no wiki element
         // of its own: it is run whole.
-        tables = markdownPage.bytesHeld ? new PARSE(std::move(markdownPage.bytes), tags)
-                                        : new PARSE(std::move(input), tags);
+        tables =
+            markdownPage.bytesHeld ? new PARSE(std::move(markdownPage.bytes), tags) : new PARSE(std::move(input), tags);
         input.Reset();
         runTables = tables;
         fixture->RunTables(runTables);
@@ -229,9 +229,8 @@ void FILERUNNER::ProcessMarkdownPage() {
 
 void FILERUNNER::MarkUnreadRest(PTR<PARSE>& aTables) {
     VALUE<PARSE> last = aTables->Last();
-    PTR<PARSE> cell = last->firstChild != null && last->firstChild->firstChild != null
-                          ? last->firstChild->firstChild
-                          : PTR<PARSE>(last.GetPointer());
+    PTR<PARSE> cell = last->firstChild != null && last->firstChild->firstChild != null ? last->firstChild->firstChild
+                                                                                       : PTR<PARSE>(last.GetPointer());
     std::string reason = "The document ends at a NUL byte at offset " + std::to_string(nulOffset) + "; the " +
                          std::to_string(unreadBytes.size()) +
                          " bytes from there on are not run and are written back unchanged";
@@ -245,8 +244,7 @@ STRING FILERUNNER::StripComments(const STRING& aText) {
 void FILERUNNER::ReportException(EXCEPTION* aException) {
     failureReason = STRING("Unable to parse input: ") +
                     (aException != nullptr ? aException->GetReason() : STRING("<unknown reason>"));
-    tables = new PARSE(STRING("body"), STRING("Unable to parse input. Input ignored."),
-                       PTR<PARSE>(), PTR<PARSE>());
+    tables = new PARSE(STRING("body"), STRING("Unable to parse input. Input ignored."), PTR<PARSE>(), PTR<PARSE>());
     fixture->MarkException(tables, aException);
 }
 

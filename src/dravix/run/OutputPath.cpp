@@ -76,8 +76,7 @@ void EnsureFolder(const STRING& aPath) {
         if (search->Next().IsDirectory()) {
             return;
         }
-        throw new EXCEPTION(STRING("Failed to find directory '") + aPath +
-                            "', already exists as a file");
+        throw new EXCEPTION(STRING("Failed to find directory '") + aPath + "', already exists as a file");
     }
     DYNARRAY<char> narrow;
     aPath.ToNarrow(narrow);

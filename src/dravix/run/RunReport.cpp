@@ -48,9 +48,9 @@ int RUNREPORT::ExitCode() const {
     for (const SUITERESULT& suite : suites) {
         for (const DOCUMENTRESULT& document : suite.documents) {
             DOCUMENTRESULT::VERDICT verdict = document.Verdict();
-            int documentCode = verdict == DOCUMENTRESULT::FAILEDRUN                                    ? 2
+            int documentCode = verdict == DOCUMENTRESULT::FAILEDRUN                                      ? 2
                                : verdict == DOCUMENTRESULT::PASSED || verdict == DOCUMENTRESULT::SKIPPED ? 0
-                                                                                                          : 1;
+                                                                                                         : 1;
             if (documentCode > code) {
                 code = documentCode;
             }

@@ -38,8 +38,8 @@ void EndWithTheRunner(pid_t aRunner) {
 // back the record and ends without running the parent's exit-time code.
 [[noreturn]] void RunChild(pid_t aRunner, const std::string& aProgram, const std::string& aInput,
                            const std::string& aOutput, const std::string& aName,
-                           const std::vector<SYMBOLDEFINITION>& aDefinitions,
-                           int aOutputPipe, int aErrorPipe, int aRecordPipe) {
+                           const std::vector<SYMBOLDEFINITION>& aDefinitions, int aOutputPipe, int aErrorPipe,
+                           int aRecordPipe) {
     setpgid(0, 0);
     // The parent's folder-run handlers are not this process's business.
     for (int signalNumber : {SIGCHLD, SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
@@ -203,7 +203,8 @@ void DOCUMENTPROCESS::Finish(int aStatus) {
     } else if (aStatus >= 0 && WIFSIGNALED(aStatus)) {
         result.reason = SignalText(WTERMSIG(aStatus));
     } else if (aStatus >= 0 && WIFEXITED(aStatus)) {
-        result.reason = "ended with exit status " + std::to_string(WEXITSTATUS(aStatus)) + " before reporting its counts";
+        result.reason =
+            "ended with exit status " + std::to_string(WEXITSTATUS(aStatus)) + " before reporting its counts";
     } else {
         result.reason = "lost: its end could not be observed";
     }

@@ -52,9 +52,8 @@ bool ReadRecord(const std::string& aRecord, DOCUMENTRESULT& aDocument) {
     unsigned long total = 0;
     size_t first = aRecord.find('\n');
     size_t second = first == std::string::npos ? std::string::npos : aRecord.find('\n', first + 1);
-    if (second == std::string::npos ||
-        sscanf(aRecord.c_str(), "%d %d %d %d %d %lu", &counts.right, &counts.wrong, &counts.ignores,
-               &counts.exceptions, &failed, &total) != 6) {
+    if (second == std::string::npos || sscanf(aRecord.c_str(), "%d %d %d %d %d %lu", &counts.right, &counts.wrong,
+                                              &counts.ignores, &counts.exceptions, &failed, &total) != 6) {
         return false;
     }
     aDocument.counts = counts;

@@ -9,9 +9,9 @@
 #include <poll.h>
 #include <sys/stat.h>
 
-#include "dravix/suite/ChildWatch.h"
 #include "dravix/engine/Console.h"
 #include "dravix/run/OutputPath.h"
+#include "dravix/suite/ChildWatch.h"
 #include "dravix/suite/DocumentProcess.h"
 #include "dravix/suite/Interruption.h"
 #include "dravix/suite/ProgressLine.h"
@@ -26,8 +26,6 @@ namespace {
 
 typedef DOCUMENTPROCESS::STEADYCLOCK STEADYCLOCK;
 
-
-
 // The longest the wait sleeps when nothing happens; the children's ends wake it at once, so
 // this only bounds the harm of a wake-up that went astray.
 const int kLongestWaitMs = 1000;
@@ -38,9 +36,16 @@ class DOCUMENTSCHEDULER::STATE {
 public:
     STATE(const std::string& aProgram, const std::vector<SCHEDULEDDOCUMENT>& aDocuments, const RUNOPTIONS& aOptions,
           MODE aMode)
-        : program(aProgram), documents(aDocuments), options(aOptions), mode(aMode), processes(aDocuments.size()),
-          results(aDocuments.size()), done(aDocuments.size(), false), died(aDocuments.size(), false),
-          watch(static_cast<size_t>(aOptions.jobs)), progress(aDocuments.size()) {}
+        : program(aProgram),
+          documents(aDocuments),
+          options(aOptions),
+          mode(aMode),
+          processes(aDocuments.size()),
+          results(aDocuments.size()),
+          done(aDocuments.size(), false),
+          died(aDocuments.size(), false),
+          watch(static_cast<size_t>(aOptions.jobs)),
+          progress(aDocuments.size()) {}
 
     std::vector<DOCUMENTRESULT> Run() {
         while (nextToPrint < documents.size()) {
@@ -235,9 +240,9 @@ private:
             if (!process || !process->IsRunning()) {
                 continue;
             }
-            for (int descriptor : {process->StreamDescriptor(DOCUMENTPROCESS::STANDARDOUTPUT),
-                                   process->StreamDescriptor(DOCUMENTPROCESS::STANDARDERROR),
-                                   process->RecordDescriptor()}) {
+            for (int descriptor :
+                 {process->StreamDescriptor(DOCUMENTPROCESS::STANDARDOUTPUT),
+                  process->StreamDescriptor(DOCUMENTPROCESS::STANDARDERROR), process->RecordDescriptor()}) {
                 if (descriptor >= 0) {
                     descriptors.push_back(pollfd{descriptor, POLLIN, 0});
                 }

@@ -29,7 +29,9 @@ std::string PrepareOutputFolder(const std::string& aOutput) {
 
 // Why a document with aTags is left out by the tags of aOptions; empty when it runs.
 std::string TagFilterReason(const std::vector<std::string>& aTags, const RUNOPTIONS& aOptions) {
-    auto carries = [&aTags](const std::string& aTag) { return std::find(aTags.begin(), aTags.end(), aTag) != aTags.end(); };
+    auto carries = [&aTags](const std::string& aTag) {
+        return std::find(aTags.begin(), aTags.end(), aTag) != aTags.end();
+    };
     for (const std::string& excluded : aOptions.excludeTags) {
         if (carries(excluded)) {
             return "not run: it carries the excluded tag " + excluded;

@@ -96,7 +96,8 @@ INTERRUPTHANDLERS::~INTERRUPTHANDLERS() {
 }
 
 ORDEREDSTOP::ORDEREDSTOP(std::atomic<pid_t>* aSlots, size_t aSlotCount, int aWakeDescriptor)
-    : previousSlots(gChildSlots.load()), previousSlotCount(gChildSlotCount.load()),
+    : previousSlots(gChildSlots.load()),
+      previousSlotCount(gChildSlotCount.load()),
       previousWake(gWakeDescriptor.load()) {
     // The slots first go, so that no handler pairs the new count with the old slots.
     gChildSlotCount.store(0);

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "dravix/document/DocumentTags.h"
 #include "dravix/document/FrontMatter.h"
@@ -69,7 +69,8 @@ bool ListSuiteDocuments(const std::string& aFolder, const FOLDERIDENTITY& aExclu
                 aError = strerror(errno);
                 return false;
             }
-            aDocuments.push_back(SUITEDOCUMENT{folder.relative, std::string("cannot read folder: ") + strerror(errno), {}, false});
+            aDocuments.push_back(
+                SUITEDOCUMENT{folder.relative, std::string("cannot read folder: ") + strerror(errno), {}, false});
             continue;
         }
         while (dirent* entry = readdir(stream.get())) {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "dravix/engine/FixtureRegistry.h"
 #include "support/BindingSampleFixtures.h"
 #include "support/BindingTestSupport.h"
 #include "support/DeclaredNames.h"
-#include "dravix/engine/FixtureRegistry.h"
 
 namespace DRAVIX {
 namespace {
@@ -37,7 +37,7 @@ TEST(Declaration, ListsMembersInDeclarationOrderWithTheirNames) {
         CELLADAPTER* adapter;
         const char* type;
     } members[] = {
-        {&calculator->fitField_Left, "signed int"},  {&calculator->fitField_Negate, "bool"},
+        {&calculator->fitField_Left, "signed int"},      {&calculator->fitField_Negate, "bool"},
         {&calculator->fitField_Label, "DRAVIX::STRING"}, {&calculator->fitTest_Sum, "signed int"},
         {&calculator->fitTest_Positive, "bool"},
     };
@@ -137,9 +137,10 @@ TEST(GetFixtureSubclass, CastsToTheDeclaringClassOrNamesBothTypes) {
 }
 
 TEST(Declaration, AFailedConstructionClosesItsDeclaration) {
-    EXPECT_EQ("GetFixtureSubclass failed to cast FIXTURE to DRAVIX::ACTIONFIXTURE because the types are not "
-              "compatible.",
-              CatchException([] { PTR<FIXTURE> broken = new MISDECLARED(); }).Text());
+    EXPECT_EQ(
+        "GetFixtureSubclass failed to cast FIXTURE to DRAVIX::ACTIONFIXTURE because the types are not "
+        "compatible.",
+        CatchException([] { PTR<FIXTURE> broken = new MISDECLARED(); }).Text());
     EXPECT_FALSE(InDeclarations());
 
     // Through the registry the failure reaches the caller of LoadFixture unchanged.
@@ -161,9 +162,9 @@ TEST(Declaration, AdaptersOutsideAFixtureConstructionHaveNoList) {
     EXPECT_EQ("No Current Test List",
               CatchException([] { FITTEST_AUTO<int, CALCULATOR::PROVIDETESTCALLER_Sum> test; }).Text());
     EXPECT_EQ("No Current Field List", CatchException([] {
-                  BeginDeclaration begin;
-                  FITFIELD<int> field;
-              }).Text());
+                                           BeginDeclaration begin;
+                                           FITFIELD<int> field;
+                                       }).Text());
     EXPECT_FALSE(InDeclarations());
     EXPECT_EQ("No Current Field List", CatchException([] { GetLastField(); }).Text());
     EXPECT_EQ("No Current Test List", CatchException([] { SETTESTNAME<CALCULATOR::PROVIDETESTNAME_Sum> name; }).Text());

@@ -11,12 +11,12 @@
 #include <limits>
 #include <string>
 
-#include "support/BindingTestSupport.h"
-#include "support/FixtureCase.h"
-#include "dravix/fixtures/ColumnFixture.h"
 #include "dravix/binding/Declaration.h"
 #include "dravix/binding/FieldConversion.h"
 #include "dravix/engine/FixtureRegistry.h"
+#include "dravix/fixtures/ColumnFixture.h"
+#include "support/BindingTestSupport.h"
+#include "support/FixtureCase.h"
 
 namespace TYPESAMPLES {
 
@@ -108,28 +108,18 @@ TEST(LongLongField, ParsesOneWholeIntegerOfSixtyFourBits) {
 
 TEST(DoubleField, ParsesOneWholeDecimalNumber) {
     const double infinity = std::numeric_limits<double>::infinity();
-    ExpectParsing<double>({{"12.5", true, 12.5},
-                           {" 12.5 ", true, 12.5},
-                           {"-0.25", true, -0.25},
-                           {"+3", true, 3},
-                           {"1e3", true, 1000},
-                           {"1E-3", true, 0.001},
-                           {".5", true, 0.5},
-                           {"5.", true, 5},
+    ExpectParsing<double>({{"12.5", true, 12.5},     {" 12.5 ", true, 12.5},
+                           {"-0.25", true, -0.25},   {"+3", true, 3},
+                           {"1e3", true, 1000},      {"1E-3", true, 0.001},
+                           {".5", true, 0.5},        {"5.", true, 5},
                            {"4e-320", true, 4e-320},  // subnormal, still a double
-                           {"inf", true, infinity},
-                           {"-Infinity", true, -infinity},
-                           {"", false, 0},
-                           {"1,5", false, 0},
-                           {"12abc", false, 0},
-                           {"1e", false, 0},
-                           {"1 000", false, 0},
-                           {"1e999", false, 0},   // too large for a double
-                           {"1e-400", false, 0},  // too small: it would read as zero
-                           {"+-1", false, 0},
-                           {"--1", false, 0},
-                           {"0x10", false, 0},
-                           {"\xC2\xBD", false, 0}},
+                           {"inf", true, infinity},  {"-Infinity", true, -infinity},
+                           {"", false, 0},           {"1,5", false, 0},
+                           {"12abc", false, 0},      {"1e", false, 0},
+                           {"1 000", false, 0},      {"1e999", false, 0},  // too large for a double
+                           {"1e-400", false, 0},                           // too small: it would read as zero
+                           {"+-1", false, 0},        {"--1", false, 0},
+                           {"0x10", false, 0},       {"\xC2\xBD", false, 0}},
                           7.0);
     double value = 0;
     EXPECT_TRUE(FIELDCONVERSION<double>::Parse(&value, STRING(L"NaN")));
@@ -220,15 +210,18 @@ TEST(FieldTypes, ReportTheirTypeTextsAndNameThemInParseFailures) {
     EXPECT_STREQ("std::string", stringField.GetType());
     EXPECT_STREQ("LENGTH", lengthField.GetType());
     doubleField.SetName(STRING(L"price"));
-    EXPECT_EQ("Failed to parse a field:  expected type for field named \"price\" was:  double.  "
-              "String that failed to parse to expected type was:  1,5",
-              CatchException([&] { doubleField.WriteToFixtureVar(STRING(L"1,5")); }).Text());
-    EXPECT_EQ("Failed to parse a field:  expected type was:  long long.  "
-              "String that failed to parse to expected type was:  1e3",
-              CatchException([&] { longField.WriteToFixtureVar(STRING(L"1e3")); }).Text());
-    EXPECT_EQ("Failed to parse a field:  expected type was:  length in mm.  "
-              "String that failed to parse to expected type was:  5 cm",
-              CatchException([&] { lengthField.WriteToFixtureVar(STRING(L"5 cm")); }).Text());
+    EXPECT_EQ(
+        "Failed to parse a field:  expected type for field named \"price\" was:  double.  "
+        "String that failed to parse to expected type was:  1,5",
+        CatchException([&] { doubleField.WriteToFixtureVar(STRING(L"1,5")); }).Text());
+    EXPECT_EQ(
+        "Failed to parse a field:  expected type was:  long long.  "
+        "String that failed to parse to expected type was:  1e3",
+        CatchException([&] { longField.WriteToFixtureVar(STRING(L"1e3")); }).Text());
+    EXPECT_EQ(
+        "Failed to parse a field:  expected type was:  length in mm.  "
+        "String that failed to parse to expected type was:  5 cm",
+        CatchException([&] { lengthField.WriteToFixtureVar(STRING(L"5 cm")); }).Text());
 }
 
 // The types through a column table, as a document uses them: fields and tests of double, long

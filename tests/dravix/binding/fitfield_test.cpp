@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
-#include "support/BindingTestSupport.h"
 #include "dravix/binding/FitField.h"
 #include "dravix/binding/FitTest.h"
 #include "dravix/engine/Fixture.h"
 #include "dravix/engine/FixtureRegistry.h"
+#include "support/BindingTestSupport.h"
 
 namespace DRAVIX {
 namespace {
@@ -36,44 +36,46 @@ std::string Read(CELLADAPTER* aAdapter) {
 }
 
 TEST(IntField, ParsesTheWholeTextAsOneCScanfInteger) {
-    TESTING::ExpectParsing<int>({
-        {"42", true, 42},
-        {" 42", true, 42},    // white space at either end is trimmed
-        {"42 ", true, 42},
-        {"\t\n7", true, 7},
-        {"-7", true, -7},
-        {"+5", true, 5},
-        {"0x1F", true, 31},   // hexadecimal after 0x
-        {"0X0a", true, 10},
-        {" 0x1F ", true, 31},
-        {"010", true, 8},     // octal after a leading zero
-        {"0", true, 0},
-        {"-0", true, 0},
-        {"2147483647", true, 2147483647},
-        {"-2147483648", true, INT_MIN},
-        {"-0x80000000", true, INT_MIN},
-        {"", false, 0},
-        {"abc", false, 0},
-        {"+", false, 0},
-        {"-", false, 0},
-        {" ", false, 0},
-        // Only one whole number counts: no prefix is taken, nothing wraps around.
-        {"12abc", false, 0},
-        {"100abc", false, 0},
-        {"1,000", false, 0},
-        {"1 000", false, 0},
-        {"12.9", false, 0},
-        {"99999999999", false, 0},
-        {"2147483648", false, 0},
-        {"-2147483649", false, 0},
-        {"0xFFFFFFFF", false, 0},
-        {"18446744073709551617", false, 0},
-        {"0x", false, 0},
-        {"08", false, 0},     // 8 is no octal digit
-        {"0x1G", false, 0},
-        {"+-1", false, 0},
-        {"- 1", false, 0},
-    }, -999);
+    TESTING::ExpectParsing<int>(
+        {
+            {"42", true, 42},
+            {" 42", true, 42},  // white space at either end is trimmed
+            {"42 ", true, 42},
+            {"\t\n7", true, 7},
+            {"-7", true, -7},
+            {"+5", true, 5},
+            {"0x1F", true, 31},  // hexadecimal after 0x
+            {"0X0a", true, 10},
+            {" 0x1F ", true, 31},
+            {"010", true, 8},  // octal after a leading zero
+            {"0", true, 0},
+            {"-0", true, 0},
+            {"2147483647", true, 2147483647},
+            {"-2147483648", true, INT_MIN},
+            {"-0x80000000", true, INT_MIN},
+            {"", false, 0},
+            {"abc", false, 0},
+            {"+", false, 0},
+            {"-", false, 0},
+            {" ", false, 0},
+            // Only one whole number counts: no prefix is taken, nothing wraps around.
+            {"12abc", false, 0},
+            {"100abc", false, 0},
+            {"1,000", false, 0},
+            {"1 000", false, 0},
+            {"12.9", false, 0},
+            {"99999999999", false, 0},
+            {"2147483648", false, 0},
+            {"-2147483649", false, 0},
+            {"0xFFFFFFFF", false, 0},
+            {"18446744073709551617", false, 0},
+            {"0x", false, 0},
+            {"08", false, 0},  // 8 is no octal digit
+            {"0x1G", false, 0},
+            {"+-1", false, 0},
+            {"- 1", false, 0},
+        },
+        -999);
 }
 
 TEST(IntField, FormatsAsPlainDecimal) {
@@ -81,8 +83,7 @@ TEST(IntField, FormatsAsPlainDecimal) {
         int value;
         const char* text;
     } rows[] = {
-        {0, "0"}, {-5, "-5"}, {42, "42"}, {1000000, "1000000"},
-        {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"},
+        {0, "0"}, {-5, "-5"}, {42, "42"}, {1000000, "1000000"}, {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"},
     };
     for (const auto& row : rows) {
         PTR<FITFIELD<int>> field = Holding(row.value);
@@ -96,10 +97,10 @@ TEST(BoolField, ParsesTheWordsIgnoringCaseButNotBlanks) {
         bool parses;
         bool value;
     } rows[] = {
-        {"true", true, true}, {"TRUE", true, true}, {"Yes", true, true}, {"1", true, true},
-        {"false", true, false}, {"False", true, false}, {"NO", true, false}, {"0", true, false},
-        {"y", false, false}, {"t", false, false}, {" true", false, false}, {"true ", false, false},
-        {"", false, false}, {"01", false, false}, {"yess", false, false},
+        {"true", true, true},   {"TRUE", true, true},   {"Yes", true, true},     {"1", true, true},
+        {"false", true, false}, {"False", true, false}, {"NO", true, false},     {"0", true, false},
+        {"y", false, false},    {"t", false, false},    {" true", false, false}, {"true ", false, false},
+        {"", false, false},     {"01", false, false},   {"yess", false, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -213,12 +214,8 @@ TEST(FieldEquality, ParsedExpectedValuesCompareByValue) {
         const char* cell;
         bool equal;
     } rows[] = {
-        {Holding(10), "0x0A", true},
-        {Holding(10), " 10", true},
-        {Holding(8), "010", true},
-        {Holding(true), "yes", true},
-        {Holding(false), "No", true},
-        {Holding(STRING(L"yes")), "Yes", false},
+        {Holding(10), "0x0A", true},  {Holding(10), " 10", true},   {Holding(8), "010", true},
+        {Holding(true), "yes", true}, {Holding(false), "No", true}, {Holding(STRING(L"yes")), "Yes", false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.cell);

@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
+#include "dravix/binding/FitTest.h"
+#include "dravix/engine/FitFixtureContainer.h"
 #include "support/BindingSampleFixtures.h"
 #include "support/BindingTestSupport.h"
-#include "dravix/engine/FitFixtureContainer.h"
-#include "dravix/binding/FitTest.h"
 
 namespace DRAVIX {
 namespace {
@@ -84,8 +84,9 @@ TEST(TestAdapter, AutoTestOnTheWrongFixtureNamesTheTypes) {
     PTR<FIXTURE> plain = new FIXTURE();
     PTR<CALCULATOR> calculator = new CALCULATOR();
     PTR<CELLADAPTER> out;
-    EXPECT_EQ("GetFixtureSubclass failed to cast FIXTURE to DRAVIX::COLUMNFIXTURE because the types are not compatible.",
-              CatchException([&] { calculator->fitTest_Sum.Invoke(out, plain); }).Text());
+    EXPECT_EQ(
+        "GetFixtureSubclass failed to cast FIXTURE to DRAVIX::COLUMNFIXTURE because the types are not compatible.",
+        CatchException([&] { calculator->fitTest_Sum.Invoke(out, plain); }).Text());
 }
 
 TEST(TestAdapter, ReadsTheResultFromAnotherFixture) {

@@ -29,8 +29,7 @@ protected:
         ASSERT_NE(nullptr, getcwd(previous, sizeof previous));
         ASSERT_EQ(0, chdir(folder.c_str()));
         std::ofstream("one.html") << "<table><tr><td>fit.Fixture</td></tr><tr><td>a</td></tr></table>";
-        std::ofstream("two.html")
-            << "<table><tr><td>fit.Fixture</td></tr><tr><td>a</td><td>b</td></tr></table>";
+        std::ofstream("two.html") << "<table><tr><td>fit.Fixture</td></tr><tr><td>a</td><td>b</td></tr></table>";
     }
     void TearDown() override {
         ASSERT_EQ(0, chdir(previous));
@@ -55,8 +54,8 @@ protected:
 };
 
 TEST_F(CommandLineTest, TooFewWordsOrNoFlagNameNoRun) {
-    for (const WORDS& words : {WORDS{}, WORDS{"prog"}, WORDS{"prog", "-Dravix", "one.html"}, WORDS{"prog", "a", "b", "c"},
-                               WORDS{"prog", "-dravix", "one.html", "out.html"}}) {
+    for (const WORDS& words : {WORDS{}, WORDS{"prog"}, WORDS{"prog", "-Dravix", "one.html"},
+                               WORDS{"prog", "a", "b", "c"}, WORDS{"prog", "-dravix", "one.html", "out.html"}}) {
         EXPECT_EQ(NORUN, Run(words)) << words.size();
         EXPECT_EQ("", console);
         EXPECT_EQ("none", Counts());
@@ -190,10 +189,11 @@ TEST(ZedozovMain, WithoutArgumentsTheUsageTextNamesTheProgram) {
     char* noArguments[] = {nullptr};
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, ZedozovMain(0, noArguments));
-    EXPECT_EQ("\nUsage:  zedozov -Dravix <inputFile> <outputFile>\n"
-              "Description:  Runs the Dravix libraries with all \"example\" modules linked in.  This\n"
-              "              program is suitable for running the Fit Examples.\n\n",
-              testing::internal::GetCapturedStdout());
+    EXPECT_EQ(
+        "\nUsage:  zedozov -Dravix <inputFile> <outputFile>\n"
+        "Description:  Runs the Dravix libraries with all \"example\" modules linked in.  This\n"
+        "              program is suitable for running the Fit Examples.\n\n",
+        testing::internal::GetCapturedStdout());
 }
 
 }  // namespace

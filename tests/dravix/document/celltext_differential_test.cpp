@@ -49,9 +49,10 @@ TEST(CellTextDifferential, FuzzCorpusAndDocuments) {
 // other, cut apart by tags, at the ends of the cell.
 TEST(CellTextDifferential, GeneratedCells) {
     static const wchar_t* const kPieces[] = {
-        L"<", L">", L"/", L"p", L"br", L"b", L"r", L" ", L"\t", L"\n", L"\r", L"\v", L"&", L";", L"#", L"60",
-        L"nbsp", L"lt", L"gt", L"quot", L"amp", L"x", L"P", L"\x00a0", L"\x201c", L"\x2019", L"\x3000",
-        L"\x2009", L"<br>", L"< br / >", L"</p>", L"</ p >", L"<p>", L"<p ", L"&nbsp;", L"&lt;", L"&amp;", L"&#x201C;"};
+        L"<",    L">",      L"/",   L"p",      L"br",     L"b",      L"r",      L" ",       L"\t",   L"\n",
+        L"\r",   L"\v",     L"&",   L";",      L"#",      L"60",     L"nbsp",   L"lt",      L"gt",   L"quot",
+        L"amp",  L"x",      L"P",   L"\x00a0", L"\x201c", L"\x2019", L"\x3000", L"\x2009",  L"<br>", L"< br / >",
+        L"</p>", L"</ p >", L"<p>", L"<p ",    L"&nbsp;", L"&lt;",   L"&amp;",  L"&#x201C;"};
     const int pieceCount = static_cast<int>(std::size(kPieces));
     std::mt19937 random(17);
     for (int round = 0; round < 100000; ++round) {

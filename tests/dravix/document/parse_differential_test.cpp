@@ -269,22 +269,21 @@ std::wstring EndTag(RANDOM& aRandom, const std::wstring& aName) {
 // a dot to "i", so the last piece is a wiki tag in any case). Those two have no windows-1252
 // byte, so a text holding one is parsed from its wide characters even when handed over.
 std::wstring Filler(RANDOM& aRandom) {
-    const wchar_t* plain[] = {L"x", L"some text", L"&amp;", L"caf\u00e9", L"<b>b</b>", L"\n",
-                              L"<p>", L"<!-- c -->", L"<br />", L"\u00a0", L"\u20ac\u0178"};
-    const wchar_t* tricky[] = {L">", L"<", L"<t", L"</", L"<tablex>", L"<!-- <td> -->", L"<wiki>",
-                               L"</wiki>", L"<TaBlE>", L"</tr>", L"\u212a", L"<W\u0130K\u0130>"};
+    const wchar_t* plain[] = {L"x",   L"some text",  L"&amp;",  L"caf\u00e9", L"<b>b</b>",    L"\n",
+                              L"<p>", L"<!-- c -->", L"<br />", L"\u00a0",    L"\u20ac\u0178"};
+    const wchar_t* tricky[] = {L">",      L"<",       L"<t",      L"</",    L"<tablex>", L"<!-- <td> -->",
+                               L"<wiki>", L"</wiki>", L"<TaBlE>", L"</tr>", L"\u212a",   L"<W\u0130K\u0130>"};
     std::wstring text;
     int count = static_cast<int>(aRandom.Next(3));
     for (int i = 0; i < count; ++i) {
         text += aRandom.OneIn(120) ? tricky[aRandom.Next(sizeof(tricky) / sizeof(tricky[0]))]
-                                  : plain[aRandom.Next(sizeof(plain) / sizeof(plain[0]))];
+                                   : plain[aRandom.Next(sizeof(plain) / sizeof(plain[0]))];
     }
     return text;
 }
 
 // A well-formed document of the given tag list with nested tables here and there.
-void Element(RANDOM& aRandom, const std::vector<std::wstring>& aTags, size_t aLevel, int aNesting,
-             std::wstring& aOut) {
+void Element(RANDOM& aRandom, const std::vector<std::wstring>& aTags, size_t aLevel, int aNesting, std::wstring& aOut) {
     int siblings = 1 + static_cast<int>(aRandom.Next(aLevel == 0 || aNesting > 0 ? 2 : 4));
     for (int s = 0; s < siblings; ++s) {
         aOut += Filler(aRandom);
@@ -308,21 +307,15 @@ std::wstring Mutated(RANDOM& aRandom, std::wstring aText, const std::vector<std:
         size_t at = aRandom.Next(static_cast<unsigned int>(aText.size()));
         size_t span = 1 + aRandom.Next(12);
         switch (aRandom.Next(5)) {
-        case 0:
-            aText.erase(at, span);
-            break;
-        case 1:
-            aText.insert(at, aText.substr(at, span));
-            break;
-        case 2:
-            aText.resize(at);
-            break;
-        case 3:
-            aText.insert(at, StartTag(aRandom, aTags[aRandom.Next(static_cast<unsigned int>(aTags.size()))]));
-            break;
-        default:
-            aText.insert(at, EndTag(aRandom, aTags[aRandom.Next(static_cast<unsigned int>(aTags.size()))]));
-            break;
+            case 0: aText.erase(at, span); break;
+            case 1: aText.insert(at, aText.substr(at, span)); break;
+            case 2: aText.resize(at); break;
+            case 3:
+                aText.insert(at, StartTag(aRandom, aTags[aRandom.Next(static_cast<unsigned int>(aTags.size()))]));
+                break;
+            default:
+                aText.insert(at, EndTag(aRandom, aTags[aRandom.Next(static_cast<unsigned int>(aTags.size()))]));
+                break;
         }
     }
     return aText;
@@ -359,21 +352,20 @@ TEST_P(ParseDifferential, GeneratedDocumentsParseAsTheLevelByLevelWalk) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TagLists, ParseDifferential,
-    ::testing::Values(TAGLIST{"tables", {L"table", L"tr", L"td"}},
-                      TAGLIST{"wiki", {L"wiki", L"table", L"tr", L"td"}},
-                      // Names that begin with one another, a one-level list, and a first name
-                      // that only the exact search can find.
-                      TAGLIST{"prefixes", {L"t", L"tr", L"trx"}}, TAGLIST{"one level", {L"td"}},
-                      TAGLIST{"capital first name", {L"Table", L"tr", L"td"}}),
-    [](const ::testing::TestParamInfo<TAGLIST>& aInfo) {
-        std::string name;
-        for (const char* c = aInfo.param.name; *c != '\0'; ++c) {
-            name += *c == ' ' ? '_' : *c;
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(TagLists, ParseDifferential,
+                         ::testing::Values(TAGLIST{"tables", {L"table", L"tr", L"td"}},
+                                           TAGLIST{"wiki", {L"wiki", L"table", L"tr", L"td"}},
+                                           // Names that begin with one another, a one-level list, and a first name
+                                           // that only the exact search can find.
+                                           TAGLIST{"prefixes", {L"t", L"tr", L"trx"}}, TAGLIST{"one level", {L"td"}},
+                                           TAGLIST{"capital first name", {L"Table", L"tr", L"td"}}),
+                         [](const ::testing::TestParamInfo<TAGLIST>& aInfo) {
+                             std::string name;
+                             for (const char* c = aInfo.param.name; *c != '\0'; ++c) {
+                                 name += *c == ' ' ? '_' : *c;
+                             }
+                             return name;
+                         });
 
 // Tables nested around the limit, in the first cell or deeper in a row, closed or cut off, with
 // the innermost table written in lower case (a nested table) or upper case (a cell's text).
@@ -389,8 +381,8 @@ TEST(ParseDifferentialDeep, NestingAroundTheLimit) {
                     close += L"</td></tr></table>";
                 }
                 for (const std::wstring& text : {open + innermost + close, open + innermost + close.substr(9)}) {
-                    SCOPED_TRACE(::testing::Message() << depth << " " << std::string(opening, opening + 15) << " "
-                                                      << text.size());
+                    SCOPED_TRACE(::testing::Message()
+                                 << depth << " " << std::string(opening, opening + 15) << " " << text.size());
                     for (GIVEN given : kEveryWay) {
                         ExpectSameParse(text, tags, 0, 0, given);
                     }
@@ -440,5 +432,5 @@ TEST(ParseDifferentialLarge, HandedOverDocumentsOfMegabytesParseAsTheWalk) {
     }
 }
 
-} // namespace
-} // namespace DRAVIX
+}  // namespace
+}  // namespace DRAVIX

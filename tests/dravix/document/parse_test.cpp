@@ -4,24 +4,24 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "dravix/document/Parse.h"
+#include "support/CatchException.h"
+#include "support/StringForms.h"
 #include "tools/BufferedFileReader.h"
 #include "tools/Exception.h"
 #include "tools/FileWriter.h"
 #include "tools/StringWriter.h"
-#include "support/CatchException.h"
-#include "support/StringForms.h"
 
 namespace DRAVIX {
 namespace {
 
-using TESTING::CAUGHTEXCEPTION;
 using TESTING::CatchException;
+using TESTING::CAUGHTEXCEPTION;
 using TESTING::Text;
 
 DYNARRAY<STRING> Tags(bool aWiki = false) {
@@ -79,8 +79,8 @@ TEST(Parse, UpperCaseMarkupGivesTheSameStructureAndKeepsItsCase) {
 }
 
 TEST(Parse, NestedTableInCellBecomesChildOnlyWhenWrittenInLowerCase) {
-    PTR<PARSE> nested = new PARSE(STRING(L"<table><tr><td>x<table><tr><td>in</td></tr></table></td></tr></table>"),
-                                  Tags());
+    PTR<PARSE> nested =
+        new PARSE(STRING(L"<table><tr><td>x<table><tr><td>in</td></tr></table></td></tr></table>"), Tags());
     VALUE<PARSE> cell = nested->GetAt(0, 0, 0);
     ASSERT_NE(cell->firstChild, null);
     EXPECT_EQ(Text(cell->body), L"");
@@ -123,8 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ParseFailure,
     ::testing::Values(
         // No table at all.
-        FAILURECASE{L"just text", L"Can't find tag: table", 0},
-        FAILURECASE{L"", L"Can't find tag: table", 0},
+        FAILURECASE{L"just text", L"Can't find tag: table", 0}, FAILURECASE{L"", L"Can't find tag: table", 0},
         // A start tag without its end tag.
         FAILURECASE{L"<table><tr><td>x</td></tr>", L"Can't find tag: table", 0},
         // A table without rows: the row level fails at the table body.
@@ -132,8 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A row without cells, after leading text.
         FAILURECASE{L"ab<table><tr>x</tr></table>", L"Can't find tag: td", 13},
         // The second table has no end tag; its text starts after the first one.
-        FAILURECASE{L"<table><tr><td>a</td></tr></table><table><tr><td>b</td></tr>",
-                    L"Can't find tag: table", 34},
+        FAILURECASE{L"<table><tr><td>a</td></tr></table><table><tr><td>b</td></tr>", L"Can't find tag: table", 34},
         // Truncated documents: a tag whose ">" is missing.
         FAILURECASE{L"<table", L"Can't find tag: table", 0},
         FAILURECASE{L"<table><tr><td>x</td></tr></table", L"Can't find tag: table", 0},
@@ -257,24 +255,15 @@ TEST_P(CellText, HtmlToText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CellText,
-    ::testing::Values(
-        TEXTCASE{L"a<br>b", L"a\nb"},
-        TEXTCASE{L"a<br/>b", L"a\nb"},
-        TEXTCASE{L"a< br / >b", L"a\nb"},
-        // Upper-case break tags are removed like any other tag.
-        TEXTCASE{L"a<BR>b", L"ab"},
-        TEXTCASE{L"a</p><p>b", L"a\nb"},
-        TEXTCASE{L"a</p>\n<p class=\"x\">b", L"a\nb"},
-        TEXTCASE{L"<b>bold</b> <i>text</i>", L"bold text"},
-        // Unescaping is a single pass: an escaped ampersand stays escaped once.
-        TEXTCASE{L"&lt;x&gt; &amp;amp;", L"<x> &amp;"},
-        TEXTCASE{L" x  y ", L"x y"},
-        TEXTCASE{L"x&nbsp;y\u00A0z", L"x y z"},
-        TEXTCASE{L"1 &quot;2&quot;", L"1 \"2\""},
-        TEXTCASE{L"\u201Cq\u201D \u2018s\u2019", L"\"q\" 's'"},
-        TEXTCASE{L"a\t\r\nb", L"a b"},
-        TEXTCASE{L"a < b", L"a < b"},
-        TEXTCASE{L"", L""}));
+    ::testing::Values(TEXTCASE{L"a<br>b", L"a\nb"}, TEXTCASE{L"a<br/>b", L"a\nb"}, TEXTCASE{L"a< br / >b", L"a\nb"},
+                      // Upper-case break tags are removed like any other tag.
+                      TEXTCASE{L"a<BR>b", L"ab"}, TEXTCASE{L"a</p><p>b", L"a\nb"},
+                      TEXTCASE{L"a</p>\n<p class=\"x\">b", L"a\nb"}, TEXTCASE{L"<b>bold</b> <i>text</i>", L"bold text"},
+                      // Unescaping is a single pass: an escaped ampersand stays escaped once.
+                      TEXTCASE{L"&lt;x&gt; &amp;amp;", L"<x> &amp;"}, TEXTCASE{L" x  y ", L"x y"},
+                      TEXTCASE{L"x&nbsp;y\u00A0z", L"x y z"}, TEXTCASE{L"1 &quot;2&quot;", L"1 \"2\""},
+                      TEXTCASE{L"\u201Cq\u201D \u2018s\u2019", L"\"q\" 's'"}, TEXTCASE{L"a\t\r\nb", L"a b"},
+                      TEXTCASE{L"a < b", L"a < b"}, TEXTCASE{L"", L""}));
 
 TEST(Parse, FootnoteCountsFilesAndStopsAfterTwentyFive) {
     std::filesystem::path folder =
@@ -341,8 +330,8 @@ std::wstring Repeat(const std::wstring& aText, int aCount) {
 }
 
 TEST(Parse, HundredThousandRowsParsePrintAndReleaseWithoutRecursion) {
-    std::wstring text = L"<table><tr><td>fit.Fixture</td></tr>\n" + Repeat(L"<tr><td>1</td><td>2</td></tr>\n", 100000) +
-                        L"</table>";
+    std::wstring text =
+        L"<table><tr><td>fit.Fixture</td></tr>\n" + Repeat(L"<tr><td>1</td><td>2</td></tr>\n", 100000) + L"</table>";
     PTR<PARSE> table = new PARSE(STRING(text.c_str()), Tags());
     EXPECT_EQ(table->firstChild->Size(), 100001);
     EXPECT_EQ(Text(table->GetAt(0, 100000, 1)->body), L"2");
@@ -400,11 +389,10 @@ TEST(Parse, ReleaseKeepsElementsOthersStillHold) {
 // keeps. The documents are several megabytes, with nested tables and text on both sides of the
 // points where the parser lets the text before them go.
 TEST(Parse, HandedOverTextParsesAsAKeptText) {
-    std::wstring tables =
-        Repeat(L"<p>caf\u00e9 &amp; more</p>\n<table border=\"1\"><tr><td>fit.Fixture</td></tr>\n" +
-                   Repeat(L"<tr><td>cell</td><td>x<table><tr><td>inner</td></tr></table>y</td></tr>\n", 40) +
-                   L"</table>\n",
-               1500);
+    std::wstring tables = Repeat(
+        L"<p>caf\u00e9 &amp; more</p>\n<table border=\"1\"><tr><td>fit.Fixture</td></tr>\n" +
+            Repeat(L"<tr><td>cell</td><td>x<table><tr><td>inner</td></tr></table>y</td></tr>\n", 40) + L"</table>\n",
+        1500);
     const std::vector<std::wstring> documents = {tables, tables + L"<p>end</p>", tables + L"<table><tr><td>cut",
                                                  tables + L"<table><tr><td>x</td></tr></tab"};
     for (const std::wstring& document : documents) {
@@ -431,5 +419,5 @@ TEST(Parse, HandedOverTextParsesAsAKeptText) {
     }
 }
 
-} // namespace
-} // namespace DRAVIX
+}  // namespace
+}  // namespace DRAVIX

@@ -71,8 +71,7 @@ protected:
     }
 
     // Checks a cell holding aBody against aAdapter; returns the printed cell.
-    std::string Check(const std::string& aBody, PTR<CELLADAPTER> aAdapter,
-                      PTR<FIXTURE> aTarget = PTR<FIXTURE>()) {
+    std::string Check(const std::string& aBody, PTR<CELLADAPTER> aAdapter, PTR<FIXTURE> aTarget = PTR<FIXTURE>()) {
         PTR<PARSE> cell = Cell(aBody);
         testing::internal::CaptureStdout();
         fixture->CheckCell(cell, aAdapter, aTarget);
@@ -128,16 +127,16 @@ TEST_F(CheckCellTest, ComparesTheCellWithTheActualValue) {
 
 TEST_F(CheckCellTest, TextThatDoesNotParseIsAnError) {
     std::string out = Check("abc", Field("number"));
-    EXPECT_EQ(0u, out.find("<td bgcolor=\"#ffffcf\">abc<hr><pre>An unhandled exception occurred: &nbsp;"))
-        << out;
+    EXPECT_EQ(0u, out.find("<td bgcolor=\"#ffffcf\">abc<hr><pre>An unhandled exception occurred: &nbsp;")) << out;
     EXPECT_EQ(0u, console.find("An unhandled exception occurred:  ")) << console;
     EXPECT_EQ("0 right, 0 wrong, 0 ignored, 1 exceptions\n", Counts());
 }
 
 TEST_F(CheckCellTest, ExceptionsOfTheTestAreMarkedWithTheirReason) {
-    EXPECT_EQ("<td bgcolor=\"#ffffcf\">7<hr><pre>An unhandled exception occurred: &nbsp;broken "
-              "&nbsp;&lt;here></pre></td>",
-              Check("7", Test("broken")));
+    EXPECT_EQ(
+        "<td bgcolor=\"#ffffcf\">7<hr><pre>An unhandled exception occurred: &nbsp;broken "
+        "&nbsp;&lt;here></pre></td>",
+        Check("7", Test("broken")));
     EXPECT_EQ("An unhandled exception occurred:  broken  <here>\n", console);
 }
 
@@ -150,10 +149,11 @@ TEST_F(CheckCellTest, ForeignThrowsAreReportedAsUnknownUserExceptions) {
         EXPECT_EQ(reason + "\n", console) << test;
     }
     // A std::exception tells why: its type and what() follow the message.
-    EXPECT_EQ("<td bgcolor=\"#ffffcf\">7<hr><pre>An unhandled exception occurred: &nbsp;System generated "
-              "exception or unknown user exception type (exceptions thrown from a FIXTURE class should "
-              "extend DRAVIX::EXCEPTION.) &nbsp;std::out_of_range: &nbsp;no row 7</pre></td>",
-              Check("7", Test("standard")));
+    EXPECT_EQ(
+        "<td bgcolor=\"#ffffcf\">7<hr><pre>An unhandled exception occurred: &nbsp;System generated "
+        "exception or unknown user exception type (exceptions thrown from a FIXTURE class should "
+        "extend DRAVIX::EXCEPTION.) &nbsp;std::out_of_range: &nbsp;no row 7</pre></td>",
+        Check("7", Test("standard")));
     EXPECT_EQ(reason + "  std::out_of_range:  no row 7\n", console);
     EXPECT_EQ("0 right, 0 wrong, 0 ignored, 3 exceptions\n", Counts());
 }
@@ -172,9 +172,10 @@ TEST_F(CheckCellTest, AnotherTargetIsAskedForItsOwnField) {
     EXPECT_EQ("<td bgcolor=\"#cfffcf\">10</td>", Check("10", Test("twice"), second));
 
     PTR<FIXTURE> other(new CHECKSAMPLES::OTHER());
-    EXPECT_EQ("<td bgcolor=\"#ffffcf\">5<hr><pre>An unhandled exception occurred: &nbsp;Field not "
-              "found in FIXTURE: &nbsp;number</pre></td>",
-              Check("5", Field("number"), other));
+    EXPECT_EQ(
+        "<td bgcolor=\"#ffffcf\">5<hr><pre>An unhandled exception occurred: &nbsp;Field not "
+        "found in FIXTURE: &nbsp;number</pre></td>",
+        Check("5", Field("number"), other));
     // The blank path reads through the other fixture and shows "error" when it lacks the field.
     EXPECT_EQ("<td>" + kGrey + "error</font></td>", Check("", Field("number"), other));
 }

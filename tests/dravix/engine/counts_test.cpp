@@ -35,15 +35,14 @@ TEST_P(ElapsedTest, FormatsMinutesUpToTenMinutesAndHoursAbove) {
     EXPECT_EQ(GetParam().text, Narrow(FIXTURE::RUNTIME::FormatElapsed(GetParam().milliseconds)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Times, ElapsedTest,
-    testing::Values(ElapsedCase{83456, "1:23.45"},  // the last millisecond digit is dropped
-                    ElapsedCase{600000, "10:00.00"}, ElapsedCase{600001, "0:10:00"},
-                    ElapsedCase{3723000, "1:02:03"}, ElapsedCase{5, "0:00.00"},
-                    ElapsedCase{0, "0:00.00"},
-                    ElapsedCase{100LL * 3600000 + 59 * 60000 + 59999, "100:59:59"},
-                    // A negative time takes the short form; every unit comes out negative.
-                    ElapsedCase{-61010, "-1:0-1.0-1"}));
+INSTANTIATE_TEST_SUITE_P(Times, ElapsedTest,
+                         testing::Values(ElapsedCase{83456, "1:23.45"},  // the last millisecond digit is dropped
+                                         ElapsedCase{600000, "10:00.00"}, ElapsedCase{600001, "0:10:00"},
+                                         ElapsedCase{3723000, "1:02:03"}, ElapsedCase{5, "0:00.00"},
+                                         ElapsedCase{0, "0:00.00"},
+                                         ElapsedCase{100LL * 3600000 + 59 * 60000 + 59999, "100:59:59"},
+                                         // A negative time takes the short form; every unit comes out negative.
+                                         ElapsedCase{-61010, "-1:0-1.0-1"}));
 
 TEST(Runtime, StartsAtTheCurrentClockAndMeasuresFromThere) {
     PTR<FIXTURE::RUNTIME> runtime(new FIXTURE::RUNTIME());

@@ -27,14 +27,13 @@ TEST_P(EscapeHtmlTest, EscapesAmpersandLessThanDoubleBlanksAndLineBreaks) {
     EXPECT_EQ(GetParam().expected, Narrow(FIXTURE::EscapeHtml(Wide(GetParam().input))));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, EscapeHtmlTest,
-    testing::Values(TextCase{"a<b&c", "a&lt;b&amp;c"},
-                    // Three blanks: the first two become " &nbsp;", the third stays.
-                    TextCase{"x   y", "x &nbsp; y"}, TextCase{"one\r\ntwo", "one<br />two"},
-                    TextCase{"one\ntwo\rthree", "one<br />two<br />three"},
-                    // Quotes and ">" are left alone; "&" is escaped before the entities appear.
-                    TextCase{"\"q\" > 'r' &lt;", "\"q\" > 'r' &amp;lt;"}, TextCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Texts, EscapeHtmlTest,
+                         testing::Values(TextCase{"a<b&c", "a&lt;b&amp;c"},
+                                         // Three blanks: the first two become " &nbsp;", the third stays.
+                                         TextCase{"x   y", "x &nbsp; y"}, TextCase{"one\r\ntwo", "one<br />two"},
+                                         TextCase{"one\ntwo\rthree", "one<br />two<br />three"},
+                                         // Quotes and ">" are left alone; "&" is escaped before the entities appear.
+                                         TextCase{"\"q\" > 'r' &lt;", "\"q\" > 'r' &amp;lt;"}, TextCase{"", ""}));
 
 class ToCamelCaseTest : public testing::TestWithParam<TextCase> {};
 
@@ -43,10 +42,8 @@ TEST_P(ToCamelCaseTest, JoinsWordsWithCapitals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ToCamelCaseTest,
-                         testing::Values(TextCase{"select  item", "selectItem"},
-                                         TextCase{"word", "word"},
-                                         TextCase{" send msg now ", "sendMsgNow"},
-                                         TextCase{"SendMsg", "SendMsg"}));
+                         testing::Values(TextCase{"select  item", "selectItem"}, TextCase{"word", "word"},
+                                         TextCase{" send msg now ", "sendMsgNow"}, TextCase{"SendMsg", "SendMsg"}));
 
 TEST(ToCamelCase, TextWithoutWordsThrowsBounds) {
     for (const char* text : {"", "   "}) {
@@ -75,9 +72,10 @@ TEST_F(MarkingTest, MarkRightInsertsColourAndCounts) {
 TEST_F(MarkingTest, MarkWrongWithActualShowsExpectedAndActual) {
     PTR<PARSE> cell = Cell("<b>5</b>");
     fixture->MarkWrong(cell, STRING("7"));
-    EXPECT_EQ("\n<td bgcolor=\"#ffcfcf\">5 <font size=-1 color=\"#c08080\"><i>expected</i></font>"
-              "<hr>7 <font size=-1 color=\"#c08080\"><i>actual</i></font></td>",
-              Printed(cell));
+    EXPECT_EQ(
+        "\n<td bgcolor=\"#ffcfcf\">5 <font size=-1 color=\"#c08080\"><i>expected</i></font>"
+        "<hr>7 <font size=-1 color=\"#c08080\"><i>actual</i></font></td>",
+        Printed(cell));
     EXPECT_EQ(1, Counts().wrong);
 }
 
@@ -85,8 +83,7 @@ TEST_F(MarkingTest, MarkIgnoredAndAddInfo) {
     PTR<PARSE> cell = Cell("x");
     fixture->MarkIgnored(cell);
     fixture->AddInfo(cell, STRING("a<b"));
-    EXPECT_EQ("\n<td bgcolor=\"#efefef\">x <font color=\"#808080\">a&lt;b</font></td>",
-              Printed(cell));
+    EXPECT_EQ("\n<td bgcolor=\"#efefef\">x <font color=\"#808080\">a&lt;b</font></td>", Printed(cell));
     EXPECT_EQ(1, Counts().ignores);
     EXPECT_EQ(0, Counts().right + Counts().wrong + Counts().exceptions);
 }
@@ -94,8 +91,7 @@ TEST_F(MarkingTest, MarkIgnoredAndAddInfo) {
 TEST_F(MarkingTest, MarkErrorFlattensTheBodyAndAppendsTheMessage) {
     PTR<PARSE> cell = Cell("a &lt; b <i>c</i>");
     fixture->MarkError(cell, STRING("bad  thing"));
-    EXPECT_EQ("\n<td bgcolor=\"#ffffcf\">a &lt; b c<hr><pre>bad &nbsp;thing</pre></td>",
-              Printed(cell));
+    EXPECT_EQ("\n<td bgcolor=\"#ffffcf\">a &lt; b c<hr><pre>bad &nbsp;thing</pre></td>", Printed(cell));
     EXPECT_EQ(1, Counts().exceptions);
 }
 
@@ -112,11 +108,11 @@ TEST_F(MarkingTest, MarkExceptionWithoutExceptionShowsUnknownReasonEscaped) {
     PTR<PARSE> cell = Cell("x");
     testing::internal::CaptureStdout();
     fixture->MarkException(cell, nullptr);
-    EXPECT_EQ("An unhandled exception occurred:  <unknown reason>\n",
-              testing::internal::GetCapturedStdout());
-    EXPECT_EQ("\n<td bgcolor=\"#ffffcf\">x<hr><pre>An unhandled exception occurred: &nbsp;&lt;unknown "
-              "reason></pre></td>",
-              Printed(cell));
+    EXPECT_EQ("An unhandled exception occurred:  <unknown reason>\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(
+        "\n<td bgcolor=\"#ffffcf\">x<hr><pre>An unhandled exception occurred: &nbsp;&lt;unknown "
+        "reason></pre></td>",
+        Printed(cell));
 }
 
 TEST_F(MarkingTest, MarkFailureUsesTheFailureWording) {

@@ -2,8 +2,8 @@
 // the two not-found reasons, and the current declaration state.
 #include <gtest/gtest.h>
 
-#include "dravix/engine/CellAdapter.h"
 #include "dravix/binding/FitTest.h"
+#include "dravix/engine/CellAdapter.h"
 #include "dravix/engine/Fixture.h"
 #include "dravix/engine/FixtureRegistry.h"
 #include "support/CatchException.h"
@@ -13,8 +13,8 @@
 namespace DRAVIX {
 namespace {
 
-using TESTING::CAUGHTEXCEPTION;
 using TESTING::CatchException;
+using TESTING::CAUGHTEXCEPTION;
 using TESTING::Wide;
 
 class FIRSTFIXTURE : public FIXTURE {};
@@ -31,17 +31,14 @@ REGISTERFIXTURECLASS<SECONDFIXTURE> registerShared("TEST::SHARED", nullptr);
 // A class known by name that is not a fixture.
 class HELPERCLASS : public NONFIXTUREFACTORY {
 public:
-    HELPERCLASS() : NONFIXTUREFACTORY("TEST::HELPER", "test.helper") {
-        GetNonFixtureClassList().AddTail(this);
-    }
+    HELPERCLASS() : NONFIXTUREFACTORY("TEST::HELPER", "test.helper") { GetNonFixtureClassList().AddTail(this); }
     OBJECT* CreateInstance() override { return nullptr; }
 };
 HELPERCLASS gHelperClass;
 
 int CountEntries(const char* aClassName) {
     int count = 0;
-    for (FIXTUREFACTORY* entry = GetFixtureClassList().GetHead(); entry != nullptr;
-         entry = entry->GetNext()) {
+    for (FIXTUREFACTORY* entry = GetFixtureClassList().GetHead(); entry != nullptr; entry = entry->GetNext()) {
         if (strcmp(entry->GetClassName(), aClassName) == 0) {
             ++count;
         }
@@ -90,16 +87,17 @@ TEST(Registry, NamesClaimedTwiceAreReportedOnStandardError) {
     static REGISTERFIXTURECLASS<SECONDFIXTURE> sameAlias("TEST::OTHER", "test.first");
     static REGISTERFIXTURECLASS<SECONDFIXTURE> classNameIsAnAlias("test.first", nullptr);
     static REGISTERFIXTURECLASS<SECONDFIXTURE> noClash("TEST::UNIQUE", "test.unique");
-    EXPECT_EQ("Dravix: the fixture class name \"TEST::SAME\" is registered twice (aliases \"test.first\" and "
-              "\"test.again\"); the second registration is ignored.\n"
-              "Dravix: the fixture name \"test.first\" is registered twice, by \"TEST::SAME\" and by "
-              "\"TEST::OTHER\"; tables naming it run \"TEST::SAME\".\n"
-              // Class names are looked up before aliases, so here the later registration runs.
-              "Dravix: the fixture name \"test.first\" is registered twice, by \"TEST::SAME\" and by "
-              "\"test.first\"; tables naming it run \"test.first\".\n"
-              "Dravix: the fixture name \"test.first\" is registered twice, by \"TEST::OTHER\" and by "
-              "\"test.first\"; tables naming it run \"test.first\".\n",
-              testing::internal::GetCapturedStderr());
+    EXPECT_EQ(
+        "Dravix: the fixture class name \"TEST::SAME\" is registered twice (aliases \"test.first\" and "
+        "\"test.again\"); the second registration is ignored.\n"
+        "Dravix: the fixture name \"test.first\" is registered twice, by \"TEST::SAME\" and by "
+        "\"TEST::OTHER\"; tables naming it run \"TEST::SAME\".\n"
+        // Class names are looked up before aliases, so here the later registration runs.
+        "Dravix: the fixture name \"test.first\" is registered twice, by \"TEST::SAME\" and by "
+        "\"test.first\"; tables naming it run \"test.first\".\n"
+        "Dravix: the fixture name \"test.first\" is registered twice, by \"TEST::OTHER\" and by "
+        "\"test.first\"; tables naming it run \"test.first\".\n",
+        testing::internal::GetCapturedStderr());
     EXPECT_EQ(1, CountEntries("TEST::SAME"));
     EXPECT_EQ("The fixture \"test.again\" was not found.", LoadFailure("test.again"));
 }
@@ -158,9 +156,7 @@ TEST(DeclarationState, DepthCountsNestedDeclarations) {
 // A test adapter that answers to a name, for lookups.
 class NAMEDTEST : public FITTESTBASE {
 public:
-    NAMEDTEST(const char* aName, bool aTakesParameter) : takesParameter(aTakesParameter) {
-        SetName(STRING(aName));
-    }
+    NAMEDTEST(const char* aName, bool aTakesParameter) : takesParameter(aTakesParameter) { SetName(STRING(aName)); }
     bool TakesParameter() override { return takesParameter; }
 
 private:

@@ -17,8 +17,8 @@ TEST(Symbols, NamesAreALetterThenLettersDigitsOrUnderscores) {
         const wchar_t* text;
         bool name;
     } kCases[] = {
-        {L"a", true}, {L"total_2", true}, {L"Z9", true}, {L"", false}, {L"2a", false},
-        {L"_a", false}, {L"a-b", false}, {L"a b", false}, {L"\u00e9", false},
+        {L"a", true},   {L"total_2", true}, {L"Z9", true},   {L"", false},       {L"2a", false},
+        {L"_a", false}, {L"a-b", false},    {L"a b", false}, {L"\u00e9", false},
     };
     for (const auto& row : kCases) {
         EXPECT_EQ(SYMBOLS::IsName(STRING(row.text)), row.name) << std::wstring(row.text).size();
@@ -37,9 +37,9 @@ TEST(Symbols, ReplacesDefinedNamesAndLeavesTheRest) {
     } kCases[] = {
         {L"$who", L"zoe", L"$who->[zoe]"},
         {L"Dear $who, $n items", L"Dear zoe, 4 items", L"Dear $who->[zoe], $n->[4] items"},
-        {L"$5.00 and $nobody", nullptr, nullptr},               // not a name; not defined
-        {L"$whom", nullptr, nullptr},                           // the longest name counts
-        {L"$who$n$", L"zoe4$", L"$who->[zoe]$n->[4]$"},         // side by side, a lone "$" at the end
+        {L"$5.00 and $nobody", nullptr, nullptr},        // not a name; not defined
+        {L"$whom", nullptr, nullptr},                    // the longest name counts
+        {L"$who$n$", L"zoe4$", L"$who->[zoe]$n->[4]$"},  // side by side, a lone "$" at the end
         {L"$$who", L"$zoe", L"$$who->[zoe]"},
         {L"no symbols", nullptr, nullptr},
     };

@@ -85,12 +85,14 @@ protected:
 };
 
 TEST_F(WalkTest, BaseFixtureIgnoresEveryBodyCellButNotTheFirstRow) {
-    std::string out = Run("<table><tr><td>fit.Fixture</td><td>arg</td></tr>"
-                          "<tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>");
-    EXPECT_EQ("<table><tr><td>fit.Fixture</td><td>arg</td></tr>"
-              "<tr>" + kIgnoreTag + "a</td>" + kIgnoreTag + "b</td></tr><tr>" + kIgnoreTag +
-                  "c</td></tr></table>",
-              out);
+    std::string out =
+        Run("<table><tr><td>fit.Fixture</td><td>arg</td></tr>"
+            "<tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>");
+    EXPECT_EQ(
+        "<table><tr><td>fit.Fixture</td><td>arg</td></tr>"
+        "<tr>" +
+            kIgnoreTag + "a</td>" + kIgnoreTag + "b</td></tr><tr>" + kIgnoreTag + "c</td></tr></table>",
+        out);
     EXPECT_EQ("0 right, 0 wrong, 3 ignored, 0 exceptions\n", Narrow(top->CountsText()));
     EXPECT_EQ("", console);
     EXPECT_NE(null, top->summary->runElapsedTime);
@@ -103,12 +105,12 @@ TEST_F(WalkTest, ClassNameAndAliasLoadTheSameClass) {
 }
 
 TEST_F(WalkTest, UnknownFixtureInTheMiddleIsMarkedAndTheWalkGoesOn) {
-    std::string out = Run(Table("test.Args") + Table("Foo", "<tr><td>x</td></tr>") +
-                          Table("test.Args"));
+    std::string out = Run(Table("test.Args") + Table("Foo", "<tr><td>x</td></tr>") + Table("test.Args"));
     std::string message = "An unhandled exception occurred:  The fixture \"Foo\" was not found.";
     EXPECT_EQ(Table("test.Args") + "<table><tr>" + kErrorTag + "Foo<hr><pre>" +
                   "An unhandled exception occurred: &nbsp;The fixture \"Foo\" was not found.</pre></td>"
-                  "</tr><tr><td>x</td></tr></table>" + Table("test.Args"),
+                  "</tr><tr><td>x</td></tr></table>" +
+                  Table("test.Args"),
               out);
     EXPECT_EQ(message + "\n", console);
     EXPECT_EQ(2, ARGSFIXTURE::tablesRun);
@@ -117,8 +119,7 @@ TEST_F(WalkTest, UnknownFixtureInTheMiddleIsMarkedAndTheWalkGoesOn) {
 
 TEST_F(WalkTest, UnknownFirstFixtureIsMarkedAndTheTopLevelWalksTheRest) {
     std::string out = Run(Table("fit.columnfixture") + Table("test.Args") + Table("test.Args"));
-    EXPECT_EQ(console,
-              "An unhandled exception occurred:  The fixture \"fit.columnfixture\" was not found.\n");
+    EXPECT_EQ(console, "An unhandled exception occurred:  The fixture \"fit.columnfixture\" was not found.\n");
     EXPECT_EQ(2, ARGSFIXTURE::tablesRun);
     EXPECT_EQ(0u, out.find("<table><tr>" + kErrorTag + "fit.columnfixture<hr>"));
 }
@@ -163,8 +164,7 @@ TEST_F(WalkTest, ExceptionLeftByTheFirstTableDoneDoesNotWalkTheLaterTablesAgain)
 }
 
 TEST_F(WalkTest, TableArgumentsAreTheFirstRowCellsAfterTheName) {
-    Run("<table><tr><td>test.Args</td><td>a</td><td> <b>b</b> </td></tr></table>" +
-        Table("test.Args"));
+    Run("<table><tr><td>test.Args</td><td>a</td><td> <b>b</b> </td></tr></table>" + Table("test.Args"));
     EXPECT_EQ((std::vector<std::string>{"a,b", ""}), ARGSFIXTURE::seen);
 }
 

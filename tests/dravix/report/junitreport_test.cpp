@@ -17,16 +17,15 @@ TEST(JUnitReport, AFailureNamesTheCellsAndHowManyMore) {
     document.name = "a.html";
     document.output = "a.html";
     document.counts.wrong = 25;
-    document.findings = {"table 1, row 3, column 2: expected 4, actual 5", "table 2, row 1, column 1: <odd> & \"text\""};
+    document.findings = {"table 1, row 3, column 2: expected 4, actual 5",
+                         "table 2, row 1, column 1: <odd> & \"text\""};
     document.findingsTotal = 25;
     suite.documents.push_back(document);
     report.suites.push_back(suite);
-    EXPECT_NE(std::string::npos,
-              JUnitReportText(report).find(
-                  ">table 1, row 3, column 2: expected 4, actual 5\n"
-                  "table 2, row 1, column 1: &lt;odd&gt; &amp; \"text\"\n"
-                  "... and 23 more\n"
-                  "annotated document: out/a.html</failure>"))
+    EXPECT_NE(std::string::npos, JUnitReportText(report).find(">table 1, row 3, column 2: expected 4, actual 5\n"
+                                                              "table 2, row 1, column 1: &lt;odd&gt; &amp; \"text\"\n"
+                                                              "... and 23 more\n"
+                                                              "annotated document: out/a.html</failure>"))
         << JUnitReportText(report);
 }
 

@@ -46,15 +46,16 @@ TEST(SummaryPage, EscapesNamesAndLinksOnlyTheOutputsOfThisRun) {
     const std::string page = SummaryPageText(suite, out.string());
 
     EXPECT_EQ(std::string::npos, page.find("<script>"));
-    EXPECT_NE(std::string::npos,
-              page.find("<a href=\"x%3Cscript%3Ealert%28%22%26%27%22%29.html\">"
-                        "x&lt;script&gt;alert(&quot;&amp;&#39;&quot;).html</a>"));
+    EXPECT_NE(std::string::npos, page.find("<a href=\"x%3Cscript%3Ealert%28%22%26%27%22%29.html\">"
+                                           "x&lt;script&gt;alert(&quot;&amp;&#39;&quot;).html</a>"));
     EXPECT_NE(std::string::npos, page.find("<title>Dravix summary: suite &lt;&amp;&gt;</title>"));
     EXPECT_NE(std::string::npos, page.find("<tr class=\"wrong\"><td>old.html</td>"));
-    EXPECT_NE(std::string::npos, page.find("<tr class=\"error\"><td>crashed.html</td><td><span class=\"outcome\">failed run"
-                                           "</span><br><span class=\"reason\">killed by signal 6 (Aborted)</span>"));
+    EXPECT_NE(std::string::npos,
+              page.find("<tr class=\"error\"><td>crashed.html</td><td><span class=\"outcome\">failed run"
+                        "</span><br><span class=\"reason\">killed by signal 6 (Aborted)</span>"));
     // Exceptions outweigh wrong cells.
-    EXPECT_NE(std::string::npos, page.find("<tr class=\"error\"><td>e.html</td><td><span class=\"outcome\">exceptions"));
+    EXPECT_NE(std::string::npos,
+              page.find("<tr class=\"error\"><td>e.html</td><td><span class=\"outcome\">exceptions"));
     EXPECT_NE(std::string::npos, page.find("<li class=\"counts\"><b>1 / 3 / 0 / 1</b>"));
     fs::remove_all(out);
 }

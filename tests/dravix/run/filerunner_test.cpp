@@ -40,26 +40,25 @@ TEST_P(StripCommentsTest, RemovesCommentsAfterTheBodyTag) {
     EXPECT_EQ(GetParam().expected, Narrow(FILERUNNER::StripComments(Wide(GetParam().input))));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, StripCommentsTest,
-    testing::Values(
-        // No body tag: comments are removed from the start.
-        StripCase{"a<!-- x -->b<!--y-->c", "abc"},
-        // Comments in the head stay; the body tag is found in any letter case.
-        StripCase{"<head><!-- h --></head><BoDy>x<!-- <table> -->y", "<head><!-- h --></head><BoDy>xy"},
-        // An unterminated comment removes everything from its start.
-        StripCase{"<body>keep<!-- open <table>", "<body>keep"},
-        // "<!-->" closes itself.
-        StripCase{"<body>a<!-->b", "<body>ab"},
-        // A comment start formed across a removed comment is removed as well.
-        StripCase{"<body>1<!<!-- x -->-- y -->2", "<body>12"},
-        // ... and its end too: here both markers of "<!-->" run across the cut.
-        StripCase{"<body><!-<!--x-->->y", "<body>y"},
-        // The end marker must follow the start marker.
-        StripCase{"<body>-->a<!--b-->c", "<body>-->ac"},
-        // A comment straddling the body tag is not removed, because the search starts at it.
-        StripCase{"<!-- <body> -->x", "<!-- <body> -->x"},
-        StripCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Texts, StripCommentsTest,
+                         testing::Values(
+                             // No body tag: comments are removed from the start.
+                             StripCase{"a<!-- x -->b<!--y-->c", "abc"},
+                             // Comments in the head stay; the body tag is found in any letter case.
+                             StripCase{"<head><!-- h --></head><BoDy>x<!-- <table> -->y",
+                                       "<head><!-- h --></head><BoDy>xy"},
+                             // An unterminated comment removes everything from its start.
+                             StripCase{"<body>keep<!-- open <table>", "<body>keep"},
+                             // "<!-->" closes itself.
+                             StripCase{"<body>a<!-->b", "<body>ab"},
+                             // A comment start formed across a removed comment is removed as well.
+                             StripCase{"<body>1<!<!-- x -->-- y -->2", "<body>12"},
+                             // ... and its end too: here both markers of "<!-->" run across the cut.
+                             StripCase{"<body><!-<!--x-->->y", "<body>y"},
+                             // The end marker must follow the start marker.
+                             StripCase{"<body>-->a<!--b-->c", "<body>-->ac"},
+                             // A comment straddling the body tag is not removed, because the search starts at it.
+                             StripCase{"<!-- <body> -->x", "<!-- <body> -->x"}, StripCase{"", ""}));
 
 // Runs each test in a fresh, empty working folder.
 class FileRunnerTest : public testing::Test {
@@ -142,10 +141,11 @@ TEST_F(FileRunnerTest, CommentedTableIsNotRunAndHeadCommentStays) {
     EXPECT_EQ(1, Run("in.html", "out.html"));
     EXPECT_EQ("", console);
     // The head comment is parsed as an ordinary table and runs too.
-    EXPECT_EQ("<html><head><!-- <table><tr><td>fit.Fixture</td></tr><tr><td bgcolor=\"#efefef\">h"
-              "</td></tr></table> --></head><body><table><tr><td>fit.Fixture</td></tr><tr>"
-              "<td bgcolor=\"#efefef\">x</td></tr></table></body></html>",
-              ReadFile("out.html"));
+    EXPECT_EQ(
+        "<html><head><!-- <table><tr><td>fit.Fixture</td></tr><tr><td bgcolor=\"#efefef\">h"
+        "</td></tr></table> --></head><body><table><tr><td>fit.Fixture</td></tr><tr>"
+        "<td bgcolor=\"#efefef\">x</td></tr></table></body></html>",
+        ReadFile("out.html"));
 }
 
 TEST_F(FileRunnerTest, WikiDocumentRunsOnlyTheFirstWikiElement) {
@@ -164,8 +164,7 @@ TEST_F(FileRunnerTest, WikiDocumentRunsOnlyTheFirstWikiElement) {
 TEST_F(FileRunnerTest, WikiTestLooksAtTheInputBeforeCommentsAreStripped) {
     // The only "<wiki>" is inside a body comment; the document is still parsed with the wiki
     // level, finds no wiki element and is reported as unparsable.
-    WriteFile("in.html",
-              "<body><!-- <wiki> --><table><tr><td>fit.Fixture</td></tr><tr><td>x</td></tr></table>");
+    WriteFile("in.html", "<body><!-- <wiki> --><table><tr><td>fit.Fixture</td></tr><tr><td>x</td></tr></table>");
     EXPECT_EQ(1, Run("in.html", "out.html"));
     EXPECT_EQ("An unhandled exception occurred:  Can't find tag: wiki\n", console);
 }
@@ -174,9 +173,10 @@ TEST_F(FileRunnerTest, UnparsableDocumentIsReplacedByOneMarkedBodyNode) {
     WriteFile("in.html", "<p>no tables here</p>");
     EXPECT_EQ(1, Run("in.html", "out.html"));
     EXPECT_EQ("An unhandled exception occurred:  Can't find tag: table\n", console);
-    EXPECT_EQ("\n<body bgcolor=\"#ffffcf\">Unable to parse input. Input ignored.<hr><pre>"
-              "An unhandled exception occurred: &nbsp;Can't find tag: table</pre></body>",
-              ReadFile("out.html"));
+    EXPECT_EQ(
+        "\n<body bgcolor=\"#ffffcf\">Unable to parse input. Input ignored.<hr><pre>"
+        "An unhandled exception occurred: &nbsp;Can't find tag: table</pre></body>",
+        ReadFile("out.html"));
     EXPECT_EQ(1, runner->fixture->counts->exceptions);
 }
 

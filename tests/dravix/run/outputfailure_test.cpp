@@ -38,7 +38,6 @@ constexpr char kOutputFailureFolder[] = "tests/dravix/output-failure-work";
 
 class OutputFailureTest : public WORKFOLDERTEST<kOutputFailureFolder> {
 protected:
-
     void Put(const std::string& aName, const std::string& aText) { TESTING::WriteWholeFile(work / aName, aText); }
     std::string Get(const std::string& aName) { return ReadWholeFile((work / aName).string()); }
 
@@ -49,9 +48,9 @@ protected:
     // Runs the runner with its files limited to aKilobytes (a multiple of 4, so that ulimit's
     // unit, 512 or 1024 bytes depending on the shell, lands on whole kilobytes either way).
     PROGRAMOUTCOME RunLimited(int aKilobytes, const std::vector<std::string>& aArguments) {
-        std::vector<std::string> arguments{"-c", "trap '' XFSZ; ulimit -f " + std::to_string(aKilobytes * 2) +
-                                                      " || exit 99; exec \"$0\" \"$@\"",
-                                           DRAVIX_TEST_RUNNER};
+        std::vector<std::string> arguments{
+            "-c", "trap '' XFSZ; ulimit -f " + std::to_string(aKilobytes * 2) + " || exit 99; exec \"$0\" \"$@\"",
+            DRAVIX_TEST_RUNNER};
         arguments.insert(arguments.end(), aArguments.begin(), aArguments.end());
         return RunProgram("/bin/sh", arguments, work.string());
     }
@@ -67,7 +66,6 @@ protected:
         }
         return strays;
     }
-
 };
 
 // A document written to /dev/full: the run fails with the file and the system's reason, as an

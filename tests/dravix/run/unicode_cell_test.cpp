@@ -10,10 +10,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "dravix/fixtures/ColumnFixture.h"
 #include "dravix/binding/Declaration.h"
-#include "dravix/run/FileRunner.h"
 #include "dravix/engine/FixtureRegistry.h"
+#include "dravix/fixtures/ColumnFixture.h"
+#include "dravix/run/FileRunner.h"
 
 namespace SAMPLES {
 
@@ -94,14 +94,16 @@ protected:
 TEST_F(UnicodeCells, Utf8CellsCompareAsTheirCharacters) {
     const std::string head = "<html><head><meta charset=\"utf-8\"></head><body>";
     const std::string text = "caf\xc3\xa9 5\xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80";
-    const std::string output = RunDocument(
-        head + Table("<tr><td>" + text + "</td><td>" + text + "</td><td>" + text + "</td></tr>" +
-                     "<tr><td>x</td><td>caf&eacute; 5&euro; &#x65E5;&#26412; &#x1F600;</td><td>y</td></tr>") +
-        "</body></html>");
-    EXPECT_EQ(head + Table("<tr><td>" + text + "</td>" + kRight + text + "</td>" + kRight + text + "</td></tr>" +
-                           "<tr><td>x</td>" + kRight + "caf&eacute; 5&euro; &#x65E5;&#26412; &#x1F600;</td>" + kWrong +
-                           "y <font size=-1 color=\"#c08080\"><i>expected</i></font><hr>x <font size=-1 "
-                           "color=\"#c08080\"><i>actual</i></font></td></tr>") +
+    const std::string output =
+        RunDocument(head +
+                    Table("<tr><td>" + text + "</td><td>" + text + "</td><td>" + text + "</td></tr>" +
+                          "<tr><td>x</td><td>caf&eacute; 5&euro; &#x65E5;&#26412; &#x1F600;</td><td>y</td></tr>") +
+                    "</body></html>");
+    EXPECT_EQ(head +
+                  Table("<tr><td>" + text + "</td>" + kRight + text + "</td>" + kRight + text + "</td></tr>" +
+                        "<tr><td>x</td>" + kRight + "caf&eacute; 5&euro; &#x65E5;&#26412; &#x1F600;</td>" + kWrong +
+                        "y <font size=-1 color=\"#c08080\"><i>expected</i></font><hr>x <font size=-1 "
+                        "color=\"#c08080\"><i>actual</i></font></td></tr>") +
                   "</body></html>",
               output);
     EXPECT_EQ("", console);
@@ -111,13 +113,14 @@ TEST_F(UnicodeCells, Utf8CellsCompareAsTheirCharacters) {
 // written back as they were), while references still name their characters.
 TEST_F(UnicodeCells, UndeclaredCellsStayWindows1252) {
     const std::string text = "caf\xc3\xa9 5\xe2\x82\xac";
-    const std::string output = RunDocument(
-        Table("<tr><td>" + text + "</td><td>" + text + "</td><td>" + text + "</td></tr>" +
-              "<tr><td>x</td><td>caf&eacute; 5&euro; &#x65E5;&#26412; &#x1F600;</td><td>x</td></tr>"));
-    EXPECT_EQ(Table("<tr><td>" + text + "</td>" + kWrong + text + " <font size=-1 color=\"#c08080\"><i>expected</i></font>"
-                    "<hr>caf\xe9 5\x80 ?? ? <font size=-1 color=\"#c08080\"><i>actual</i></font></td>" + kRight + text +
-                    "</td></tr>" + "<tr><td>x</td>" + kRight + "caf&eacute; 5&euro; &#x65E5;&#26412; &#x1F600;</td>" +
-                    kRight + "x</td></tr>"),
+    const std::string output =
+        RunDocument(Table("<tr><td>" + text + "</td><td>" + text + "</td><td>" + text + "</td></tr>" +
+                          "<tr><td>x</td><td>caf&eacute; 5&euro; &#x65E5;&#26412; &#x1F600;</td><td>x</td></tr>"));
+    EXPECT_EQ(Table("<tr><td>" + text + "</td>" + kWrong + text +
+                    " <font size=-1 color=\"#c08080\"><i>expected</i></font>"
+                    "<hr>caf\xe9 5\x80 ?? ? <font size=-1 color=\"#c08080\"><i>actual</i></font></td>" +
+                    kRight + text + "</td></tr>" + "<tr><td>x</td>" + kRight +
+                    "caf&eacute; 5&euro; &#x65E5;&#26412; &#x1F600;</td>" + kRight + "x</td></tr>"),
               output);
 }
 
@@ -126,7 +129,8 @@ TEST_F(UnicodeCells, UndeclaredCellsStayWindows1252) {
 // character from any other; either way the bytes go back as they came.
 TEST_F(UnicodeCells, StdStringFieldsHoldTheDocumentsBytes) {
     const std::string head = "<html><head><meta charset=\"utf-8\"></head><body>";
-    const std::string table = "<table><tr><td>samples.Bytes</td></tr><tr><td>Name</td><td>Length()</td><td>Echo()</td></tr>";
+    const std::string table =
+        "<table><tr><td>samples.Bytes</td></tr><tr><td>Name</td><td>Length()</td><td>Echo()</td></tr>";
     struct {
         std::string document;
         std::string text;
@@ -137,7 +141,8 @@ TEST_F(UnicodeCells, StdStringFieldsHoldTheDocumentsBytes) {
         {"", "caf\xe9 \x80", "6"},
     };
     for (const auto& row : rows) {
-        const std::string cells = "<tr><td>" + row.text + "</td><td>" + row.length + "</td><td>" + row.text + "</td></tr>";
+        const std::string cells =
+            "<tr><td>" + row.text + "</td><td>" + row.length + "</td><td>" + row.text + "</td></tr>";
         const std::string output = RunDocument(row.document + table + cells + "</table>");
         EXPECT_EQ(row.document + table + "<tr><td>" + row.text + "</td>" + kRight + row.length + "</td>" + kRight +
                       row.text + "</td></tr></table>",

@@ -22,8 +22,8 @@
 
 #include "support/FileContents.h"
 #include "support/GoldenFile.h"
-#include "support/ReportTimes.h"
 #include "support/ProgramTestHelper.h"
+#include "support/ReportTimes.h"
 #include "support/RunnerDocuments.h"
 
 namespace DRAVIX {
@@ -43,9 +43,9 @@ using TESTING::StartProgram;
 using TESTING::SumDocument;
 using TESTING::UpdatingGoldenFiles;
 using TESTING::WaitForPidFile;
-using TESTING::WORKFOLDERTEST;
 using TESTING::WithoutResultTimes;
 using TESTING::WithoutTimes;
+using TESTING::WORKFOLDERTEST;
 using TESTING::WriteWholeFile;
 
 const fs::path kGolden = fs::path(DRAVIX_SOURCE_DIR) / "tests/dravix/suite/folder-run";
@@ -54,7 +54,6 @@ constexpr char kFolderRunFolder[] = "tests/dravix/folder-run-work";
 
 class FolderRunTest : public WORKFOLDERTEST<kFolderRunFolder> {
 protected:
-
     PROGRAMOUTCOME Run(const std::vector<std::string>& aArguments,
                        const std::vector<std::pair<std::string, std::string>>& aEnvironment = {}) {
         return RunProgram(DRAVIX_TEST_RUNNER, aArguments, work.string(), aEnvironment);
@@ -114,7 +113,8 @@ TEST_F(FolderRunTest, EachDocumentRunsExactlyAsASingleTripleRunsIt) {
         // The single run's lines before its counts line are the document's lines in the folder run.
         ASSERT_GE(single.output.size(), 3u);
         std::string printed = single.output.substr(0, single.output.rfind('\n', single.output.size() - 3) + 1);
-        EXPECT_NE(std::string::npos, ReadWholeFile((kGolden / "expected.txt").string()).find(printed + document + ": "));
+        EXPECT_NE(std::string::npos,
+                  ReadWholeFile((kGolden / "expected.txt").string()).find(printed + document + ": "));
     }
 }
 
@@ -130,13 +130,14 @@ TEST_F(FolderRunTest, ANulByteInADocumentIsAnExceptionAndItsRestIsKept) {
         SCOPED_TRACE(jobs);
         fs::remove_all(work / "out");
         PROGRAMOUTCOME outcome = Run({"--exit-code", "--junit=junit.xml", "-Dravix", "suite", "out", jobs});
-        EXPECT_EQ("a.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
-                  "An unhandled exception occurred:  The document ends at a NUL byte at offset " +
-                      std::to_string(first.size()) + "; the " + std::to_string(rest.size()) +
-                      " bytes from there on are not run and are written back unchanged\n"
-                      "b.html: 1 right, 0 wrong, 0 ignored, 1 exceptions\n"
-                      "2 right, 0 wrong, 0 ignored, 1 exceptions\n\n",
-                  outcome.output);
+        EXPECT_EQ(
+            "a.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
+            "An unhandled exception occurred:  The document ends at a NUL byte at offset " +
+                std::to_string(first.size()) + "; the " + std::to_string(rest.size()) +
+                " bytes from there on are not run and are written back unchanged\n"
+                "b.html: 1 right, 0 wrong, 0 ignored, 1 exceptions\n"
+                "2 right, 0 wrong, 0 ignored, 1 exceptions\n\n",
+            outcome.output);
         EXPECT_EQ("", outcome.error);
         EXPECT_EQ(1, outcome.exitCode);
         const std::string output = ReadWholeFile((work / "out/b.html").string());
@@ -172,8 +173,9 @@ TEST_F(FolderRunTest, TheExitCodeTellsTheWorstDocument) {
     WriteWholeFile(work / "taken", "a file");
     PROGRAMOUTCOME taken = Run({"--exit-code", "-Dravix", "right", "taken"});
     EXPECT_EQ(2, taken.exitCode);
-    EXPECT_EQ("Failed to find directory 'taken', already exists as a file\n0 right, 0 wrong, 0 ignored, 0 exceptions\n\n",
-              taken.output);
+    EXPECT_EQ(
+        "Failed to find directory 'taken', already exists as a file\n0 right, 0 wrong, 0 ignored, 0 exceptions\n\n",
+        taken.output);
     PROGRAMOUTCOME itself = Run({"--exit-code", "-Dravix", "right", "./right/"});
     EXPECT_EQ(2, itself.exitCode);
     EXPECT_EQ(0u, itself.output.find("The output folder './right/' is the input folder\n"));
@@ -215,10 +217,11 @@ TEST_F(FolderRunTest, ShardsAreDisjointAndTogetherComplete) {
         for (int shard = 0; shard < 3; ++shard) {
             fs::remove(work / "status");
             PROGRAMOUTCOME outcome =
-                fromEnvironment ? Run({"-Dravix", "suite", "out"}, {{"TEST_TOTAL_SHARDS", "3"},
-                                                                    {"TEST_SHARD_INDEX", std::to_string(shard)},
-                                                                    {"TEST_SHARD_STATUS_FILE", (work / "status").string()}})
-                                : Run({"-Dravix", "suite", "out", "--shard=" + std::to_string(shard) + "/3"});
+                fromEnvironment
+                    ? Run({"-Dravix", "suite", "out"}, {{"TEST_TOTAL_SHARDS", "3"},
+                                                        {"TEST_SHARD_INDEX", std::to_string(shard)},
+                                                        {"TEST_SHARD_STATUS_FILE", (work / "status").string()}})
+                    : Run({"-Dravix", "suite", "out", "--shard=" + std::to_string(shard) + "/3"});
             std::vector<std::string> mine = documentsOf(outcome.output);
             // Positions shard, shard + 3, ... of the sorted list.
             for (size_t k = 0; k < mine.size(); ++k) {
@@ -241,10 +244,11 @@ TEST_F(FolderRunTest, AHangingDocumentIsStoppedWithWhatItStarted) {
     WriteWholeFile(work / "suite/a-hang.html", HangDocument(pidFile.string()));
     WriteWholeFile(work / "suite/b.html", SumDocument(1, 1, "2"));
     PROGRAMOUTCOME outcome = Run({"--exit-code", "--timeout=1", "-j2", "-Dravix", "suite", "out"});
-    EXPECT_EQ("a-hang.html: failed run: stopped after the time limit of 1 seconds\n"
-              "b.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
-              "1 right, 0 wrong, 0 ignored, 0 exceptions\n\n",
-              outcome.output);
+    EXPECT_EQ(
+        "a-hang.html: failed run: stopped after the time limit of 1 seconds\n"
+        "b.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
+        "1 right, 0 wrong, 0 ignored, 0 exceptions\n\n",
+        outcome.output);
     EXPECT_EQ(2, outcome.exitCode);
     pid_t helper = 0;
     std::ifstream(pidFile) >> helper;
@@ -266,7 +270,8 @@ TEST_F(FolderRunTest, StoppingTheRunnerStopsItsDocumentsAndReportsWhatFinished) 
         WriteWholeFile(work / "out/dravix-summary.html", "earlier summary: 3 passed");
         WriteWholeFile(work / "junit.xml", "earlier report: 3 passed");
         fs::remove(pidFile);
-        pid_t runner = StartProgram(DRAVIX_TEST_RUNNER, {"--junit=junit.xml", "-Dravix", "suite", "out"}, work.string());
+        pid_t runner =
+            StartProgram(DRAVIX_TEST_RUNNER, {"--junit=junit.xml", "-Dravix", "suite", "out"}, work.string());
         pid_t helper = WaitForPidFile(pidFile.string());
         ASSERT_GT(helper, 0) << "the document did not start";
         ASSERT_EQ(0, kill(runner, signalNumber));
@@ -276,9 +281,10 @@ TEST_F(FolderRunTest, StoppingTheRunnerStopsItsDocumentsAndReportsWhatFinished) 
         EXPECT_TRUE(EndsSoon(helper)) << "helper " << helper << " still runs";
         const std::string summary = ReadWholeFile((work / "out/dravix-summary.html").string());
         EXPECT_NE(std::string::npos, summary.find("<tr class=\"passed\"><td><a href=\"a.html\">a.html</a>")) << summary;
-        EXPECT_NE(std::string::npos, summary.find("<tr class=\"skipped\"><td>b-hang.html</td><td><span class=\"outcome\">"
-                                                  "not run</span><br><span class=\"reason\">not run: the run was "
-                                                  "interrupted</span>"))
+        EXPECT_NE(std::string::npos,
+                  summary.find("<tr class=\"skipped\"><td>b-hang.html</td><td><span class=\"outcome\">"
+                               "not run</span><br><span class=\"reason\">not run: the run was "
+                               "interrupted</span>"))
             << summary;
         EXPECT_NE(std::string::npos, summary.find("<tr class=\"skipped\"><td>c.html</td>")) << summary;
         const std::string junit = ReadWholeFile((work / "junit.xml").string());
@@ -293,8 +299,8 @@ TEST_F(FolderRunTest, StoppingASingleDocumentLeavesNoEarlierReport) {
     const fs::path pidFile = work / "helper.pid";
     WriteWholeFile(work / "hang.html", HangDocument(pidFile.string()));
     WriteWholeFile(work / "junit.xml", "earlier report: 1 passed");
-    pid_t runner = StartProgram(DRAVIX_TEST_RUNNER, {"--junit=junit.xml", "-Dravix", "hang.html", "out.html"},
-                                work.string());
+    pid_t runner =
+        StartProgram(DRAVIX_TEST_RUNNER, {"--junit=junit.xml", "-Dravix", "hang.html", "out.html"}, work.string());
     ASSERT_GT(WaitForPidFile(pidFile.string()), 0) << "the document did not start";
     ASSERT_EQ(0, kill(runner, SIGINT));
     int status = 0;

@@ -23,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using TESTING::EndsSoon;
 using TESTING::FilesBelow;
+using TESTING::FilesWithBytes;
 using TESTING::HangDocument;
 using TESTING::PROGRAMOUTCOME;
 using TESTING::ReadWholeFile;
@@ -31,7 +32,6 @@ using TESTING::StartProgram;
 using TESTING::SumDocument;
 using TESTING::WaitForPidFile;
 using TESTING::WORKFOLDERTEST;
-using TESTING::FilesWithBytes;
 using TESTING::WriteWholeFile;
 
 constexpr char kRunSafetyFolder[] = "tests/dravix/run-safety-work";
@@ -60,7 +60,8 @@ TEST_F(RunSafetyTest, NoRunWritesOverADocument) {
         {{"-Dravix", "suite", "suite/sub"},
          "the output folder 'suite/sub' is inside the suite folder 'suite' and holds files that are not an earlier "
          "run's results"},
-        {{"-Dravix", "out/x", "out"}, "the output 'out/x/a.html' of 'out/x/x/a.html' is the document 'out/x/a.html' of this run"},
+        {{"-Dravix", "out/x", "out"},
+         "the output 'out/x/a.html' of 'out/x/x/a.html' is the document 'out/x/a.html' of this run"},
         {{"--junit=suite/a.html", "-Dravix", "suite", "o"},
          "the JUnit report 'suite/a.html' is the document 'suite/a.html' of this run"},
         {{"--junit", "suite/sub", "-Dravix", "suite", "o"},
@@ -110,16 +111,18 @@ TEST_F(RunSafetyTest, NamesWithControlCharactersPrintEscaped) {
     WriteWholeFile(work / "suite/one\ntwo.html", SumDocument(1, 1, "2"));
     WriteWholeFile(work / "suite/clear\x1b[2J.html", SumDocument(1, 1, "3"));
     PROGRAMOUTCOME folder = Run({"-Dravix", "suite", "out"});
-    EXPECT_EQ("clear\\x1b[2J.html: 0 right, 1 wrong, 0 ignored, 0 exceptions\n"
-              "one\\ntwo.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
-              "1 right, 1 wrong, 0 ignored, 0 exceptions\n\n",
-              folder.output);
+    EXPECT_EQ(
+        "clear\\x1b[2J.html: 0 right, 1 wrong, 0 ignored, 0 exceptions\n"
+        "one\\ntwo.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
+        "1 right, 1 wrong, 0 ignored, 0 exceptions\n\n",
+        folder.output);
     EXPECT_TRUE(fs::exists(work / "out/one\ntwo.html"));
     // A single document's failure names a file, which is printed escaped too.
     PROGRAMOUTCOME single = Run({"-Dravix", "suite/clear\x1b[2J.html", "suite/one\ntwo.html/out.html"});
-    EXPECT_EQ("Failed to find directory 'suite/one\\ntwo.html', already exists as a file\n"
-              "0 right, 0 wrong, 0 ignored, 0 exceptions\n\n",
-              single.output);
+    EXPECT_EQ(
+        "Failed to find directory 'suite/one\\ntwo.html', already exists as a file\n"
+        "0 right, 0 wrong, 0 ignored, 0 exceptions\n\n",
+        single.output);
 }
 
 // A document the system has no memory for fails with its size and what was asked for, and never
@@ -145,9 +148,8 @@ TEST_F(RunSafetyTest, ADocumentTooLargeForMemorySaysWhatItNeeded) {
         {rlim_t(60) << 20, "Not enough memory to run the document of " + size + " bytes: a request for "},
     };
     for (const auto& c : cases) {
-        PROGRAMOUTCOME outcome =
-            RunProgram(DRAVIX_TEST_RUNNER, {"--exit-code", "-Dravix", "big.html", "out.html"}, work.string(), {},
-                       c.limit);
+        PROGRAMOUTCOME outcome = RunProgram(DRAVIX_TEST_RUNNER, {"--exit-code", "-Dravix", "big.html", "out.html"},
+                                            work.string(), {}, c.limit);
         EXPECT_EQ(0u, outcome.output.find(c.reason)) << outcome.output;
         EXPECT_EQ(std::string::npos, outcome.output.find("bad_alloc")) << outcome.output;
         EXPECT_EQ(2, outcome.exitCode);
@@ -163,7 +165,8 @@ TEST_F(RunSafetyTest, ASingleDocumentIsStoppedAfterTheTimeLimit) {
     WriteWholeFile(work / "hang.html", hang);
     WriteWholeFile(work / "out.html", "an earlier output");
     PROGRAMOUTCOME stopped = Run({"--exit-code", "--timeout=1", "-Dravix", "hang.html", "out.html"});
-    EXPECT_EQ("stopped after the time limit of 1 seconds\n0 right, 0 wrong, 0 ignored, 0 exceptions\n\n", stopped.output);
+    EXPECT_EQ("stopped after the time limit of 1 seconds\n0 right, 0 wrong, 0 ignored, 0 exceptions\n\n",
+              stopped.output);
     EXPECT_EQ(2, stopped.exitCode);
     EXPECT_EQ("", ReadWholeFile((work / "out.html").string()));
     pid_t helper = WaitForPidFile(pidFile.string());

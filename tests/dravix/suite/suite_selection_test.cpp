@@ -144,11 +144,12 @@ TEST_F(SuiteSelectionTest, FailFastStartsNothingAfterAFailure) {
     WriteWholeFile(work / "single.html", Sum(2, 2, "4"));
     PROGRAMOUTCOME outcome =
         Run({"--fail-fast", "--exit-code", "-Dravix", "suite", "out", "-Dravix", "single.html", "single-out.html"});
-    EXPECT_EQ("a.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
-              "b.html: 0 right, 1 wrong, 0 ignored, 0 exceptions\n"
-              "1 right, 1 wrong, 0 ignored, 0 exceptions\n"
-              "3 documents skipped\n\n",
-              outcome.output);
+    EXPECT_EQ(
+        "a.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
+        "b.html: 0 right, 1 wrong, 0 ignored, 0 exceptions\n"
+        "1 right, 1 wrong, 0 ignored, 0 exceptions\n"
+        "3 documents skipped\n\n",
+        outcome.output);
     EXPECT_EQ(1, outcome.exitCode);
     EXPECT_FALSE(fs::exists(work / "out/c.html"));
     EXPECT_FALSE(fs::exists(work / "single-out.html"));
@@ -179,10 +180,11 @@ TEST_F(SuiteSelectionTest, RerunFailedRunsOnlyWhatDidNotPass) {
     WriteWholeFile(work / "suite/c.html", Sum(1, 1, "2"));
     WriteWholeFile(work / "suite/d.html", Sum(1, 1, "9"));
     PROGRAMOUTCOME rerun = Run({"--rerun-failed", "--exit-code", "-Dravix", "suite", "out"});
-    EXPECT_EQ("b.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
-              "c.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
-              "2 right, 0 wrong, 0 ignored, 0 exceptions\n\n",
-              rerun.output);
+    EXPECT_EQ(
+        "b.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
+        "c.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
+        "2 right, 0 wrong, 0 ignored, 0 exceptions\n\n",
+        rerun.output);
     EXPECT_EQ(0, rerun.exitCode);
     const std::map<std::string, std::string> expected = {
         {"a.html", "passed"}, {"b.html", "passed"}, {"c.html", "passed"}, {"d.html", "passed"}};
@@ -210,11 +212,12 @@ TEST_F(SuiteSelectionTest, ShardsBalancedByTimeFinishTogether) {
     std::vector<std::string> seen;
     for (int shard = 0; shard < shards; ++shard) {
         const std::string out = "shard" + std::to_string(shard);
-        PROGRAMOUTCOME outcome = Run({"--timings=earlier/dravix-results.json",
-                                      "--shard=" + std::to_string(shard) + "/" + std::to_string(shards), "-Dravix",
-                                      "suite", out});
+        PROGRAMOUTCOME outcome =
+            Run({"--timings=earlier/dravix-results.json",
+                 "--shard=" + std::to_string(shard) + "/" + std::to_string(shards), "-Dravix", "suite", out});
         ASSERT_EQ(0, outcome.exitCode) << outcome.error;
-        const nlohmann::json results = nlohmann::json::parse(ReadWholeFile((work / out / "dravix-results.json").string()));
+        const nlohmann::json results =
+            nlohmann::json::parse(ReadWholeFile((work / out / "dravix-results.json").string()));
         double seconds = 0;
         for (const nlohmann::json& document : results.at("documents")) {
             seconds += document.at("seconds").get<double>();

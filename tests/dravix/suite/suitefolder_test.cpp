@@ -19,9 +19,9 @@ TEST(SuiteFolder, ListsDocumentsInByteOrderOfTheirRelativePaths) {
     char pattern[] = "/tmp/dravix-suitefolder-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
     const fs::path root = pattern;
-    for (const char* file : {"b.html", "a.HTM", "Z.Html", "a-b/c.htm", "a/c.html", "a/b/deep.html", "notes.txt",
-                             "page.html.bak", "x.xhtml", ".hidden.html", ".git/config.html", "out/old.html",
-                             "\xc3\xa9t\xc3\xa9.html"}) {
+    for (const char* file :
+         {"b.html", "a.HTM", "Z.Html", "a-b/c.htm", "a/c.html", "a/b/deep.html", "notes.txt", "page.html.bak",
+          "x.xhtml", ".hidden.html", ".git/config.html", "out/old.html", "\xc3\xa9t\xc3\xa9.html"}) {
         fs::create_directories((root / file).parent_path());
         std::ofstream(root / file) << "<table></table>";
     }
@@ -44,7 +44,7 @@ TEST(SuiteFolder, ListsDocumentsInByteOrderOfTheirRelativePaths) {
     const std::vector<std::string> expected = {
         "Z.Html",  // upper case sorts before lower case
         "a-b/c.htm",
-        "a.HTM",   // "-" (0x2D) < "." (0x2E) < "/" (0x2F)
+        "a.HTM",  // "-" (0x2D) < "." (0x2E) < "/" (0x2F)
         "a/b/deep.html",
         "a/c.html",
         "b.html",

@@ -12,9 +12,9 @@ namespace TESTING {
 RUN RunZedozov(const LOOPBACKSERVER& aServer, const std::string& aDocument) {
     const TEMPORARYFOLDER& scratch = aServer.scratch;
     WriteWholeFile(scratch / "in.html", aDocument);
-    const pid_t pid = Spawn({std::string(DRAVIX_BINARY_DIR) + "/src/app/zedozov", "-Dravix", scratch / "in.html",
-                             scratch / "out.html"},
-                            aServer.environment, scratch / "stdout.txt", scratch / "stderr.txt");
+    const pid_t pid = Spawn(
+        {std::string(DRAVIX_BINARY_DIR) + "/src/app/zedozov", "-Dravix", scratch / "in.html", scratch / "out.html"},
+        aServer.environment, scratch / "stdout.txt", scratch / "stderr.txt");
     int status = 0;
     waitpid(pid, &status, 0);
     return RUN{ReadWholeFile(scratch / "out.html"), ReadWholeFile(scratch / "stdout.txt"),

@@ -5,8 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "dravix/fixtures/ColumnFixture.h"
 #include "dravix/binding/Declaration.h"
+#include "dravix/fixtures/ColumnFixture.h"
 
 namespace SUITETEST {
 
@@ -74,7 +74,8 @@ public:
 
 }  // namespace SUITETEST
 
-static DRAVIX::REGISTERFIXTURECLASS<SUITETEST::ARITHMETIC> registerArithmetic("SUITETEST::ARITHMETIC", "test.Arithmetic");
+static DRAVIX::REGISTERFIXTURECLASS<SUITETEST::ARITHMETIC> registerArithmetic("SUITETEST::ARITHMETIC",
+                                                                              "test.Arithmetic");
 static DRAVIX::REGISTERFIXTURECLASS<SUITETEST::CALLS> registerCalls("SUITETEST::CALLS", "test.Calls");
 static DRAVIX::REGISTERFIXTURECLASS<SUITETEST::CRASH> registerCrash("SUITETEST::CRASH", "test.Crash");
 static DRAVIX::REGISTERFIXTURECLASS<SUITETEST::HANG> registerHang("SUITETEST::HANG", "test.Hang");

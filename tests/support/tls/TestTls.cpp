@@ -1,8 +1,8 @@
 #include "support/tls/TestTls.h"
 
 #include <pthread.h>
-#include <sys/socket.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <stdexcept>
 

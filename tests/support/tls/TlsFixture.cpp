@@ -16,11 +16,17 @@ void TlsFixture::TearDownTestSuite() {
     folder_.reset();
 }
 
-Identity TlsFixture::LoopbackIdentity() { return IssueServerIdentity(*trusted_, {"127.0.0.1"}); }
+Identity TlsFixture::LoopbackIdentity() {
+    return IssueServerIdentity(*trusted_, {"127.0.0.1"});
+}
 
-Identity TlsFixture::UntrustedIdentity() { return IssueServerIdentity(*untrusted_, {"127.0.0.1"}); }
+Identity TlsFixture::UntrustedIdentity() {
+    return IssueServerIdentity(*untrusted_, {"127.0.0.1"});
+}
 
-Identity TlsFixture::OtherHostIdentity() { return IssueServerIdentity(*trusted_, {"login.example.invalid"}); }
+Identity TlsFixture::OtherHostIdentity() {
+    return IssueServerIdentity(*trusted_, {"login.example.invalid"});
+}
 
 void TlsFixture::SetUp() {
     trustFileVariable_.emplace("SSL_CERT_FILE", trustFile_);
