@@ -18,7 +18,7 @@ std::string_view WithoutComment(std::string_view aText) {
     for (size_t i = 0; i < aText.size(); ++i) {
         char c = aText[i];
         if (quote != 0) {
-            quote = c == quote ? 0 : quote;
+            quote = c == quote ? '\0' : quote;
         } else if (c == '"' || c == '\'') {
             quote = c;
         } else if (c == '#' && (i == 0 || aText[i - 1] == ' ' || aText[i - 1] == '\t')) {
@@ -45,7 +45,7 @@ void AddTags(std::string_view aList, std::vector<std::string>& aTags) {
     for (size_t i = 0; i <= aList.size(); ++i) {
         char c = i < aList.size() ? aList[i] : ',';
         if (quote != 0) {
-            quote = c == quote ? 0 : quote;
+            quote = c == quote ? '\0' : quote;
         } else if (c == '"' || c == '\'') {
             quote = c;
         } else if (c == ',') {
