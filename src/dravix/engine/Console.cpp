@@ -13,6 +13,8 @@ TEXTENCODING gEncoding = TEXTENCODING::WINDOWS1252;
 
 // The location of console lines; main thread only, like the whole walk.
 std::string gLocation;
+// The name of the other file whose tables the walk runs now, empty while it runs the document's.
+std::string gSection;
 
 }  // namespace
 
@@ -129,18 +131,38 @@ CONSOLELOCATION::CONSOLELOCATION(const std::string& aName) : previous(gLocation)
 
 CONSOLELOCATION::~CONSOLELOCATION() {
     gLocation = previous;
+    gSection.clear();
     ForgetSourceLines();
+}
+
+void SetLocatedSection(const std::string& aName) {
+    gSection = EscapeControls(aName);
+}
+
+bool InLocatedSection() {
+    return !gLocation.empty() && !gSection.empty();
 }
 
 const std::string& GetConsoleLocation() {
     return gLocation;
 }
 
+void PrintLocatedLine(const STRING& aText) {
+    const std::string text = ConsoleBytes(aText);
+    // A reason that already starts with the name (a Markdown document's, which names the line)
+    // is not named twice.
+    const std::string& name = gSection.empty() ? gLocation : gSection;
+    const bool named = !name.empty() && text.compare(0, name.size(), name) == 0 && text.size() > name.size() &&
+                       text[name.size()] == ':';
+    WriteBytes(stdout, (named ? std::string() : LocationPrefix(0)) + text + "\n");
+}
+
 std::string LocationPrefix(int aLine) {
     if (gLocation.empty()) {
         return std::string();
     }
-    return aLine > 0 ? gLocation + ":" + std::to_string(aLine) + ": " : gLocation + ": ";
+    const std::string& name = gSection.empty() ? gLocation : gSection;
+    return aLine > 0 ? name + ":" + std::to_string(aLine) + ": " : name + ": ";
 }
 
 }  // namespace DRAVIX

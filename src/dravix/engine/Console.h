@@ -72,6 +72,19 @@ private:
 // The name lines are located by now; empty when none is set.
 const std::string& GetConsoleLocation();
 
+// While the walk runs the tables of another file that run in the document's run (a set-up or
+// tear-down document of a folder run), its lines are located by that file's name, aName; an empty
+// name goes back to the document's. Set by the walk (SourceLines.h); forgotten when the location
+// ends.
+void SetLocatedSection(const std::string& aName);
+
+// Whether the lines are located by such a file's name now rather than by the document's.
+bool InLocatedSection();
+
+// Writes aText as a line that starts with the location's "<name>: " (see CONSOLELOCATION), unless
+// it names that location already; as PrintWideLine while no location is set.
+void PrintLocatedLine(const STRING& aText);
+
 // The start of a located line about source line aLine: "<name>:<line>: ", or "<name>: " when
 // aLine is 0; empty when no location is set.
 std::string LocationPrefix(int aLine);

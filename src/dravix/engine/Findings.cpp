@@ -1,5 +1,6 @@
 #include "dravix/engine/Findings.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -20,11 +21,15 @@ struct PLACE {
 
 // The places of aCells among the tables from aTables on, found in one walk of the tree. A loop
 // rather than recursion: the nesting of tables is bounded, but the chains of rows are not.
-std::unordered_map<const PARSE*, PLACE> PlacesOf(PARSE* aTables, const std::unordered_map<const PARSE*, bool>& aCells) {
+std::unordered_map<const PARSE*, PLACE> PlacesOf(PARSE* aTables, const std::unordered_map<const PARSE*, bool>& aCells,
+                                                 const std::vector<const PARSE*>& aSectionStarts) {
     std::unordered_map<const PARSE*, PLACE> places;
     int tables = 0;
     std::vector<PARSE*> pending;  // tables still to walk, the next one last
     for (PARSE* table = aTables; table != nullptr;) {
+        if (std::find(aSectionStarts.begin(), aSectionStarts.end(), table) != aSectionStarts.end()) {
+            tables = 0;
+        }
         ++tables;
         std::vector<PARSE*> nested;
         int row = 0;
@@ -68,22 +73,26 @@ STRING LocatedPrefix(int aLine) {
     return located;
 }
 
-// The line of aCell while the run is located, found only for a finding that is kept.
-int LineOfKept(const PARSE* aCell) {
-    return GetConsoleLocation().empty() ? 0 : CellSourceLine(aCell);
+// How the finding of a mark on aCell starts (see FINDING::located).
+STRING LocatedOfKept(const PARSE* aCell) {
+    if (GetConsoleLocation().empty()) {
+        return STRING();
+    }
+    const int line = CellSourceLine(aCell);
+    return line > 0 || InLocatedSection() ? LocatedPrefix(line) : STRING();
 }
 
 }  // namespace
 
-std::vector<STRING> FINDINGS::Describe(PARSE* aTables) const {
+std::vector<STRING> FINDINGS::Describe(PARSE* aTables, const std::vector<const PARSE*>& aSectionStarts) const {
     std::unordered_map<const PARSE*, bool> cells;
     for (const FINDING& finding : kept) {
         cells[finding.cell] = true;
     }
-    const std::unordered_map<const PARSE*, PLACE> places = PlacesOf(aTables, cells);
+    const std::unordered_map<const PARSE*, PLACE> places = PlacesOf(aTables, cells, aSectionStarts);
     std::vector<STRING> lines;
     for (const FINDING& finding : kept) {
-        STRING line = LocatedPrefix(finding.line);
+        STRING line = finding.located;
         auto place = places.find(finding.cell);
         if (place == places.end()) {
             // The mark of a document that could not be run stands on the one node left of it.
@@ -112,7 +121,7 @@ void FINDINGS::AddWrong(PARSE* aCell, const STRING& aExpected) {
         FINDING finding;
         finding.cell = aCell;
         finding.expected = aExpected;
-        finding.line = LineOfKept(aCell);
+        finding.located = LocatedOfKept(aCell);
         kept.push_back(finding);
     }
 }
@@ -132,7 +141,7 @@ void FINDINGS::AddError(PARSE* aCell, const STRING& aExpected, const STRING& aMe
         finding.cell = aCell;
         finding.expected = aExpected;
         finding.message = aMessage;
-        finding.line = LineOfKept(aCell);
+        finding.located = LocatedOfKept(aCell);
         kept.push_back(finding);
     }
 }

@@ -32,9 +32,12 @@ public:
         STRING actual;
         bool hasActual = false;
         STRING message;
-        // The cell's line in the document's source while the run's console lines are located
-        // (CONSOLELOCATION, SourceLines.h), found when the mark is made; 0 for none.
-        int line = 0;
+        // How the finding's line starts, found when the mark is made: while the run's console
+        // lines are located (CONSOLELOCATION, SourceLines.h), the document and the cell's source
+        // line ("docs/checkout.md:12: ") when it has one, and the other file's name when the cell
+        // is one of a set-up or tear-down document's ("SetUp.html: "); empty otherwise, since the
+        // reports name the document already.
+        STRING located;
     };
 
     FINDINGS() = default;
@@ -55,7 +58,10 @@ public:
     // not be parsed) is "the document". While the console lines are located (a Markdown document),
     // each line starts as they do, with the document and its source line:
     // "docs/checkout.md:12: table 1, row 4, column 3: expected 5, actual 4".
-    std::vector<STRING> Describe(PARSE* aTables) const;
+    // Tables are counted from 1 again at each table of aSectionStarts (the first table of a set-up
+    // document, of the document's own and of a tear-down document), so that a place is the place
+    // in the file it names.
+    std::vector<STRING> Describe(PARSE* aTables, const std::vector<const PARSE*>& aSectionStarts = {}) const;
 
     const std::vector<FINDING>& Kept() const { return kept; }
     // How many marks were added, kept or not.

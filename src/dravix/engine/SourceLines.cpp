@@ -19,6 +19,10 @@ struct WALKEDTABLES {
     bool indexed = false;
     // The row of each cell of those rows.
     std::unordered_map<const PARSE*, int> rowOfCell;
+    // The top-level tables of other files' sections by the name their lines carry, and the first
+    // table of each stretch of the document's own (by an empty name); a table not listed goes on
+    // in the section of the table before it, as a nested table does.
+    std::unordered_map<const PARSE*, std::string> sectionOf;
 };
 
 WALKEDTABLES& Walked() {
@@ -45,11 +49,34 @@ void NoteDocumentTables(const PTR<PARSE>& aTables) {
     }
 }
 
+void NoteSection(const PTR<PARSE>& aFirst, const PARSE* aLast, const std::string& aName) {
+    if (GetConsoleLocation().empty()) {
+        return;
+    }
+    std::unordered_map<const PARSE*, std::string>& sections = Walked().sectionOf;
+    if (aName.empty()) {
+        sections[aFirst.GetPointer()] = aName;
+        return;
+    }
+    for (const PARSE* table = aFirst.GetPointer(); table != nullptr; table = table->next.GetPointer()) {
+        sections[table] = aName;
+        if (table == aLast) {
+            break;
+        }
+    }
+}
+
 void NoteTableRun(const PTR<PARSE>& aTable) {
     if (GetConsoleLocation().empty()) {
         return;
     }
     WALKEDTABLES& walked = Walked();
+    if (!walked.sectionOf.empty()) {
+        auto section = walked.sectionOf.find(aTable.GetPointer());
+        if (section != walked.sectionOf.end()) {
+            SetLocatedSection(section->second);
+        }
+    }
     walked.table = aTable;
     walked.tableLine = aTable != null ? SourceLineOfTag(aTable->tag) : 0;
     walked.rows = 0;
@@ -69,7 +96,12 @@ int CellSourceLine(const PARSE* aCell) {
         return own;
     }
     WALKEDTABLES& walked = Walked();
-    if (walked.table != null && walked.tableLine > 0) {
+    if (walked.tableLine == 0) {
+        // A table without a line (an HTML document's): nothing in it has one, and the search of
+        // the other tables below would cost a walk of the document for every mark.
+        return 0;
+    }
+    if (walked.table != null) {
         if (!walked.indexed) {
             IndexTable(walked);
         }
@@ -97,6 +129,7 @@ void ForgetSourceLines() {
     walked.rows = 0;
     walked.indexed = false;
     walked.rowOfCell = std::unordered_map<const PARSE*, int>();
+    walked.sectionOf = std::unordered_map<const PARSE*, std::string>();
 }
 
 }  // namespace DRAVIX

@@ -10,6 +10,8 @@
 // location is set, and is forgotten when the location ends. Main thread only (see Object.h).
 #pragma once
 
+#include <string>
+
 #include "tools/Ptr.h"
 
 namespace DRAVIX {
@@ -19,6 +21,12 @@ class PARSE;
 // The chain of tables a document run walks; a cell is searched for among their first cells when
 // it is not one of the running table's.
 void NoteDocumentTables(const PTR<PARSE>& aTables);
+
+// A part of the chain whose tables come from another file (a set-up or tear-down document), from
+// aFirst to aLast: while the walk runs them (and the tables nested in them) the lines are located
+// by aName (SetLocatedSection). aFirst with an empty name marks where the document's own tables
+// start again. Noted after NoteDocumentTables, before the walk.
+void NoteSection(const PTR<PARSE>& aFirst, const PARSE* aLast, const std::string& aName);
 
 // The table the walk is about to run.
 void NoteTableRun(const PTR<PARSE>& aTable);

@@ -43,10 +43,11 @@ std::optional<RUNRESULT> RunDocument(const DOCUMENTREQUEST& aRequest, DOCUMENTRE
     args.Add(STRING(aRequest.output.c_str()));
     PTR<FILERUNNER> runner;
     STRING escaped;
-    // A Markdown document's lines name the lines of its source, so that a user can go there; an
-    // HTML document's lines stay as they always were.
+    // A Markdown document's lines name the lines of its source, so that a user can go there, and
+    // in a folder run every line names its document; a single HTML document's lines stay as they
+    // always were.
     const std::string& name = aRequest.name.empty() ? aRequest.input : aRequest.name;
-    CONSOLELOCATION location(IsMarkdownName(aRequest.input) ? name : std::string());
+    CONSOLELOCATION location(aRequest.located || IsMarkdownName(aRequest.input) ? name : std::string());
     RunGuarded(
         [&] {
             runner = new FILERUNNER();
@@ -61,16 +62,16 @@ std::optional<RUNRESULT> RunDocument(const DOCUMENTREQUEST& aRequest, DOCUMENTRE
         [&](std::unique_ptr<EXCEPTION> e) {
             escaped = STRING("An unhandled exception occurred:  ");
             escaped += e != nullptr ? e->GetReason() : STRING("<unknown reason>");
-            PrintWideLine(escaped);
+            PrintLocatedLine(escaped);
         },
         [&](std::unique_ptr<FAILURE> f) {
             escaped = STRING("A failure occurred:  ");
             escaped += f != nullptr ? f->GetReason() : STRING("<unknown reason>");
-            PrintWideLine(escaped);
+            PrintLocatedLine(escaped);
         },
         [&] {
             escaped = STRING("An unknown exception occurred.");
-            printf("An unknown exception occurred.\n");
+            PrintLocatedLine(escaped);
         });
     if (runner != null && runner->fixture != null && runner->fixture->counts != null) {
         aDocument.counts = runner->fixture->counts->Tally();

@@ -14,6 +14,15 @@
 
 namespace DRAVIX {
 
+// A document whose tables run in another document's run (a set-up or tear-down document of a
+// folder run): the path to read it from, and the name its lines carry (its path in the suite).
+struct SECTIONFILE {
+    std::string input;
+    std::string name;
+
+    bool Given() const { return !input.empty(); }
+};
+
 struct DOCUMENTREQUEST {
     // The program name, the input and the output as the command line gives them (bytes).
     std::string program;
@@ -31,6 +40,15 @@ struct DOCUMENTREQUEST {
     // The symbols the run starts with (--define): set in the top-level fixture's symbol store
     // before the first table, so every table of the run sees them.
     std::vector<SYMBOLDEFINITION> definitions{};
+    // Whether every console line and finding of the run names the document ("<name>: ...", with
+    // the source line where one is known), as in a folder run; otherwise only a Markdown
+    // document's are, so that an HTML document's lines stay as they always were.
+    bool located = false;
+    // The set-up and tear-down documents of a folder run: their tables run in this run, before and
+    // after the document's own, and are shown in its output as sections of their own. Not given
+    // when the input is not part of a suite.
+    SECTIONFILE setUp{};
+    SECTIONFILE tearDown{};
 };
 
 // Runs the document and fills aDocument's counts, failure and time (not its name). Returns the

@@ -73,21 +73,21 @@ int FILERUNNER::Run(DYNARRAY<STRING>& aArgs) {
         [&](std::unique_ptr<EXCEPTION> e) {
             // The reasons of a run that fails name its files, whose names may hold anything.
             failureReason = e->GetReason();
-            PrintWideLine(EscapeControls(failureReason));
+            PrintLocatedLine(EscapeControls(failureReason));
         },
         // A failure is not an EXCEPTION and is reported like any foreign throw, but its object
         // is released first because nobody else will see it.
         [&](std::unique_ptr<FAILURE> f) {
             f.reset();
             failureReason = "Unknown exception caught";
-            printf("Unknown exception caught\n");
+            PrintLocatedLine(failureReason);
         },
         [&] {
             failureReason = OutOfMemoryReason();
             if (failureReason.Length() == 0) {
                 failureReason = STRING("Unknown exception caught") + DescribeForeignException();
             }
-            PrintWideLine(failureReason);
+            PrintLocatedLine(failureReason);
         });
     if (completed) {
         return result;

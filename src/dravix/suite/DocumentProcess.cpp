@@ -36,9 +36,7 @@ void EndWithTheRunner(pid_t aRunner) {
 
 // The child's side: runs the document with the pipes as its standard output and error, hands
 // back the record and ends without running the parent's exit-time code.
-[[noreturn]] void RunChild(pid_t aRunner, const std::string& aProgram, const std::string& aInput,
-                           const std::string& aOutput, const std::string& aName,
-                           const std::vector<SYMBOLDEFINITION>& aDefinitions, int aOutputPipe, int aErrorPipe,
+[[noreturn]] void RunChild(pid_t aRunner, const DOCUMENTREQUEST& aRequest, int aOutputPipe, int aErrorPipe,
                            int aRecordPipe) {
     setpgid(0, 0);
     // The parent's folder-run handlers are not this process's business.
@@ -58,8 +56,7 @@ void EndWithTheRunner(pid_t aRunner) {
     setvbuf(stdout, lineBuffer, _IOLBF, sizeof lineBuffer);
 
     DOCUMENTRESULT document;
-    DOCUMENTREQUEST request{aProgram, aInput, aOutput, aName};
-    request.definitions = aDefinitions;
+    DOCUMENTREQUEST request = aRequest;
     // The process ends with the document: nothing of it needs undoing.
     request.resetStaticsAfter = false;
     request.processEndsAfter = true;
@@ -118,9 +115,7 @@ void DOCUMENTPROCESS::EndNow() {
     Finish(status);
 }
 
-bool DOCUMENTPROCESS::Start(const std::string& aProgram, const std::string& aInput, const std::string& aOutput,
-                            const std::string& aName, const std::vector<SYMBOLDEFINITION>& aDefinitions,
-                            std::string& aError) {
+bool DOCUMENTPROCESS::Start(const DOCUMENTREQUEST& aRequest, std::string& aError) {
     FILEDESCRIPTOR writeEnds[3];
     if (!FILEDESCRIPTOR::OpenPipe(streams[STANDARDOUTPUT], writeEnds[0]) ||
         !FILEDESCRIPTOR::OpenPipe(streams[STANDARDERROR], writeEnds[1]) ||
@@ -135,8 +130,7 @@ bool DOCUMENTPROCESS::Start(const std::string& aProgram, const std::string& aInp
         return false;
     }
     if (child == 0) {
-        RunChild(runner, aProgram, aInput, aOutput, aName, aDefinitions, writeEnds[0].Get(), writeEnds[1].Get(),
-                 writeEnds[2].Get());
+        RunChild(runner, aRequest, writeEnds[0].Get(), writeEnds[1].Get(), writeEnds[2].Get());
     }
     // Both sides make the child a group leader, so that whichever runs first, the group exists
     // before the parent may have to stop it.

@@ -22,6 +22,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "dravix/run/DocumentRun.h"
 #include "dravix/run/RunOptions.h"
 #include "dravix/run/RunReport.h"
 #include "tools/FileDescriptor.h"
@@ -41,14 +42,11 @@ public:
     DOCUMENTPROCESS& operator=(const DOCUMENTPROCESS&) = delete;
     ~DOCUMENTPROCESS();
 
-    // Starts the child that runs aInput to aOutput as a "-Dravix" triple with aProgram as the
-    // program name; aName is the name its lines and results carry (see DOCUMENTREQUEST). Standard
-    // output and error must have been flushed by the caller (a child
-    // starts with a copy of the stdio buffers). Returns false with aError (the system's reason)
-    // when no child could be started; the object then stays unused.
-    // aDefinitions are the symbols the document's run starts with (--define).
-    bool Start(const std::string& aProgram, const std::string& aInput, const std::string& aOutput,
-               const std::string& aName, const std::vector<SYMBOLDEFINITION>& aDefinitions, std::string& aError);
+    // Starts the child that runs aRequest (its program, input, output, name, symbols and set-up
+    // documents; see DOCUMENTREQUEST). Standard output and error must have been flushed by the
+    // caller (a child starts with a copy of the stdio buffers). Returns false with aError (the
+    // system's reason) when no child could be started; the object then stays unused.
+    bool Start(const DOCUMENTREQUEST& aRequest, std::string& aError);
 
     bool IsRunning() const { return pid > 0 && !ended; }
     pid_t Pid() const { return pid; }

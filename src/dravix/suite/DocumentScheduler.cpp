@@ -93,7 +93,13 @@ private:
             fflush(stderr);
             std::unique_ptr<DOCUMENTPROCESS> process(new DOCUMENTPROCESS());
             std::string error;
-            if (!process->Start(program, document.input, document.output, document.name, options.definitions, error)) {
+            DOCUMENTREQUEST request{program, document.input, document.output, document.name};
+            request.definitions = options.definitions;
+            // A folder's documents run side by side, so each of their lines says whose it is.
+            request.located = mode == FOLDERRUN;
+            request.setUp = document.setUp;
+            request.tearDown = document.tearDown;
+            if (!process->Start(request, error)) {
                 // Out of processes or descriptors: wait for a running child to give some back.
                 if (running > 0) {
                     return;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "dravix/run/DocumentRun.h"
 #include "dravix/run/RunOptions.h"
 #include "dravix/run/RunReport.h"
 
@@ -35,6 +36,9 @@ struct SCHEDULEDDOCUMENT {
     // Why it is not to be run (its tags), which its result then says; empty when it runs.
     std::string skipReason;
     std::vector<std::string> tags;
+    // The set-up and tear-down documents whose tables run in its run (see DOCUMENTREQUEST).
+    SECTIONFILE setUp{};
+    SECTIONFILE tearDown{};
 };
 
 class DOCUMENTSCHEDULER {

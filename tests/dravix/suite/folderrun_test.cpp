@@ -70,7 +70,9 @@ TEST_F(FolderRunTest, TheGoldenSuiteGivesTheSameConsoleAndFilesWithAnyNumberOfJo
         const std::set<std::string> written = FilesBelow(work / "out");
         for (const std::string& file : written) {
             std::string text = ReadWholeFile((work / "out" / file).string());
-            RewriteGoldenFile(kGolden / "expected" / file, file == "dravix-summary.html" ? WithoutTimes(text) : text);
+            if (file == "dravix-summary.html") text = WithoutTimes(text);
+            if (file == "dravix-results.json") text = WithoutResultTimes(text);
+            RewriteGoldenFile(kGolden / "expected" / file, text);
         }
         for (const std::string& file : FilesBelow(kGolden / "expected")) {
             if (written.count(file) == 0) RemoveGoldenFile(kGolden / "expected" / file);
@@ -110,11 +112,16 @@ TEST_F(FolderRunTest, EachDocumentRunsExactlyAsASingleTripleRunsIt) {
         SCOPED_TRACE(document);
         PROGRAMOUTCOME single = Run({"-Dravix", "suite/" + document, "single.html"});
         EXPECT_EQ(ReadWholeFile((work / "out" / document).string()), ReadWholeFile((work / "single.html").string()));
-        // The single run's lines before its counts line are the document's lines in the folder run.
+        // The single run's lines before its counts line are the document's lines in the folder run,
+        // where each names the document.
         ASSERT_GE(single.output.size(), 3u);
-        std::string printed = single.output.substr(0, single.output.rfind('\n', single.output.size() - 3) + 1);
+        std::istringstream printed(single.output.substr(0, single.output.rfind('\n', single.output.size() - 3) + 1));
+        std::string located;
+        for (std::string line; std::getline(printed, line);) {
+            located += document + ": " + line + "\n";
+        }
         EXPECT_NE(std::string::npos,
-                  ReadWholeFile((kGolden / "expected.txt").string()).find(printed + document + ": "));
+                  ReadWholeFile((kGolden / "expected.txt").string()).find(located + document + ": "));
     }
 }
 
@@ -132,7 +139,7 @@ TEST_F(FolderRunTest, ANulByteInADocumentIsAnExceptionAndItsRestIsKept) {
         PROGRAMOUTCOME outcome = Run({"--exit-code", "--junit=junit.xml", "-Dravix", "suite", "out", jobs});
         EXPECT_EQ(
             "a.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
-            "An unhandled exception occurred:  The document ends at a NUL byte at offset " +
+            "b.html: An unhandled exception occurred:  The document ends at a NUL byte at offset " +
                 std::to_string(first.size()) + "; the " + std::to_string(rest.size()) +
                 " bytes from there on are not run and are written back unchanged\n"
                 "b.html: 1 right, 0 wrong, 0 ignored, 1 exceptions\n"
