@@ -233,4 +233,10 @@ std::wstring DecodeText(TEXTENCODING aEncoding, const char* aBytes, size_t aLeng
     return text;
 }
 
+std::wstring DecodeOutsideText(const std::string& aBytes) {
+    const TEXTENCODING encoding =
+        IsValidUtf8(aBytes.data(), aBytes.size()) ? TEXTENCODING::UTF8 : TEXTENCODING::WINDOWS1252;
+    return DecodeText(encoding, aBytes.data(), aBytes.size());
+}
+
 }  // namespace DRAVIX

@@ -109,4 +109,9 @@ std::string EncodeText(TEXTENCODING aEncoding, const wchar_t* aText, size_t aLen
 // The characters of aLength bytes, the reverse of EncodeText (NUL bytes included).
 std::wstring DecodeText(TEXTENCODING aEncoding, const char* aBytes, size_t aLength);
 
+// The characters of a text that comes from outside any document (a command-line value, a file
+// name): UTF-8 when its bytes are UTF-8 (what a terminal and a file system give), one character
+// per byte otherwise.
+std::wstring DecodeOutsideText(const std::string& aBytes);
+
 }  // namespace DRAVIX

@@ -8,12 +8,12 @@
 #include "dravix/engine/Fixture.h"
 #include "dravix/engine/FixtureRegistry.h"
 #include "dravix/engine/Symbols.h"
+#include "dravix/run/DocumentSections.h"
 #include "tools/Charset.h"
 #include "tools/DynArray.h"
 #include "tools/Exception.h"
 #include "tools/Failure.h"
 #include "tools/ThrownGuard.h"
-#include "tools/Utf8.h"
 
 namespace DRAVIX {
 
@@ -23,9 +23,7 @@ namespace {
 // one character per byte otherwise. A value is thus the same text in a windows-1252 document as
 // in a UTF-8 one, whatever the encoding the document is read in.
 STRING CommandLineText(const std::string& aBytes) {
-    const TEXTENCODING encoding =
-        IsValidUtf8(aBytes.data(), aBytes.size()) ? TEXTENCODING::UTF8 : TEXTENCODING::WINDOWS1252;
-    const std::wstring characters = DecodeText(encoding, aBytes.data(), aBytes.size());
+    const std::wstring characters = DecodeOutsideText(aBytes);
     STRING text;
     text.Append(characters.data(), static_cast<int>(characters.size()));
     return text;
@@ -51,6 +49,9 @@ std::optional<RUNRESULT> RunDocument(const DOCUMENTREQUEST& aRequest, DOCUMENTRE
     RunGuarded(
         [&] {
             runner = new FILERUNNER();
+            if (aRequest.setUp.Given() || aRequest.tearDown.Given()) {
+                runner->sections.reset(new DOCUMENTSECTIONS(aRequest.setUp, aRequest.tearDown));
+            }
             for (const SYMBOLDEFINITION& definition : aRequest.definitions) {
                 runner->fixture->symbols->Set(STRING(definition.name.c_str()), CommandLineText(definition.value));
             }

@@ -12,6 +12,7 @@
 #include "dravix/document/Parse.h"
 #include "dravix/engine/Console.h"
 #include "dravix/engine/ForeignException.h"
+#include "dravix/run/DocumentSections.h"
 #include "dravix/run/OutputPath.h"
 #include "dravix/run/Usage.h"
 #include "tools/BufferedFileReader.h"
@@ -164,6 +165,11 @@ void FILERUNNER::Process() {
     // The tables the walk ran (those of the first wiki element, in a wiki document).
     PTR<PARSE> runTables;
     try {
+        // The set-up and tear-down documents are read first: a document they cannot be run with
+        // is not run at all.
+        if (sections) {
+            sections->Read(encoding);
+        }
         DYNARRAY<STRING> tags;
         bool wiki = input.IndexOf("<wiki>") >= 0;
         if (wiki) {
@@ -178,10 +184,7 @@ void FILERUNNER::Process() {
         input.Reset();
         tables = new PARSE(std::move(text), tags);
         runTables = wiki ? tables->firstChild : tables;
-        fixture->RunTables(runTables);
-        if (nulOffset >= 0) {
-            MarkUnreadRest(runTables);
-        }
+        RunTables(runTables, wiki);
     } catch (EXCEPTION* e) {
         ReportException(e);
         // The document was replaced by the error node; nothing of it is written back.
@@ -194,10 +197,31 @@ void FILERUNNER::Process() {
     }
 }
 
+void FILERUNNER::RunTables(PTR<PARSE>& aRunTables, bool aInWiki) {
+    PTR<PARSE> documentLast;
+    if (sections && aRunTables != null) {
+        sections->Splice(aRunTables);
+        if (aInWiki) {
+            tables->firstChild = aRunTables;
+        } else {
+            tables = aRunTables;
+        }
+        documentLast = sections->DocumentLast();
+    }
+    fixture->RunTables(aRunTables);
+    if (nulOffset >= 0 && aRunTables != null) {
+        MarkUnreadRest(documentLast != null ? documentLast : PTR<PARSE>(aRunTables->Last().GetPointer()));
+    }
+    if (sections) {
+        sections->OpenMarkedSections();
+    }
+}
+
 void FILERUNNER::DescribeFindings(const PTR<PARSE>& aRunTables) {
     if (fixture->summary->findings != null) {
         // While the tree lives: the findings refer to its cells.
-        findings = fixture->summary->findings->Describe(aRunTables.GetPointer());
+        findings = fixture->summary->findings->Describe(aRunTables.GetPointer(),
+                                                        sections ? sections->Starts() : std::vector<const PARSE*>());
         findingsTotal = fixture->summary->findings->Total();
     }
 }
@@ -205,6 +229,9 @@ void FILERUNNER::DescribeFindings(const PTR<PARSE>& aRunTables) {
 void FILERUNNER::ProcessMarkdownPage() {
     PTR<PARSE> runTables;
     try {
+        if (sections) {
+            sections->Read(encoding);
+        }
         // The parser would say it found no table tag; a Markdown author is told what a table is.
         if (markdownPage.tables == 0) {
             throw new PARSEEXCEPTION(STRING(kNoMarkdownTable));
@@ -219,7 +246,7 @@ void FILERUNNER::ProcessMarkdownPage() {
             markdownPage.bytesHeld ? new PARSE(std::move(markdownPage.bytes), tags) : new PARSE(std::move(input), tags);
         input.Reset();
         runTables = tables;
-        fixture->RunTables(runTables);
+        RunTables(runTables, false);
     } catch (EXCEPTION* e) {
         ReportException(e);
     }
@@ -227,10 +254,10 @@ void FILERUNNER::ProcessMarkdownPage() {
     tables->Print(*output);
 }
 
-void FILERUNNER::MarkUnreadRest(PTR<PARSE>& aTables) {
-    VALUE<PARSE> last = aTables->Last();
-    PTR<PARSE> cell = last->firstChild != null && last->firstChild->firstChild != null ? last->firstChild->firstChild
-                                                                                       : PTR<PARSE>(last.GetPointer());
+void FILERUNNER::MarkUnreadRest(const PTR<PARSE>& aLastTable) {
+    PTR<PARSE> cell = aLastTable->firstChild != null && aLastTable->firstChild->firstChild != null
+                          ? aLastTable->firstChild->firstChild
+                          : aLastTable;
     std::string reason = "The document ends at a NUL byte at offset " + std::to_string(nulOffset) + "; the " +
                          std::to_string(unreadBytes.size()) +
                          " bytes from there on are not run and are written back unchanged";

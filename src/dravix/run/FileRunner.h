@@ -10,6 +10,7 @@
 // only (see Object.h).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ namespace DRAVIX {
 class PARSE;
 class FILEWRITER;
 class EXCEPTION;
+class DOCUMENTSECTIONS;
 
 // What a run returns: it ran (whatever its tables said), or it could not run and printed why. A
 // command line that names no run at all comes to NORUN.
@@ -64,9 +66,9 @@ public:
     // Writes the collected output and releases the writer. Always 1; throws IOEXCEPTION
     // (FILEWRITER::Close) when the output cannot be written.
     virtual int Finish();
-    // Marks the exception of a document cut short by a NUL byte on the first cell of the last
-    // table of aTables.
-    void MarkUnreadRest(PTR<PARSE>& aTables);
+    // Marks the exception of a document cut short by a NUL byte on the first cell of aLastTable,
+    // the document's last table.
+    void MarkUnreadRest(const PTR<PARSE>& aLastTable);
     // Replaces the document with one body node that shows the exception; deletes it.
     virtual void ReportException(EXCEPTION* aException);
     // Creates the folders of aPath that are missing and returns the path to write to, with
@@ -106,10 +108,17 @@ public:
     // Whether the input is a Markdown document, and its page until it is parsed.
     bool markdown = false;
     MARKDOWNPAGE markdownPage;
+    // The set-up and tear-down documents whose tables run before and after the document's, when
+    // the document is part of a suite that has them (DocumentSections.h); set before Run.
+    std::unique_ptr<DOCUMENTSECTIONS> sections;
 
 private:
     // Process for a Markdown document's page (MarkdownDocument.h).
     void ProcessMarkdownPage();
+    // Lets the top-level fixture walk aRunTables (with the set-up's and tear-down's tables spliced
+    // around them, when there are any; aInWiki says whether they are a wiki element's children),
+    // and marks the rest a NUL byte cut off.
+    void RunTables(PTR<PARSE>& aRunTables, bool aInWiki);
     // Describes the findings of the walk of aRunTables, while the tree lives.
     void DescribeFindings(const PTR<PARSE>& aRunTables);
 };
