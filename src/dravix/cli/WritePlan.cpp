@@ -259,6 +259,10 @@ std::string FindUnsafeWrite(const std::vector<PLANNEDRUN>& aRuns, const std::str
                        " would both be written as " + Quoted(written);
             }
         }
+        // A set-up document is read by the runs of the documents it applies to.
+        for (const SETUPDOCUMENT& setUp : run.setUps) {
+            check.AddDocument(JoinPath(input, setUp.path));
+        }
         const std::string page = JoinPath(output, kSummaryPageName);
         check.AddWrite(page, "the summary page " + Quoted(page), PLANNEDWRITE::SUMMARYPAGE);
         const std::string results = JoinPath(output, kResultsFileName);
