@@ -8,6 +8,11 @@ std::string SumDocument(int aX, int aY, const std::string& aExpected) {
            std::to_string(aX) + "</td><td>" + std::to_string(aY) + "</td><td>" + aExpected + "</td></tr></table>";
 }
 
+std::string TaggedSumDocument(int aX, int aY, const std::string& aExpected, const std::string& aTags) {
+    const std::string head = aTags.empty() ? std::string() : "<meta name=\"dravix-tags\" content=\"" + aTags + "\">";
+    return "<html><head>" + head + "</head><body>" + SumDocument(aX, aY, aExpected) + "</body></html>";
+}
+
 std::string CrashDocument() {
     return "<table><tr><td>test.Crash</td></tr><tr><td>crash()</td></tr><tr><td>true</td></tr></table>";
 }

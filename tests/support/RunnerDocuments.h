@@ -10,6 +10,9 @@ namespace TESTING {
 // One test.Arithmetic row: right when aExpected is aX + aY.
 std::string SumDocument(int aX, int aY, const std::string& aExpected);
 
+// SumDocument as a whole page that declares aTags in its head (none when empty).
+std::string TaggedSumDocument(int aX, int aY, const std::string& aExpected, const std::string& aTags = "");
+
 // One test.Crash row: the process aborts.
 std::string CrashDocument();
 
