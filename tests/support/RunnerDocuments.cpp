@@ -22,6 +22,13 @@ std::string HangDocument(const std::string& aPidFile) {
            "</td><td>true</td></tr></table>";
 }
 
+std::string JournalDocument(const std::string& aJournal, const std::string& aEntry, int aMilliseconds) {
+    return "<table><tr><td>test.Journal</td></tr><tr><td>journal</td><td>entry</td><td>milliseconds</td>"
+           "<td>noted()</td></tr><tr><td>" +
+           aJournal + "</td><td>" + aEntry + "</td><td>" + std::to_string(aMilliseconds) +
+           "</td><td>true</td></tr></table>";
+}
+
 std::string WaitDocument(int aMilliseconds) {
     return "<table><tr><td>test.Wait</td></tr><tr><td>milliseconds</td><td>done()</td></tr><tr><td>" +
            std::to_string(aMilliseconds) + "</td><td>true</td></tr></table>";

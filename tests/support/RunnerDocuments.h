@@ -19,6 +19,10 @@ std::string CrashDocument();
 // One test.Wait row: the document takes aMilliseconds.
 std::string WaitDocument(int aMilliseconds);
 
+// One test.Journal row: "<aEntry> start" and, aMilliseconds later, "<aEntry> end" are appended to
+// the file aJournal, as lines of their own.
+std::string JournalDocument(const std::string& aJournal, const std::string& aEntry, int aMilliseconds);
+
 // One test.Hang row: a helper process is started and its id written to aPidFile, and the
 // document then waits far longer than any test.
 std::string HangDocument(const std::string& aPidFile);

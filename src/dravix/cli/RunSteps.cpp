@@ -13,6 +13,7 @@
 #include "dravix/run/DocumentRun.h"
 #include "dravix/run/OutputPath.h"
 #include "dravix/suite/DocumentScheduler.h"
+#include "dravix/suite/SetUpDocuments.h"
 
 namespace DRAVIX {
 
@@ -186,6 +187,15 @@ std::string PrepareRuns(std::vector<PLANNEDRUN>& aPlan, const RUNOPTIONS& aOptio
             auto found = previous.find(ReadableUtf8(document.path));
             if (found != previous.end() && found->second.outcome == "passed") {
                 document.passedBefore = true;
+                aCarried[i][found->first] = found->second;
+            }
+        }
+        // A SuiteSetUp or SuiteTearDown runs again with the documents below it that run again; when
+        // none does, its last entry, whatever it says, still stands for it. An entry made now
+        // replaces the one carried over.
+        for (const SETUPDOCUMENT& setUp : aPlan[i].setUps) {
+            auto found = previous.find(ReadableUtf8(setUp.path));
+            if (RunsOnItsOwn(setUp.role) && found != previous.end()) {
                 aCarried[i][found->first] = found->second;
             }
         }

@@ -9,6 +9,7 @@
 #include "dravix/engine/Console.h"
 #include "dravix/run/OutputPath.h"
 #include "dravix/suite/DocumentScheduler.h"
+#include "dravix/suite/SuiteSetUpEntries.h"
 #include "tools/Exception.h"
 
 namespace DRAVIX {
@@ -90,6 +91,7 @@ RUNRESULT RunListedFolder(const std::string& aProgram, const PLANNEDRUN& aRun, c
                 SectionFileOf(aRun, document.tearDown)});
         }
     }
+    scheduled = WithSuiteSetUps(aRun, std::move(scheduled));
     DOCUMENTSCHEDULER scheduler(aProgram, scheduled, aOptions, DOCUMENTSCHEDULER::FOLDERRUN);
     aSuite.documents = scheduler.Run();
     aReport.stoppedByFailure = aReport.stoppedByFailure || scheduler.StoppedByFailure();

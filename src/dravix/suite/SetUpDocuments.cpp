@@ -53,6 +53,10 @@ const char* RoleName(SETUPDOCUMENT::ROLE aRole) {
     return "SetUp";
 }
 
+bool RunsOnItsOwn(SETUPDOCUMENT::ROLE aRole) {
+    return aRole == SETUPDOCUMENT::SUITESETUP || aRole == SETUPDOCUMENT::SUITETEARDOWN;
+}
+
 bool SetUpRoleOf(const std::string& aPath, SETUPDOCUMENT::ROLE& aRole) {
     const size_t slash = aPath.rfind('/');
     const std::string name = slash == std::string::npos ? aPath : aPath.substr(slash + 1);

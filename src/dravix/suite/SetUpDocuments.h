@@ -20,6 +20,10 @@ namespace DRAVIX {
 // Whether aPath, a document's path, names a set-up document; its role in aRole when it does.
 bool SetUpRoleOf(const std::string& aPath, SETUPDOCUMENT::ROLE& aRole);
 
+// Whether a document of aRole runs as a document of its own (a SuiteSetUp, a SuiteTearDown), with
+// its line, its output and its entry in the reports, rather than in the runs of others.
+bool RunsOnItsOwn(SETUPDOCUMENT::ROLE aRole);
+
 // The role as a document of it is named: "SetUp", "TearDown", "SuiteSetUp", "SuiteTearDown".
 const char* RoleName(SETUPDOCUMENT::ROLE aRole);
 
