@@ -13,6 +13,7 @@
 #include "dravix/run/DocumentRun.h"
 #include "dravix/run/OutputPath.h"
 #include "dravix/suite/DocumentScheduler.h"
+#include "dravix/suite/SetUpDocuments.h"
 
 namespace DRAVIX {
 
@@ -157,10 +158,16 @@ RUNRESULT RunSingleDocument(const std::string& aProgram, const PLANNEDRUN& aRun,
 
 // Reads what the planned runs need from earlier runs (the results --rerun-failed repeats the
 // failures of, the times --timings balances the shards by) into aCarried and aReport, and says why
-// the command line must not run: a run would write over a document, a document's tags cannot be
-// read, a results file cannot be read. Empty when it may run.
+// the command line must not run: a folder has two set-up documents of one role, a run would write
+// over a document, a document's tags cannot be read, a results file cannot be read. Empty when it
+// may run.
 std::string PrepareRuns(std::vector<PLANNEDRUN>& aPlan, const RUNOPTIONS& aOptions, RUNREPORT& aReport,
                         std::vector<PREVIOUSRESULTS>& aCarried) {
+    for (const PLANNEDRUN& run : aPlan) {
+        if (!run.setUpProblem.empty()) {
+            return run.setUpProblem;
+        }
+    }
     std::string refusal = FindUnsafeWrite(aPlan, aOptions.junitFile);
     if (!refusal.empty()) {
         return refusal;
@@ -180,6 +187,15 @@ std::string PrepareRuns(std::vector<PLANNEDRUN>& aPlan, const RUNOPTIONS& aOptio
             auto found = previous.find(ReadableUtf8(document.path));
             if (found != previous.end() && found->second.outcome == "passed") {
                 document.passedBefore = true;
+                aCarried[i][found->first] = found->second;
+            }
+        }
+        // A SuiteSetUp or SuiteTearDown runs again with the documents below it that run again; when
+        // none does, its last entry, whatever it says, still stands for it. An entry made now
+        // replaces the one carried over.
+        for (const SETUPDOCUMENT& setUp : aPlan[i].setUps) {
+            auto found = previous.find(ReadableUtf8(setUp.path));
+            if (RunsOnItsOwn(setUp.role) && found != previous.end()) {
                 aCarried[i][found->first] = found->second;
             }
         }

@@ -21,8 +21,9 @@ std::vector<PLANNEDRUN> PlanRuns(const std::vector<std::string>& aWords);
 
 // Reads what the planned runs need from earlier runs (the results --rerun-failed repeats the
 // failures of, the times --timings balances the shards by) into aCarried and aReport, and says why
-// the command line must not run: a run would write over a document, a document's tags cannot be
-// read, a results file cannot be read. Empty when it may run.
+// the command line must not run: a folder has two set-up documents of one role, a run would write
+// over a document, a document's tags cannot be read, a results file cannot be read. Empty when it
+// may run.
 std::string PrepareRuns(std::vector<PLANNEDRUN>& aPlan, const RUNOPTIONS& aOptions, RUNREPORT& aReport,
                         std::vector<PREVIOUSRESULTS>& aCarried);
 

@@ -15,6 +15,7 @@
 #include "dravix/suite/FolderRun.h"
 #include "dravix/suite/FolderWatch.h"
 #include "dravix/suite/Interruption.h"
+#include "dravix/suite/SetUpDocuments.h"
 
 namespace DRAVIX {
 
@@ -54,6 +55,30 @@ SUITERESULT& SuiteOf(RUNREPORT& aReport, const PLANNEDRUN& aRun) {
     suite.folder = aRun.folder;
     aReport.suites.push_back(suite);
     return aReport.suites.back();
+}
+
+// The documents of aRun that run again after the files aChanged (resolved) changed: those that
+// changed themselves and those whose runs use a set-up document that changed (SetUpDocuments.h).
+// Their SuiteSetUps and SuiteTearDowns then run around them again, as in any folder run.
+std::vector<SUITEDOCUMENT> ToRunAgain(const PLANNEDRUN& aRun, const std::set<std::string>& aChanged) {
+    auto hasChanged = [&](const std::string& aPath) {
+        return aChanged.count(ResolvedPath(JoinPath(aRun.input, aPath))) != 0;
+    };
+    std::vector<const SETUPDOCUMENT*> changedSetUps;
+    for (const SETUPDOCUMENT& setUp : aRun.setUps) {
+        if (hasChanged(setUp.path)) {
+            changedSetUps.push_back(&setUp);
+        }
+    }
+    std::vector<SUITEDOCUMENT> documents;
+    for (const SUITEDOCUMENT& document : aRun.documents) {
+        if (hasChanged(document.path) ||
+            std::any_of(changedSetUps.begin(), changedSetUps.end(),
+                        [&document](const SETUPDOCUMENT* aSetUp) { return Uses(document, *aSetUp); })) {
+            documents.push_back(document);
+        }
+    }
+    return documents;
 }
 
 // Waits until the watch has changes and the folders then stay quiet, or the run is interrupted.
@@ -131,16 +156,15 @@ void WatchAndRunAgain(const std::vector<std::string>& aWords, const RUNOPTIONS& 
                 }
                 continue;
             }
-            std::vector<SUITEDOCUMENT> documents;
-            for (const SUITEDOCUMENT& document : run.documents) {
-                if (changed.count(ResolvedPath(JoinPath(run.input, document.path))) != 0) {
-                    documents.push_back(document);
-                }
-            }
-            if (documents.empty()) {
+            if (!run.setUpProblem.empty()) {
+                fprintf(stderr, "%s: %s; the folder was not run again\n", aWords[0].c_str(), run.setUpProblem.c_str());
+                fflush(stderr);
                 continue;
             }
-            run.documents = documents;
+            run.documents = ToRunAgain(run, changed);
+            if (run.documents.empty()) {
+                continue;
+            }
             if (RunFolder(aWords[0], run, options, round) == RUNSUCCEEDED) {
                 counts += *round.lastCounts;
                 SUITERESULT& suite = SuiteOf(aReport, run);

@@ -1,7 +1,10 @@
 // --watch: after the first run of a command line, the run waits for its documents to change and
-// runs again each document that changed (a folder's new documents included), printing their lines
-// as the first run did, then the counts line of what it ran again, and brings the reports up to
-// date; until it is interrupted (Ctrl-C), which ends it at once, with no child left running.
+// runs again each document that changed (a folder's new documents included) and each document
+// whose SetUp, TearDown, or SuiteSetUp or SuiteTearDown of a folder it lies in changed, with the
+// suite documents of its folders around it, printing their lines as the first run did, then the
+// counts line of what it ran again, and brings the reports up to date; until it is interrupted
+// (Ctrl-C), which ends it at once, with no child left running. The folders are planned again for
+// each round, so a new set-up document counts from the round it appears in.
 //
 // Changes are seen through inotify (FolderWatch.h) on the folders of the inputs, the output folder
 // inside a suite left out; a burst of changes (an editor that writes a file in several steps, a

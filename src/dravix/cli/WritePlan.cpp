@@ -13,6 +13,7 @@
 #include "dravix/report/ResultsFile.h"
 #include "dravix/report/SummaryPage.h"
 #include "dravix/run/OutputPath.h"
+#include "dravix/suite/SetUpDocuments.h"
 
 namespace DRAVIX {
 
@@ -244,19 +245,32 @@ std::string FindUnsafeWrite(const std::vector<PLANNEDRUN>& aRuns, const std::str
         // A Markdown document is written as .html: beside an HTML document of that name both
         // would have one output, and the later would silently replace the earlier's.
         std::unordered_map<std::string, std::string> writers;
-        for (const SUITEDOCUMENT& document : run.documents) {
-            if (!document.problem.empty()) {
-                continue;
-            }
-            const std::string shown = JoinPath(input, document.path);
+        auto add = [&](const std::string& aPath, bool aWritten) -> std::string {
+            const std::string shown = JoinPath(input, aPath);
             check.AddDocument(shown);
-            const std::string written = JoinPath(output, OutputPathOf(document.path));
+            if (!aWritten) {
+                return std::string();
+            }
+            const std::string written = JoinPath(output, OutputPathOf(aPath));
             auto writer = writers.emplace(
                 check.AddWrite(written, "the output " + Quoted(written) + " of " + Quoted(shown), PLANNEDWRITE::OUTPUT),
                 shown);
-            if (!writer.second) {
-                return "the documents " + Quoted(writer.first->second) + " and " + Quoted(shown) +
-                       " would both be written as " + Quoted(written);
+            return writer.second ? std::string()
+                                 : "the documents " + Quoted(writer.first->second) + " and " + Quoted(shown) +
+                                       " would both be written as " + Quoted(written);
+        };
+        for (const SUITEDOCUMENT& document : run.documents) {
+            std::string refusal = document.problem.empty() ? add(document.path, true) : std::string();
+            if (!refusal.empty()) {
+                return refusal;
+            }
+        }
+        // A SetUp or TearDown is only read, by the runs of the documents it applies to; a SuiteSetUp
+        // or SuiteTearDown runs, and is written, as a document.
+        for (const SETUPDOCUMENT& setUp : run.setUps) {
+            std::string refusal = add(setUp.path, RunsOnItsOwn(setUp.role));
+            if (!refusal.empty()) {
+                return refusal;
             }
         }
         const std::string page = JoinPath(output, kSummaryPageName);

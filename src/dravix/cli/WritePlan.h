@@ -1,6 +1,6 @@
 // The check, before any run of a command line starts, that no run can write over a document: every
 // path the planned runs (SuiteFolder.h) will write (outputs, summary pages, the JUnit report) is
-// compared with every document they read.
+// compared with every document they read, set-up documents (SetUpDocuments.h) included.
 //
 // A path is compared as the file it names: made absolute, with every symbolic link on its way
 // resolved (a link to a document is the document, since an output is written through the link),

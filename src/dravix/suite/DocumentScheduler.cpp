@@ -43,6 +43,7 @@ public:
           processes(aDocuments.size()),
           results(aDocuments.size()),
           done(aDocuments.size(), false),
+          started(aDocuments.size(), false),
           died(aDocuments.size(), false),
           watch(static_cast<size_t>(aOptions.jobs)),
           progress(aDocuments.size()) {}
@@ -73,7 +74,7 @@ private:
         while (running < options.jobs && nextToStart < documents.size()) {
             size_t index = nextToStart;
             const SCHEDULEDDOCUMENT& document = documents[index];
-            if (stoppedByFailure) {
+            if (stoppedByFailure && !(document.cleanUp && AnyAwaitedStarted(document))) {
                 Skip(index, kStoppedByFailureReason);
                 ++nextToStart;
                 continue;
@@ -87,6 +88,10 @@ private:
                 Fail(index, document.problem);
                 ++nextToStart;
                 continue;
+            }
+            if (!AwaitedDone(document)) {
+                // Starting nothing after it keeps the starts, and so the lines, in list order.
+                return;
             }
             // A child starts with a copy of the stdio buffers; they must be empty.
             fflush(stdout);
@@ -110,9 +115,28 @@ private:
             }
             watch.Add(process->Pid());
             processes[index] = std::move(process);
+            started[index] = true;
             ++running;
             ++nextToStart;
         }
+    }
+
+    bool AwaitedDone(const SCHEDULEDDOCUMENT& aDocument) const {
+        for (size_t index = aDocument.firstAwaited; index < aDocument.endAwaited; ++index) {
+            if (!done[index]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool AnyAwaitedStarted(const SCHEDULEDDOCUMENT& aDocument) const {
+        for (size_t index = aDocument.firstAwaited; index < aDocument.endAwaited; ++index) {
+            if (started[index]) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // After an interruption (whose handler has killed every child it knew): ends and reaps what
@@ -300,6 +324,8 @@ private:
     std::vector<std::unique_ptr<DOCUMENTPROCESS>> processes;
     std::vector<DOCUMENTRESULT> results;
     std::vector<bool> done;
+    // A process was started for the document (whatever became of it).
+    std::vector<bool> started;
     // --fail-fast saw a failure: nothing more is started.
     bool stoppedByFailure = false;
     // The document's process ended without reporting its result (a crash, the time limit).

@@ -5,9 +5,11 @@
 // in a folder run, then "<name>: <counts>" (or "<name>: failed run: <reason>"). The documents'
 // standard error follows the same order. Whatever the number of jobs, the text is the same: a
 // document's output is held back until every document before it is done, while the first
-// unfinished document's output is passed on as it comes. An interruption (Interruption.h) stops
-// the documents that still run and reports them, and those not started, as not run. Under
-// --fail-fast, once a document has failed no further one is started (those running finish), and
+// unfinished document's output is passed on as it comes. Documents start in list order; one that
+// awaits others (SCHEDULEDDOCUMENT) starts only once they are done, and holds back those after it.
+// An interruption (Interruption.h) stops the documents that still run and reports them, and those
+// not started, as not run. Under --fail-fast, once a document has failed no further one is started
+// (those running finish), except a clean-up whose awaited documents include one that was started;
 // those not started are reported as not run.
 //
 // Ownership: owns the children while they run, and the signal handling of the run (ChildWatch.h).
@@ -39,6 +41,15 @@ struct SCHEDULEDDOCUMENT {
     // The set-up and tear-down documents whose tables run in its run (see DOCUMENTREQUEST).
     SECTIONFILE setUp{};
     SECTIONFILE tearDown{};
+    // The documents of the list that must be done before it starts, by their indexes: from
+    // firstAwaited up to, not including, endAwaited (none when they are equal). All come before
+    // it, so that documents still start in list order. A document below a SuiteSetUp awaits it, a
+    // SuiteTearDown every entry of its folder (SuiteSetUpEntries.h).
+    size_t firstAwaited = 0;
+    size_t endAwaited = 0;
+    // A clean-up (a SuiteTearDown): after a failure under --fail-fast it still starts when one of
+    // the documents it awaits was started, so that what they set up is taken down.
+    bool cleanUp = false;
 };
 
 class DOCUMENTSCHEDULER {

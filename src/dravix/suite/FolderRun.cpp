@@ -9,6 +9,7 @@
 #include "dravix/engine/Console.h"
 #include "dravix/run/OutputPath.h"
 #include "dravix/suite/DocumentScheduler.h"
+#include "dravix/suite/SuiteSetUpEntries.h"
 #include "tools/Exception.h"
 
 namespace DRAVIX {
@@ -47,6 +48,12 @@ std::string TagFilterReason(const std::vector<std::string>& aTags, const RUNOPTI
     return std::string();
 }
 
+// The set-up or tear-down document at aPath (relative to aRun's folder) as a document's run reads
+// it; none when aPath is empty.
+SECTIONFILE SectionFileOf(const PLANNEDRUN& aRun, const std::string& aPath) {
+    return aPath.empty() ? SECTIONFILE{} : SECTIONFILE{JoinPath(aRun.input, aPath), aPath};
+}
+
 // Records a folder that could not be run at all as one failed document named after it.
 RUNRESULT FailFolder(SUITERESULT& aSuite, const std::string& aReason, RUNREPORT& aReport) {
     WriteBytes(stdout, EscapeControls(aReason) + "\n");
@@ -78,11 +85,13 @@ RUNRESULT RunListedFolder(const std::string& aProgram, const PLANNEDRUN& aRun, c
         if (aReport.TakeShardPosition(aOptions) && !document.passedBefore) {
             const std::string skip = aReport.stoppedByFailure ? std::string(kStoppedByFailureReason)
                                                               : TagFilterReason(document.tags, aOptions);
-            scheduled.push_back(SCHEDULEDDOCUMENT{JoinPath(aRun.input, document.path),
-                                                  JoinPath(aRun.output, OutputPathOf(document.path)), document.path,
-                                                  document.problem, skip, document.tags});
+            scheduled.push_back(SCHEDULEDDOCUMENT{
+                JoinPath(aRun.input, document.path), JoinPath(aRun.output, OutputPathOf(document.path)), document.path,
+                document.problem, skip, document.tags, SectionFileOf(aRun, document.setUp),
+                SectionFileOf(aRun, document.tearDown)});
         }
     }
+    scheduled = WithSuiteSetUps(aRun, std::move(scheduled));
     DOCUMENTSCHEDULER scheduler(aProgram, scheduled, aOptions, DOCUMENTSCHEDULER::FOLDERRUN);
     aSuite.documents = scheduler.Run();
     aReport.stoppedByFailure = aReport.stoppedByFailure || scheduler.StoppedByFailure();

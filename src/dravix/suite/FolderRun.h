@@ -1,6 +1,8 @@
 // Folder runs: "-Dravix <folder> <output folder>" runs every document of the folder (see
-// SuiteFolder.h), each exactly as a single triple would run it but in a child process of its own,
-// up to --jobs of them at once (DocumentScheduler.h), and writes each output document to the same
+// SuiteFolder.h), each exactly as a single triple would run it but in a child process of its own
+// and with its SetUp and TearDown (SetUpDocuments.h), up to --jobs of them at once
+// (DocumentScheduler.h), the SuiteSetUp and SuiteTearDown documents of its folders as documents of
+// their own around them (SuiteSetUpEntries.h), and writes each output document to the same
 // relative path below the output folder, which it creates first. What is printed is the
 // scheduler's; the caller prints the total counts line and writes the reports.
 //

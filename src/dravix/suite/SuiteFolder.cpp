@@ -13,6 +13,7 @@
 #include "dravix/document/FrontMatter.h"
 #include "dravix/document/MarkdownDocument.h"
 #include "dravix/run/OutputPath.h"
+#include "dravix/suite/SetUpDocuments.h"
 #include "tools/FileDescriptor.h"
 
 namespace DRAVIX {
@@ -127,6 +128,7 @@ void PlanRun(PLANNEDRUN& aRun) {
         aRun.listError = error;
         return;
     }
+    SortOutSetUpDocuments(aRun);
 }
 
 void ReadTagsOf(PLANNEDRUN& aRun) {

@@ -1,7 +1,8 @@
 // The documents of a suite folder: every *.html, *.htm, *.md and *.markdown file below it (the
 // extension in any letter case; a Markdown document is written as *.html, see OutputPathOf),
 // found recursively, names starting with "." passed over, other files ignored,
-// listed by their path relative to the folder with "/" between the parts, in byte order.
+// listed by their path relative to the folder with "/" between the parts, in byte order. A folder
+// run then takes its set-up and tear-down documents out of that list (SetUpDocuments.h).
 //
 // Symbolic links are followed, to files and to folders alike, but a link back to a folder that
 // is being walked (a loop) is passed over, so the walk always ends. One folder can be left out:
@@ -29,6 +30,22 @@ struct SUITEDOCUMENT {
     // It passed in the results of the run before, which --rerun-failed does not repeat: it is not
     // run, and the results carry its earlier entry over.
     bool passedBefore = false;
+    // The SetUp and TearDown documents whose tables run in its run, before and after its own (see
+    // SetUpDocuments.h), by their paths relative to the suite folder; empty when it has none.
+    std::string setUp{};
+    std::string tearDown{};
+};
+
+// A document of a suite folder that is no test of its own but sets up or tears down others: by
+// its name without the extension, in any letter case, "SetUp" and "TearDown" run their tables in
+// the run of every document they apply to, "SuiteSetUp" and "SuiteTearDown" run once, as runs of
+// their own, before and after the documents below their folder (SetUpDocuments.h).
+struct SETUPDOCUMENT {
+    enum ROLE { SETUP, TEARDOWN, SUITESETUP, SUITETEARDOWN };
+
+    // Relative to the suite folder, "/" between the parts.
+    std::string path;
+    ROLE role = SETUP;
 };
 
 // Identifies a folder on disk whatever path names it.
@@ -54,8 +71,15 @@ struct PLANNEDRUN {
     // Whether the input is a folder; its documents are then listed below, or why the folder could
     // not be read is in listError.
     bool folder = false;
+    // The documents that run as tests, in the order of their paths.
     std::vector<SUITEDOCUMENT> documents;
+    // The set-up and tear-down documents of the folder, in the order of their paths; none of them
+    // is among the documents.
+    std::vector<SETUPDOCUMENT> setUps;
     std::string listError;
+    // Why the set-up documents cannot be told apart: two of one role in one folder, named as the
+    // command line shows them. Nothing of the command line then runs.
+    std::string setUpProblem;
     // Why a document's tags cannot be read ("<path>: <reason>"), for the first such document;
     // nothing of the command line then runs.
     std::string tagProblem;
@@ -64,7 +88,8 @@ struct PLANNEDRUN {
 // Whether aPath names a folder (following links).
 bool IsFolder(const std::string& aPath);
 
-// Lists the documents of aRun when its input is a folder, leaving out its output folder.
+// Lists the documents of aRun when its input is a folder, leaving out its output folder, and sorts
+// out its set-up documents (SortOutSetUpDocuments).
 void PlanRun(PLANNEDRUN& aRun);
 
 // Reads the tags of aRun's documents that are to run (not those that passed before), noting in

@@ -50,6 +50,7 @@ protected:
 TEST_F(RunSafetyTest, NoRunWritesOverADocument) {
     WriteWholeFile(work / "suite/a.html", SumDocument(1, 1, "2"));
     WriteWholeFile(work / "suite/sub/b.html", SumDocument(2, 2, "4"));
+    WriteWholeFile(work / "suite/sub/SetUp.html", SumDocument(0, 0, "0"));
     WriteWholeFile(work / "out/x/a.html", SumDocument(3, 3, "6"));
     WriteWholeFile(work / "out/x/x/a.html", SumDocument(4, 4, "8"));
     fs::create_symlink("suite/a.html", work / "link.html");
@@ -74,6 +75,9 @@ TEST_F(RunSafetyTest, NoRunWritesOverADocument) {
          "the output 'suite/./sub/../a.html' of 'out/x/a.html' is the document 'suite/a.html' of this run"},
         {{"-Dravix", "out/x/a.html", "link.html", "-Dravix", "suite", "o"},
          "the output 'link.html' of 'out/x/a.html' is the document 'suite/a.html' of this run"},
+        // A set-up document is read by the run of every document it applies to.
+        {{"-Dravix", "suite", "o", "-Dravix", "suite/a.html", "suite/sub/SetUp.html"},
+         "the output 'suite/sub/SetUp.html' of 'suite/a.html' is the document 'suite/sub/SetUp.html' of this run"},
         {{"-Dravix", "suite/a.html", "suite/a.html"}, ""},
         {{"-Dravix", "suite", "suite/results"}, ""},
         {{"--junit=/dev/null", "-Dravix", "suite/a.html", "/dev/null", "-Dravix", "suite/sub/b.html", "/dev/null"}, ""},

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/FileContents.h"
+#include "support/FolderRunOutput.h"
 #include "support/ProgramTestHelper.h"
 #include "support/RunnerDocuments.h"
 
@@ -20,42 +20,15 @@ namespace DRAVIX {
 namespace {
 
 namespace fs = std::filesystem;
+using TESTING::DocumentsOfLines;
 using TESTING::PROGRAMOUTCOME;
 using TESTING::ReadWholeFile;
+using TESTING::ResultOutcomes;
 using TESTING::RunProgram;
+using TESTING::TaggedSumDocument;
 using TESTING::WaitDocument;
 using TESTING::WORKFOLDERTEST;
 using TESTING::WriteWholeFile;
-
-// A document of one arithmetic row, right when aExpected is x + y, declaring aTags in its head.
-std::string Sum(int aX, int aY, const std::string& aExpected, const std::string& aTags = "") {
-    std::string head = aTags.empty() ? std::string() : "<meta name=\"dravix-tags\" content=\"" + aTags + "\">";
-    return "<html><head>" + head + "</head><body><table><tr><td>test.Arithmetic</td></tr><tr><td>x</td><td>y</td>" +
-           "<td>sum()</td></tr><tr><td>" + std::to_string(aX) + "</td><td>" + std::to_string(aY) + "</td><td>" +
-           aExpected + "</td></tr></table></body></html>";
-}
-
-// The documents of a results file by path, with their outcome.
-std::map<std::string, std::string> Outcomes(const fs::path& aResults) {
-    std::map<std::string, std::string> outcomes;
-    const nlohmann::json results = nlohmann::json::parse(ReadWholeFile(aResults.string()));
-    for (const nlohmann::json& document : results.at("documents")) {
-        outcomes[document.at("path").get<std::string>()] = document.at("outcome").get<std::string>();
-    }
-    return outcomes;
-}
-
-// The document lines of a folder run's console, "<path>: ...".
-std::vector<std::string> DocumentLines(const std::string& aConsole) {
-    std::vector<std::string> lines;
-    std::istringstream stream(aConsole);
-    for (std::string line; std::getline(stream, line);) {
-        if (line.find(".html: ") != std::string::npos) {
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
 
 size_t Occurrences(const std::string& aText, const std::string& aPart) {
     size_t count = 0;
@@ -78,10 +51,10 @@ protected:
 // its; every document left out is reported as skipped (a line after the counts, a row of the
 // summary page, <skipped/> in JUnit, "skipped" in the results file), never silently.
 TEST_F(SuiteSelectionTest, TagsSelectDocumentsAndTheOthersAreSkipped) {
-    WriteWholeFile(work / "suite/a.html", Sum(1, 1, "2", "smoke, checkout"));
-    WriteWholeFile(work / "suite/b.html", Sum(1, 2, "3", "checkout,slow"));
-    WriteWholeFile(work / "suite/c.html", Sum(1, 3, "4"));
-    WriteWholeFile(work / "suite/d.html", Sum(1, 4, "5", "smoke"));
+    WriteWholeFile(work / "suite/a.html", TaggedSumDocument(1, 1, "2", "smoke, checkout"));
+    WriteWholeFile(work / "suite/b.html", TaggedSumDocument(1, 2, "3", "checkout,slow"));
+    WriteWholeFile(work / "suite/c.html", TaggedSumDocument(1, 3, "4"));
+    WriteWholeFile(work / "suite/d.html", TaggedSumDocument(1, 4, "5", "smoke"));
     const struct {
         std::vector<std::string> options;
         std::vector<std::string> run;
@@ -98,17 +71,13 @@ TEST_F(SuiteSelectionTest, TagsSelectDocumentsAndTheOthersAreSkipped) {
         PROGRAMOUTCOME outcome = Run(arguments);
         SCOPED_TRACE(outcome.output);
         EXPECT_EQ(0, outcome.exitCode);
-        std::vector<std::string> ran;
-        for (const std::string& line : DocumentLines(outcome.output)) {
-            ran.push_back(line.substr(0, line.find(':')));
-        }
-        EXPECT_EQ(c.run, ran);
+        EXPECT_EQ(c.run, DocumentsOfLines(outcome.output));
         const size_t skipped = 4 - c.run.size();
         const std::string end = skipped == 0 ? "exceptions\n\n"
                                              : "exceptions\n" + std::to_string(skipped) +
                                                    (skipped == 1 ? " document skipped\n\n" : " documents skipped\n\n");
         EXPECT_EQ(end, outcome.output.substr(outcome.output.size() - std::min(end.size(), outcome.output.size())));
-        const std::map<std::string, std::string> outcomes = Outcomes(work / "out/dravix-results.json");
+        const std::map<std::string, std::string> outcomes = ResultOutcomes(work / "out/dravix-results.json");
         for (const char* document : {"a.html", "b.html", "c.html", "d.html"}) {
             bool wasRun = std::find(c.run.begin(), c.run.end(), document) != c.run.end();
             EXPECT_EQ(wasRun ? "passed" : "skipped", outcomes.at(document)) << document;
@@ -122,8 +91,8 @@ TEST_F(SuiteSelectionTest, TagsSelectDocumentsAndTheOthersAreSkipped) {
 // A word that is no tag, on the command line or in a document, is refused before anything runs,
 // naming the document.
 TEST_F(SuiteSelectionTest, AWordThatIsNoTagIsRefused) {
-    WriteWholeFile(work / "suite/a.html", Sum(1, 1, "2", "smoke"));
-    WriteWholeFile(work / "suite/b.html", Sum(1, 1, "2", "smoke, two words"));
+    WriteWholeFile(work / "suite/a.html", TaggedSumDocument(1, 1, "2", "smoke"));
+    WriteWholeFile(work / "suite/b.html", TaggedSumDocument(1, 1, "2", "smoke, two words"));
     PROGRAMOUTCOME document = Run({"-Dravix", "suite", "out"});
     EXPECT_EQ(2, document.exitCode);
     EXPECT_EQ("", document.output);
@@ -137,11 +106,11 @@ TEST_F(SuiteSelectionTest, AWordThatIsNoTagIsRefused) {
 // Under --fail-fast, once a document fails no further one starts; those not started are skipped,
 // and the exit code is that of the failure.
 TEST_F(SuiteSelectionTest, FailFastStartsNothingAfterAFailure) {
-    WriteWholeFile(work / "suite/a.html", Sum(1, 1, "2"));
-    WriteWholeFile(work / "suite/b.html", Sum(1, 1, "3"));
-    WriteWholeFile(work / "suite/c.html", Sum(1, 1, "2"));
-    WriteWholeFile(work / "suite/d.html", Sum(1, 1, "2"));
-    WriteWholeFile(work / "single.html", Sum(2, 2, "4"));
+    WriteWholeFile(work / "suite/a.html", TaggedSumDocument(1, 1, "2"));
+    WriteWholeFile(work / "suite/b.html", TaggedSumDocument(1, 1, "3"));
+    WriteWholeFile(work / "suite/c.html", TaggedSumDocument(1, 1, "2"));
+    WriteWholeFile(work / "suite/d.html", TaggedSumDocument(1, 1, "2"));
+    WriteWholeFile(work / "single.html", TaggedSumDocument(2, 2, "4"));
     PROGRAMOUTCOME outcome =
         Run({"--fail-fast", "--exit-code", "-Dravix", "suite", "out", "-Dravix", "single.html", "single-out.html"});
     EXPECT_EQ(
@@ -153,7 +122,7 @@ TEST_F(SuiteSelectionTest, FailFastStartsNothingAfterAFailure) {
     EXPECT_EQ(1, outcome.exitCode);
     EXPECT_FALSE(fs::exists(work / "out/c.html"));
     EXPECT_FALSE(fs::exists(work / "single-out.html"));
-    const std::map<std::string, std::string> outcomes = Outcomes(work / "out/dravix-results.json");
+    const std::map<std::string, std::string> outcomes = ResultOutcomes(work / "out/dravix-results.json");
     EXPECT_EQ("wrong", outcomes.at("b.html"));
     EXPECT_EQ("skipped", outcomes.at("c.html"));
 }
@@ -170,15 +139,15 @@ TEST_F(SuiteSelectionTest, RerunFailedRunsOnlyWhatDidNotPass) {
                   "directory; nothing was run\n",
               missing.error);
 
-    WriteWholeFile(work / "suite/a.html", Sum(1, 1, "2"));
-    WriteWholeFile(work / "suite/b.html", Sum(1, 1, "3"));
-    WriteWholeFile(work / "suite/c.html", Sum(1, 1, "x"));
-    WriteWholeFile(work / "suite/d.html", Sum(1, 1, "2"));
+    WriteWholeFile(work / "suite/a.html", TaggedSumDocument(1, 1, "2"));
+    WriteWholeFile(work / "suite/b.html", TaggedSumDocument(1, 1, "3"));
+    WriteWholeFile(work / "suite/c.html", TaggedSumDocument(1, 1, "x"));
+    WriteWholeFile(work / "suite/d.html", TaggedSumDocument(1, 1, "2"));
     Run({"-Dravix", "suite", "out"});
     // The failures are mended; a document that passed is broken now, which a rerun does not see.
-    WriteWholeFile(work / "suite/b.html", Sum(1, 2, "3"));
-    WriteWholeFile(work / "suite/c.html", Sum(1, 1, "2"));
-    WriteWholeFile(work / "suite/d.html", Sum(1, 1, "9"));
+    WriteWholeFile(work / "suite/b.html", TaggedSumDocument(1, 2, "3"));
+    WriteWholeFile(work / "suite/c.html", TaggedSumDocument(1, 1, "2"));
+    WriteWholeFile(work / "suite/d.html", TaggedSumDocument(1, 1, "9"));
     PROGRAMOUTCOME rerun = Run({"--rerun-failed", "--exit-code", "-Dravix", "suite", "out"});
     EXPECT_EQ(
         "b.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n"
@@ -188,7 +157,7 @@ TEST_F(SuiteSelectionTest, RerunFailedRunsOnlyWhatDidNotPass) {
     EXPECT_EQ(0, rerun.exitCode);
     const std::map<std::string, std::string> expected = {
         {"a.html", "passed"}, {"b.html", "passed"}, {"c.html", "passed"}, {"d.html", "passed"}};
-    EXPECT_EQ(expected, Outcomes(work / "out/dravix-results.json"));
+    EXPECT_EQ(expected, ResultOutcomes(work / "out/dravix-results.json"));
     // Nothing left to run: a rerun of a suite that passed runs nothing and passes.
     PROGRAMOUTCOME nothing = Run({"--rerun-failed", "--exit-code", "-Dravix", "suite", "out"});
     EXPECT_EQ("0 right, 0 wrong, 0 ignored, 0 exceptions\n\n", nothing.output);

@@ -1,6 +1,6 @@
 // --watch: after the first run, a document that changes runs again and prints its line again, a
 // new document in a new folder is picked up, the reports follow, and Ctrl-C ends the run with no
-// child left.
+// child left. A changed set-up document runs again the documents it applies to.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "support/FileContents.h"
+#include "support/FolderRunOutput.h"
 #include "support/ProgramTestHelper.h"
 #include "support/RunnerDocuments.h"
 
@@ -22,7 +23,9 @@ namespace DRAVIX {
 namespace {
 
 namespace fs = std::filesystem;
+using TESTING::DocumentsOfLines;
 using TESTING::ReadWholeFile;
+using TESTING::ResultOutcomes;
 using TESTING::SumDocument;
 using TESTING::WORKFOLDERTEST;
 
@@ -56,6 +59,44 @@ std::vector<pid_t> ChildrenOf(pid_t aParent) {
     return children;
 }
 
+// Waits up to ten seconds for the console aFile to name aCount documents and end a round (its
+// counts line and an empty line), and returns the documents it names.
+std::vector<std::string> DocumentsAfterRound(const fs::path& aFile, size_t aCount) {
+    std::string console;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        console = ReadWholeFile(aFile.string());
+        if (DocumentsOfLines(console).size() >= aCount && console.size() >= 2 &&
+            console.compare(console.size() - 2, 2, "\n\n") == 0) {
+            break;
+        }
+        usleep(50000);
+    }
+    return DocumentsOfLines(console);
+}
+
+// Starts the test runner with --watch on the folder "suite" of aWork into "out", its console and
+// errors going to console.txt and errors.txt there.
+pid_t StartWatching(const fs::path& aWork) {
+    pid_t runner = fork();
+    if (runner == 0) {
+        if (chdir(aWork.c_str()) != 0 || !freopen("console.txt", "w", stdout) || !freopen("errors.txt", "w", stderr)) {
+            _exit(126);
+        }
+        execl(DRAVIX_TEST_RUNNER, DRAVIX_TEST_RUNNER, "--watch", "-Dravix", "suite", "out",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return runner;
+}
+
+// Ctrl-C ends the watch, which exits 130.
+void Interrupt(pid_t aRunner) {
+    ASSERT_EQ(0, kill(aRunner, SIGINT));
+    int status = 0;
+    ASSERT_EQ(aRunner, waitpid(aRunner, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+}
+
 constexpr char kWatchFolder[] = "tests/dravix/watch-work";
 
 class WatchTest : public WORKFOLDERTEST<kWatchFolder> {};
@@ -63,15 +104,7 @@ class WatchTest : public WORKFOLDERTEST<kWatchFolder> {};
 TEST_F(WatchTest, AChangedOrNewDocumentRunsAgainUntilCtrlC) {
     fs::create_directories(work / "suite");
     std::ofstream(work / "suite/a.html") << SumDocument(1, 1, "2");
-    pid_t runner = fork();
-    if (runner == 0) {
-        if (chdir(work.c_str()) != 0 || !freopen("console.txt", "w", stdout) || !freopen("errors.txt", "w", stderr)) {
-            _exit(126);
-        }
-        execl(DRAVIX_TEST_RUNNER, DRAVIX_TEST_RUNNER, "--watch", "-Dravix", "suite", "out",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    pid_t runner = StartWatching(work);
     ASSERT_TRUE(Shows(work / "errors.txt", "Watching for changes; Ctrl-C ends the run.\n"));
     EXPECT_EQ("a.html: 1 right, 0 wrong, 0 ignored, 0 exceptions\n1 right, 0 wrong, 0 ignored, 0 exceptions\n\n",
               ReadWholeFile((work / "console.txt").string()));
@@ -90,11 +123,40 @@ TEST_F(WatchTest, AChangedOrNewDocumentRunsAgainUntilCtrlC) {
 
     // While it waits the run has no child; Ctrl-C ends it.
     EXPECT_TRUE(ChildrenOf(runner).empty());
-    ASSERT_EQ(0, kill(runner, SIGINT));
-    int status = 0;
-    ASSERT_EQ(runner, waitpid(runner, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+    Interrupt(runner);
     EXPECT_NE(std::string::npos, ReadWholeFile((work / "errors.txt").string()).find("interrupted by SIGINT"));
+}
+
+// A changed SetUp runs again the documents it is the SetUp of, and no other; a new SuiteSetUp is
+// seen in the round it appears in and runs with the documents below its folder; and a changed
+// document runs again with the SuiteSetUp of its folder before it.
+TEST_F(WatchTest, AChangedSetUpRunsAgainTheDocumentsItAppliesTo) {
+    fs::create_directories(work / "suite/sub");
+    for (const char* path : {"SetUp.html", "a.html", "c.html", "sub/SetUp.html", "sub/b.html"}) {
+        std::ofstream(work / "suite" / path) << SumDocument(1, 1, "2");
+    }
+    pid_t runner = StartWatching(work);
+    // Not an assertion: the run is still to be ended below.
+    EXPECT_TRUE(Shows(work / "errors.txt", "Watching for changes; Ctrl-C ends the run.\n"));
+    std::vector<std::string> expected = {"a.html", "c.html", "sub/b.html"};
+    EXPECT_EQ(expected, DocumentsAfterRound(work / "console.txt", expected.size()));
+
+    const struct {
+        const char* changed;
+        std::vector<std::string> runAgain;
+    } rounds[] = {
+        {"SetUp.html", {"a.html", "c.html"}},  // sub/b.html has a SetUp of its own
+        {"sub/SuiteSetUp.html", {"sub/SuiteSetUp.html", "sub/b.html"}},
+        {"sub/b.html", {"sub/SuiteSetUp.html", "sub/b.html"}},
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.changed);
+        std::ofstream(work / "suite" / round.changed) << SumDocument(2, 2, "4");
+        expected.insert(expected.end(), round.runAgain.begin(), round.runAgain.end());
+        EXPECT_EQ(expected, DocumentsAfterRound(work / "console.txt", expected.size()));
+    }
+    EXPECT_EQ(1u, ResultOutcomes(work / "out/dravix-results.json").count("sub/SuiteSetUp.html"));
+    Interrupt(runner);
 }
 
 }  // namespace
