@@ -91,10 +91,10 @@ def read_png(path):
     return width, height, rows
 
 
-def screenshot_problems(page, shot, work, width, height, expected):
+def screenshot_colours(page, shot, work, width, height):
     """Takes a screenshot of the page file with headless Chromium into shot and reads it back: what
-    is wrong with it, as lines. expected maps a name to a colour and the fewest pixels of it the
-    picture must show; the picture must also have the size asked for and show text."""
+    is wrong with the picture (no screenshot, another size), as lines, and how many pixels of each
+    colour it shows."""
     flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
              "--disable-component-update", "--disable-sync", "--hide-scrollbars", "--force-color-profile=srgb"]
     # Chromium does not start as root without it, and it turns off Chromium's protection.
@@ -105,7 +105,7 @@ def screenshot_problems(page, shot, work, width, height, expected):
                     "file://" + os.path.abspath(page)],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180)
     if not os.path.exists(shot):
-        return ["chromium wrote no screenshot"]
+        return ["chromium wrote no screenshot"], {}
     problems = []
     shot_width, shot_height, rows = read_png(shot)
     if (shot_width, shot_height) != (width, height):
@@ -114,6 +114,16 @@ def screenshot_problems(page, shot, work, width, height, expected):
     for row in rows:
         for pixel in row:
             counts[pixel] = counts.get(pixel, 0) + 1
+    return problems, counts
+
+
+def screenshot_problems(page, shot, work, width, height, expected):
+    """Takes a screenshot of the page file with headless Chromium into shot and reads it back: what
+    is wrong with it, as lines. expected maps a name to a colour and the fewest pixels of it the
+    picture must show; the picture must also have the size asked for and show text."""
+    problems, counts = screenshot_colours(page, shot, work, width, height)
+    if not counts:
+        return problems
     for what, (colour, least) in expected.items():
         if counts.get(colour, 0) < least:
             problems.append("too little %s colour #%02x%02x%02x: %d pixels"

@@ -1,7 +1,12 @@
 // Folder runs with set-up and tear-down documents, through the test runner (tests/support/runner)
-// as a user would run them: SuiteSetUp and SuiteTearDown documents run around the documents of
+// as a user would run them: a golden suite of nested SetUp, TearDown, SuiteSetUp and SuiteTearDown
+// documents, HTML and Markdown; SuiteSetUp and SuiteTearDown documents run around the documents of
 // their folders in the same order with any number of jobs, and only where a document of theirs
 // runs; a folder that holds two of one kind is refused before anything runs.
+//
+// setup-run/suite is the golden suite, setup-run/expected.txt the console text of its run,
+// setup-run/expected/ every file the run writes (the summary page and the results file with their
+// times and dates replaced by TIME and DATE) and setup-run/expected-junit.xml its JUnit report.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,7 +18,9 @@
 
 #include "support/FileContents.h"
 #include "support/FolderRunOutput.h"
+#include "support/GoldenFile.h"
 #include "support/ProgramTestHelper.h"
+#include "support/ReportTimes.h"
 #include "support/RunnerDocuments.h"
 
 namespace DRAVIX {
@@ -22,13 +29,19 @@ namespace {
 namespace fs = std::filesystem;
 using TESTING::DocumentsOfLines;
 using TESTING::FilesBelow;
+using TESTING::FilesWithBytes;
 using TESTING::JournalDocument;
 using TESTING::PROGRAMOUTCOME;
 using TESTING::ReadWholeFile;
+using TESTING::RemoveGoldenFile;
 using TESTING::ResultOutcomes;
+using TESTING::RewriteGoldenFile;
 using TESTING::RunProgram;
 using TESTING::SumDocument;
 using TESTING::TaggedSumDocument;
+using TESTING::UpdatingGoldenFiles;
+using TESTING::WithoutResultTimes;
+using TESTING::WithoutTimes;
 using TESTING::WORKFOLDERTEST;
 using TESTING::WriteWholeFile;
 
@@ -58,6 +71,48 @@ protected:
         return RunProgram(DRAVIX_TEST_RUNNER, aArguments, work.string());
     }
 };
+
+const fs::path kGolden = fs::path(DRAVIX_SOURCE_DIR) / "tests/dravix/suite/setup-run";
+
+// The golden suite: every document below a SetUp runs that set-up's tables first and its TearDown's
+// last, in one run (a symbol the set-up stores is the document's), shown as sections of its output;
+// the nearest set-up wins, an HTML set-up serves a Markdown document and the other way round, and
+// one that cannot be run fails the documents it applies to; lines and findings name the file of
+// the cell. SuiteSetUp and SuiteTearDown documents run as documents of their own around their
+// folders. Whatever the number of jobs.
+TEST_F(SetUpRunTest, TheGoldenSuiteOfNestedSetUpsGivesTheGoldenConsoleOutputsAndReports) {
+    fs::copy(kGolden / "suite", work / "suite", fs::copy_options::recursive);
+    auto writtenFiles = [&] {
+        std::map<std::string, std::string> written = FilesWithBytes(work / "out");
+        written["dravix-summary.html"] = WithoutTimes(written["dravix-summary.html"]);
+        written["dravix-results.json"] = WithoutResultTimes(written["dravix-results.json"]);
+        return written;
+    };
+    if (UpdatingGoldenFiles()) {
+        PROGRAMOUTCOME outcome = Run({"--junit=junit.xml", "-Dravix", "suite", "out", "--jobs=1"});
+        RewriteGoldenFile(kGolden / "expected.txt", outcome.output);
+        const std::map<std::string, std::string> written = writtenFiles();
+        for (const auto& [file, text] : written) {
+            RewriteGoldenFile(kGolden / "expected" / file, text);
+        }
+        for (const std::string& file : FilesBelow(kGolden / "expected")) {
+            if (written.count(file) == 0) RemoveGoldenFile(kGolden / "expected" / file);
+        }
+        RewriteGoldenFile(kGolden / "expected-junit.xml", WithoutTimes(ReadWholeFile((work / "junit.xml").string())));
+    }
+    const std::map<std::string, std::string> expected = FilesWithBytes(kGolden / "expected");
+    for (const std::string jobs : {"--jobs=1", "--jobs=3"}) {
+        SCOPED_TRACE(jobs);
+        fs::remove_all(work / "out");
+        PROGRAMOUTCOME outcome = Run({"--junit=junit.xml", "-Dravix", "suite", "out", jobs});
+        EXPECT_EQ(ReadWholeFile((kGolden / "expected.txt").string()), outcome.output);
+        EXPECT_EQ("", outcome.error);
+        EXPECT_EQ(0, outcome.exitCode);
+        EXPECT_EQ(expected, writtenFiles());
+        EXPECT_EQ(ReadWholeFile((kGolden / "expected-junit.xml").string()),
+                  WithoutTimes(ReadWholeFile((work / "junit.xml").string())));
+    }
+}
 
 // Either of two SetUp documents of one folder could be meant: the whole command line is refused,
 // naming both as the command line names them, whether or not --exit-code asks for an outcome.
