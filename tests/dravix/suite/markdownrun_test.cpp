@@ -14,24 +14,18 @@
 #include <vector>
 
 #include "support/FileContents.h"
-#include "support/GoldenFile.h"
+#include "support/GoldenSuiteRun.h"
 #include "support/ProgramTestHelper.h"
-#include "support/ReportTimes.h"
 
 namespace DRAVIX {
 namespace {
 
 namespace fs = std::filesystem;
-using TESTING::FilesBelow;
+using TESTING::ExpectGoldenSuiteRun;
 using TESTING::FilesWithBytes;
 using TESTING::PROGRAMOUTCOME;
 using TESTING::ReadWholeFile;
-using TESTING::RemoveGoldenFile;
-using TESTING::RewriteGoldenFile;
 using TESTING::RunProgram;
-using TESTING::UpdatingGoldenFiles;
-using TESTING::WithoutResultTimes;
-using TESTING::WithoutTimes;
 using TESTING::WORKFOLDERTEST;
 using TESTING::WriteWholeFile;
 
@@ -53,36 +47,7 @@ protected:
 // named by line in the summary page and the JUnit report, and one that is not UTF-8 is a failed run
 // that names the line of the byte. Whatever the number of jobs.
 TEST_F(MarkdownRunTest, AMixedSuiteGivesTheGoldenConsoleOutputsAndReports) {
-    CopySuite();
-    auto writtenFiles = [&] {
-        std::map<std::string, std::string> written = FilesWithBytes(work / "out");
-        written["dravix-summary.html"] = WithoutTimes(written["dravix-summary.html"]);
-        written["dravix-results.json"] = WithoutResultTimes(written["dravix-results.json"]);
-        return written;
-    };
-    if (UpdatingGoldenFiles()) {
-        PROGRAMOUTCOME outcome = Run({"--junit=junit.xml", "-Dravix", "suite", "out", "--jobs=1"});
-        RewriteGoldenFile(kGolden / "expected.txt", outcome.output);
-        const std::map<std::string, std::string> written = writtenFiles();
-        for (const auto& [file, text] : written) {
-            RewriteGoldenFile(kGolden / "expected" / file, text);
-        }
-        for (const std::string& file : FilesBelow(kGolden / "expected")) {
-            if (written.count(file) == 0) RemoveGoldenFile(kGolden / "expected" / file);
-        }
-        RewriteGoldenFile(kGolden / "expected-junit.xml", WithoutTimes(ReadWholeFile((work / "junit.xml").string())));
-    }
-    const std::map<std::string, std::string> expected = FilesWithBytes(kGolden / "expected");
-    for (const std::string jobs : {"--jobs=1", "--jobs=3"}) {
-        SCOPED_TRACE(jobs);
-        fs::remove_all(work / "out");
-        PROGRAMOUTCOME outcome = Run({"--junit=junit.xml", "-Dravix", "suite", "out", jobs});
-        EXPECT_EQ(ReadWholeFile((kGolden / "expected.txt").string()), outcome.output);
-        EXPECT_EQ(0, outcome.exitCode);
-        EXPECT_EQ(expected, writtenFiles());
-        EXPECT_EQ(ReadWholeFile((kGolden / "expected-junit.xml").string()),
-                  WithoutTimes(ReadWholeFile((work / "junit.xml").string())));
-    }
+    ExpectGoldenSuiteRun(DRAVIX_TEST_RUNNER, kGolden, work, {"--jobs=1", "--jobs=3"});
 }
 
 // A single Markdown document names its lines as a folder's does, by the name the command line

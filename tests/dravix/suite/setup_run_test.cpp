@@ -18,9 +18,8 @@
 
 #include "support/FileContents.h"
 #include "support/FolderRunOutput.h"
-#include "support/GoldenFile.h"
+#include "support/GoldenSuiteRun.h"
 #include "support/ProgramTestHelper.h"
-#include "support/ReportTimes.h"
 #include "support/RunnerDocuments.h"
 
 namespace DRAVIX {
@@ -28,20 +27,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using TESTING::DocumentsOfLines;
+using TESTING::ExpectGoldenSuiteRun;
 using TESTING::FilesBelow;
-using TESTING::FilesWithBytes;
 using TESTING::JournalDocument;
 using TESTING::PROGRAMOUTCOME;
 using TESTING::ReadWholeFile;
-using TESTING::RemoveGoldenFile;
 using TESTING::ResultOutcomes;
-using TESTING::RewriteGoldenFile;
 using TESTING::RunProgram;
 using TESTING::SumDocument;
 using TESTING::TaggedSumDocument;
-using TESTING::UpdatingGoldenFiles;
-using TESTING::WithoutResultTimes;
-using TESTING::WithoutTimes;
 using TESTING::WORKFOLDERTEST;
 using TESTING::WriteWholeFile;
 
@@ -81,37 +75,7 @@ const fs::path kGolden = fs::path(DRAVIX_SOURCE_DIR) / "tests/dravix/suite/setup
 // the cell. SuiteSetUp and SuiteTearDown documents run as documents of their own around their
 // folders. Whatever the number of jobs.
 TEST_F(SetUpRunTest, TheGoldenSuiteOfNestedSetUpsGivesTheGoldenConsoleOutputsAndReports) {
-    fs::copy(kGolden / "suite", work / "suite", fs::copy_options::recursive);
-    auto writtenFiles = [&] {
-        std::map<std::string, std::string> written = FilesWithBytes(work / "out");
-        written["dravix-summary.html"] = WithoutTimes(written["dravix-summary.html"]);
-        written["dravix-results.json"] = WithoutResultTimes(written["dravix-results.json"]);
-        return written;
-    };
-    if (UpdatingGoldenFiles()) {
-        PROGRAMOUTCOME outcome = Run({"--junit=junit.xml", "-Dravix", "suite", "out", "--jobs=1"});
-        RewriteGoldenFile(kGolden / "expected.txt", outcome.output);
-        const std::map<std::string, std::string> written = writtenFiles();
-        for (const auto& [file, text] : written) {
-            RewriteGoldenFile(kGolden / "expected" / file, text);
-        }
-        for (const std::string& file : FilesBelow(kGolden / "expected")) {
-            if (written.count(file) == 0) RemoveGoldenFile(kGolden / "expected" / file);
-        }
-        RewriteGoldenFile(kGolden / "expected-junit.xml", WithoutTimes(ReadWholeFile((work / "junit.xml").string())));
-    }
-    const std::map<std::string, std::string> expected = FilesWithBytes(kGolden / "expected");
-    for (const std::string jobs : {"--jobs=1", "--jobs=3"}) {
-        SCOPED_TRACE(jobs);
-        fs::remove_all(work / "out");
-        PROGRAMOUTCOME outcome = Run({"--junit=junit.xml", "-Dravix", "suite", "out", jobs});
-        EXPECT_EQ(ReadWholeFile((kGolden / "expected.txt").string()), outcome.output);
-        EXPECT_EQ("", outcome.error);
-        EXPECT_EQ(0, outcome.exitCode);
-        EXPECT_EQ(expected, writtenFiles());
-        EXPECT_EQ(ReadWholeFile((kGolden / "expected-junit.xml").string()),
-                  WithoutTimes(ReadWholeFile((work / "junit.xml").string())));
-    }
+    ExpectGoldenSuiteRun(DRAVIX_TEST_RUNNER, kGolden, work, {"--jobs=1", "--jobs=3"});
 }
 
 // Either of two SetUp documents of one folder could be meant: the whole command line is refused,

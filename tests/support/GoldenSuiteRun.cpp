@@ -1,0 +1,60 @@
+#include "support/GoldenSuiteRun.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "support/FileContents.h"
+#include "support/GoldenFile.h"
+#include "support/ProgramTestHelper.h"
+#include "support/ReportTimes.h"
+
+namespace DRAVIX {
+namespace TESTING {
+
+namespace {
+
+// Every file the run wrote below out, the reports without what differs from run to run.
+std::map<std::string, std::string> WrittenFiles(const std::filesystem::path& aWork) {
+    std::map<std::string, std::string> written = FilesWithBytes(aWork / "out");
+    written["dravix-summary.html"] = WithoutTimes(written["dravix-summary.html"]);
+    written["dravix-results.json"] = WithoutResultTimes(written["dravix-results.json"]);
+    return written;
+}
+
+PROGRAMOUTCOME RunSuite(const std::string& aRunner, const std::filesystem::path& aWork, const std::string& aJobs) {
+    std::filesystem::remove_all(aWork / "out");
+    return RunProgram(aRunner, {"--junit=junit.xml", "-Dravix", "suite", "out", aJobs}, aWork.string());
+}
+
+}  // namespace
+
+void ExpectGoldenSuiteRun(const std::string& aRunner, const std::filesystem::path& aGolden,
+                          const std::filesystem::path& aWork, const std::vector<std::string>& aJobs) {
+    std::filesystem::copy(aGolden / "suite", aWork / "suite", std::filesystem::copy_options::recursive);
+    if (UpdatingGoldenFiles()) {
+        RewriteGoldenFile(aGolden / "expected.txt", RunSuite(aRunner, aWork, "--jobs=1").output);
+        const std::map<std::string, std::string> written = WrittenFiles(aWork);
+        for (const auto& [file, text] : written) {
+            RewriteGoldenFile(aGolden / "expected" / file, text);
+        }
+        for (const std::string& file : FilesBelow(aGolden / "expected")) {
+            if (written.count(file) == 0) RemoveGoldenFile(aGolden / "expected" / file);
+        }
+        RewriteGoldenFile(aGolden / "expected-junit.xml", WithoutTimes(ReadWholeFile((aWork / "junit.xml").string())));
+    }
+    const std::map<std::string, std::string> expected = FilesWithBytes(aGolden / "expected");
+    for (const std::string& jobs : aJobs) {
+        SCOPED_TRACE(jobs);
+        PROGRAMOUTCOME outcome = RunSuite(aRunner, aWork, jobs);
+        EXPECT_EQ(ReadWholeFile((aGolden / "expected.txt").string()), outcome.output);
+        EXPECT_EQ("", outcome.error);
+        EXPECT_EQ(0, outcome.exitCode);
+        EXPECT_EQ(expected, WrittenFiles(aWork));
+        EXPECT_EQ(ReadWholeFile((aGolden / "expected-junit.xml").string()),
+                  WithoutTimes(ReadWholeFile((aWork / "junit.xml").string())));
+    }
+}
+
+}  // namespace TESTING
+}  // namespace DRAVIX
