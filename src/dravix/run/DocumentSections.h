@@ -26,7 +26,6 @@
 
 namespace DRAVIX {
 
-
 class DOCUMENTSECTIONS {
 public:
     DOCUMENTSECTIONS(const SECTIONFILE& aSetUp, const SECTIONFILE& aTearDown);
