@@ -24,8 +24,8 @@ TEST(MarkdownDocument, NamesEndingInMdOrMarkdownInAnyCase) {
         const char* name;
         bool markdown;
     } cases[] = {
-        {"spec.md", true},         {"docs/checkout.MD", true}, {"a/b.Markdown", true}, {"x.markdown", true},
-        {"spec.html", false},      {"spec.mdx", false},        {"md", false},          {".md", false},
+        {"checkout.md", true},     {"docs/checkout.MD", true}, {"a/b.Markdown", true}, {"x.markdown", true},
+        {"checkout.html", false},  {"checkout.mdx", false},    {"md", false},          {".md", false},
         {"readme.md.html", false}, {"notes.txt", false},
     };
     for (const auto& c : cases) {

@@ -98,7 +98,7 @@ TEST_F(MarkdownRunTest, DocumentsThatWouldShareAnOutputAreRefusedBeforeAnythingR
     WriteWholeFile(work / "suite/a/b.md", "| fit.Fixture |\n| --- |\n");
     WriteWholeFile(work / "suite/c.md", "| fit.Fixture |\n| --- |\n");
     WriteWholeFile(work / "suite/c.markdown", "| fit.Fixture |\n| --- |\n");
-    WriteWholeFile(work / "spec.md", "| fit.Fixture |\n| --- |\n");
+    WriteWholeFile(work / "cart.md", "| fit.Fixture |\n| --- |\n");
     const struct {
         std::vector<std::string> arguments;
         std::string refusal;
@@ -107,9 +107,9 @@ TEST_F(MarkdownRunTest, DocumentsThatWouldShareAnOutputAreRefusedBeforeAnythingR
          "the documents 'suite/a/b.html' and 'suite/a/b.md' would both be written as 'out/b.html'"},
         {{"-Dravix", "suite", "out"},
          "the documents 'suite/a/b.html' and 'suite/a/b.md' would both be written as 'out/a/b.html'"},
-        {{"-Dravix", "spec.md", "spec.md"}, "the output 'spec.md' of 'spec.md' is the document 'spec.md' of this run"},
-        {{"-Dravix", "spec.md", "./spec.md"},
-         "the output './spec.md' of 'spec.md' is the document 'spec.md' of this run"},
+        {{"-Dravix", "cart.md", "cart.md"}, "the output 'cart.md' of 'cart.md' is the document 'cart.md' of this run"},
+        {{"-Dravix", "cart.md", "./cart.md"},
+         "the output './cart.md' of 'cart.md' is the document 'cart.md' of this run"},
     };
     const std::map<std::string, std::string> before = FilesWithBytes(work);
     for (const auto& c : cases) {
