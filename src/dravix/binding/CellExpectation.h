@@ -62,6 +62,8 @@ public:
     static EXPECTATION Read(const STRING& aText);
 
     KIND Kind() const { return kind; }
+    // The text read: for a VALUE, the whole text given to Read.
+    const STRING& Text() const { return text; }
 
     // The verdict on a call that returned aActual (a result adapter, or a field adapter read in
     // place); aFixture's parse hook reads expected values. Throws an EXCEPTION when the check
