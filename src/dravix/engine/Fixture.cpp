@@ -209,18 +209,7 @@ VALUE<CELLADAPTER> FIXTURE::FindTest(PTR<FIXTURE>& aFixture, STRING aName) {
 VALUE<CELLADAPTER> FIXTURE::FindTest(PTR<FIXTURE>& aFixture, STRING aName, bool aTakesParameter,
                                      bool aFailOnDuplicate) {
     aFixture = GetTargetFixture().GetPointer();
-    CELLADAPTER* kept = nullptr;
-    for (CELLADAPTER* adapter = aFixture->tests.GetHead(); adapter != nullptr; adapter = adapter->GetNext()) {
-        FITTESTBASE* test = dynamic_cast<FITTESTBASE*>(adapter);
-        if (test != nullptr && test->IsMethod() && test->GetName().IsEqual(aName) &&
-            test->ParameterCount() == (aTakesParameter ? 1 : 0)) {
-            if (kept != nullptr && aFailOnDuplicate) {
-                throw new EXCEPTION(L"too many implementations");
-            }
-            kept = adapter;
-        }
-    }
-    return VALUE<CELLADAPTER>(kept);
+    return VALUE<CELLADAPTER>(FindMethod(*aFixture, aName, aTakesParameter ? 1 : 0, aFailOnDuplicate));
 }
 
 VALUE<CELLADAPTER> FIXTURE::FindField(PTR<FIXTURE>& aFixture, STRING aName) {

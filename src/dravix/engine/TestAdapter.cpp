@@ -2,6 +2,9 @@
 // reports a method.
 #include "dravix/engine/TestAdapter.h"
 
+#include "dravix/engine/Fixture.h"
+#include "tools/Exception.h"
+
 namespace DRAVIX {
 
 void FITTESTBASE::WriteToFixtureVar(const STRING&) {
@@ -68,6 +71,19 @@ void FITTESTBASE::GetParameterAdapter(PTR<CELLADAPTER>&, int) {
 
 int FITTESTBASE::ParameterCount() {
     return TakesParameter() ? 1 : 0;
+}
+
+CELLADAPTER* FindMethod(FIXTURE& aFixture, const STRING& aName, int aParameters, bool aFailOnDuplicate) {
+    CELLADAPTER* kept = nullptr;
+    for (CELLADAPTER* adapter = aFixture.tests.GetHead(); adapter != nullptr; adapter = adapter->GetNext()) {
+        FITTESTBASE* test = dynamic_cast<FITTESTBASE*>(adapter);
+        if (test != nullptr && test->IsMethod() && test->GetName().IsEqual(aName) &&
+            test->ParameterCount() == aParameters) {
+            if (kept != nullptr && aFailOnDuplicate) throw new EXCEPTION(L"too many implementations");
+            kept = adapter;
+        }
+    }
+    return kept;
 }
 
 }  // namespace DRAVIX

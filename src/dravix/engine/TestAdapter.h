@@ -48,4 +48,10 @@ private:
     STRING name;
 };
 
+// The method aName among aFixture's own tests that takes aParameters parameters, the one declared
+// last, or null. With aFailOnDuplicate a second such method throws an EXCEPTION ("too many
+// implementations") instead. Every lookup of a method by its name and parameters comes here, so
+// that each table finds the same one.
+CELLADAPTER* FindMethod(FIXTURE& aFixture, const STRING& aName, int aParameters, bool aFailOnDuplicate = false);
+
 }  // namespace DRAVIX
