@@ -78,6 +78,10 @@ std::optional<RUNRESULT> RunDocument(const DOCUMENTREQUEST& aRequest, DOCUMENTRE
         aDocument.counts = runner->fixture->counts->Tally();
     }
     if (runner != null) {
+        // In the bytes the console showed them in during the run: the document's own encoding,
+        // which the run has put back by now (UTF-8 for a Markdown or UTF-8 page, whose names and
+        // values windows-1252 cannot hold).
+        CONSOLEENCODING console(runner->encoding);
         for (const STRING& finding : runner->findings) {
             aDocument.findings.push_back(ConsoleBytes(finding));
         }

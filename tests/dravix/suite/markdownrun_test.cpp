@@ -72,6 +72,26 @@ TEST_F(MarkdownRunTest, ASingleDocumentNamesItsLinesOnTheConsoleAndInJUnit) {
     }
 }
 
+// A Markdown document's name and text are UTF-8: the reports show its findings as its console
+// lines show them, characters that windows-1252 cannot hold included.
+TEST_F(MarkdownRunTest, TheReportsShowAUtf8DocumentsFindingsInItsOwnCharacters) {
+    fs::create_directories(work / "suite");
+    WriteWholeFile((work / "suite" / "\u043f\u0440\u043e\u0432\u0435\u0440\u043a\u0430.md").string(),
+                   "| test.Arithmetic | | |\n| --- | --- | --- |\n| x | y | sum() |\n"
+                   "| \u043e\u0434\u0438\u043d | 2 | 3 |\n");
+    PROGRAMOUTCOME outcome = Run({"--junit=junit.xml", "-Dravix", "suite", "out"});
+    // The summary page escapes the message's quotes; the parts around them are the same in both.
+    const std::string where = "\u043f\u0440\u043e\u0432\u0435\u0440\u043a\u0430.md:4: table 1, row 3, column 1: "
+                              "An unhandled exception occurred:  Failed to parse a field:";
+    const std::string value = "String that failed to parse to expected type was:  \u043e\u0434\u0438\u043d";
+    EXPECT_NE(std::string::npos, outcome.output.find(value)) << outcome.output;
+    for (const fs::path& report : {work / "junit.xml", work / "out" / "dravix-summary.html"}) {
+        const std::string text = ReadWholeFile(report.string());
+        EXPECT_NE(std::string::npos, text.find(where)) << report;
+        EXPECT_NE(std::string::npos, text.find(value)) << report;
+    }
+}
+
 // A Markdown document's front matter declares its tags, by which a suite selects its documents as
 // it selects HTML documents by theirs; a tag that is no tag is refused, naming the document.
 TEST_F(MarkdownRunTest, FrontMatterTagsSelectTheDocuments) {
