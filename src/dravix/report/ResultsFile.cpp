@@ -39,6 +39,21 @@ JSON EntryOf(const DOCUMENTRESULT& aDocument) {
     return entry;
 }
 
+// aObject's member aName, or null. A carried entry comes from a file that a user may have edited:
+// a part it lacks, or holds as another type, counts nothing rather than ending the run.
+const JSON& Member(const JSON& aObject, const char* aName) {
+    static const JSON kNone;
+    if (!aObject.is_object()) return kNone;
+    const auto found = aObject.find(aName);
+    return found != aObject.end() ? *found : kNone;
+}
+
+// aObject's member aName as a number, or 0 (see Member).
+double NumberOf(const JSON& aObject, const char* aName) {
+    const JSON& member = Member(aObject, aName);
+    return member.is_number() ? member.get<double>() : 0;
+}
+
 }  // namespace
 
 const char* OutcomeWord(const DOCUMENTRESULT& aDocument) {
@@ -70,12 +85,12 @@ std::string ResultsFileText(const SUITERESULT& aSuite, const PREVIOUSRESULTS& aC
     double seconds = 0;
     for (auto& [path, entry] : byPath) {
         ++outcomes[entry.value("outcome", std::string("failed run"))];
-        const JSON& entryCounts = entry["counts"];
-        counts.right += entryCounts.value("right", 0);
-        counts.wrong += entryCounts.value("wrong", 0);
-        counts.ignores += entryCounts.value("ignored", 0);
-        counts.exceptions += entryCounts.value("exceptions", 0);
-        seconds += entry.value("seconds", 0.0);
+        const JSON& entryCounts = Member(entry, "counts");
+        counts.right += static_cast<int>(NumberOf(entryCounts, "right"));
+        counts.wrong += static_cast<int>(NumberOf(entryCounts, "wrong"));
+        counts.ignores += static_cast<int>(NumberOf(entryCounts, "ignored"));
+        counts.exceptions += static_cast<int>(NumberOf(entryCounts, "exceptions"));
+        seconds += NumberOf(entry, "seconds");
         documents.push_back(std::move(entry));
     }
     JSON totals = {{"documents", documents.size()}};

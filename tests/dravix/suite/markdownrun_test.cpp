@@ -81,8 +81,9 @@ TEST_F(MarkdownRunTest, TheReportsShowAUtf8DocumentsFindingsInItsOwnCharacters) 
                    "| \u043e\u0434\u0438\u043d | 2 | 3 |\n");
     PROGRAMOUTCOME outcome = Run({"--junit=junit.xml", "-Dravix", "suite", "out"});
     // The summary page escapes the message's quotes; the parts around them are the same in both.
-    const std::string where = "\u043f\u0440\u043e\u0432\u0435\u0440\u043a\u0430.md:4: table 1, row 3, column 1: "
-                              "An unhandled exception occurred:  Failed to parse a field:";
+    const std::string where =
+        "\u043f\u0440\u043e\u0432\u0435\u0440\u043a\u0430.md:4: table 1, row 3, column 1: "
+        "An unhandled exception occurred:  Failed to parse a field:";
     const std::string value = "String that failed to parse to expected type was:  \u043e\u0434\u0438\u043d";
     EXPECT_NE(std::string::npos, outcome.output.find(value)) << outcome.output;
     for (const fs::path& report : {work / "junit.xml", work / "out" / "dravix-summary.html"}) {

@@ -164,6 +164,29 @@ TEST_F(SuiteSelectionTest, RerunFailedRunsOnlyWhatDidNotPass) {
     EXPECT_EQ(0, nothing.exitCode);
 }
 
+// A results file may have been edited by hand: a carried entry without its counts, or with counts
+// that are no numbers, counts nothing and the rerun goes on and writes the file again.
+TEST_F(SuiteSelectionTest, RerunFailedCarriesAnEntryWithoutCounts) {
+    WriteWholeFile(work / "suite/a.html", TaggedSumDocument(1, 1, "2"));
+    WriteWholeFile(work / "suite/b.html", TaggedSumDocument(1, 1, "3"));
+    WriteWholeFile(work / "suite/c.html", TaggedSumDocument(1, 1, "2"));
+    fs::create_directories(work / "out");
+    WriteWholeFile(work / "out/dravix-results.json",
+                   R"({"documents": [{"path": "a.html", "outcome": "passed"},
+                                     {"path": "b.html", "outcome": "wrong"},
+                                     {"path": "c.html", "outcome": "passed", "counts": {"right": "one"}}]})");
+    PROGRAMOUTCOME rerun = Run({"--rerun-failed", "-Dravix", "suite", "out"});
+    EXPECT_EQ(0, rerun.exitCode) << rerun.error;
+    EXPECT_EQ("b.html: 0 right, 1 wrong, 0 ignored, 0 exceptions\n0 right, 1 wrong, 0 ignored, 0 exceptions\n\n",
+              rerun.output);
+    const std::map<std::string, std::string> expected = {
+        {"a.html", "passed"}, {"b.html", "wrong"}, {"c.html", "passed"}};
+    EXPECT_EQ(expected, ResultOutcomes(work / "out/dravix-results.json"));
+    EXPECT_NE(std::string::npos, ReadWholeFile(work / "out/dravix-results.json").find(R"("counts": {
+      "right": 0,
+      "wrong": 1,)"));
+}
+
 // Shards balanced by the times of an earlier run finish together: each shard's total time stays
 // within 1.2 times the ideal (the total over the number of shards), the shards are disjoint and
 // together run every document, and a missing timings file is a clear error.
