@@ -13,6 +13,7 @@
 #include "dravix/run/DocumentRun.h"
 #include "dravix/run/OutputPath.h"
 #include "dravix/suite/DocumentScheduler.h"
+#include "dravix/suite/Interruption.h"
 #include "dravix/suite/SetUpDocuments.h"
 
 namespace DRAVIX {
@@ -144,6 +145,9 @@ RUNRESULT RunSingleDocument(const std::string& aProgram, const PLANNEDRUN& aRun,
     if (aOptions.timeoutSeconds > 0) {
         result = RunDocumentWithTimeLimit(aProgram, aRun, aOptions, document);
     } else {
+        // A document run in this process cannot be stopped in order, so a signal ends the process
+        // at once, also when a watch around this run set up an orderly stop of its own.
+        ORDEREDSTOP immediate(nullptr, 0, -1);
         DOCUMENTREQUEST request{aProgram, aRun.input, aRun.output, aRun.input};
         request.definitions = aOptions.definitions;
         request.processEndsAfter = aOptions.processEndsAfterRun && aLastRun;

@@ -24,9 +24,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using TESTING::DocumentsOfLines;
+using TESTING::EndsSoon;
+using TESTING::HangDocument;
 using TESTING::ReadWholeFile;
 using TESTING::ResultOutcomes;
 using TESTING::SumDocument;
+using TESTING::WaitForPidFile;
 using TESTING::WORKFOLDERTEST;
 
 // Waits up to ten seconds for aFile to hold aText.
@@ -74,15 +77,15 @@ std::vector<std::string> DocumentsAfterRound(const fs::path& aFile, size_t aCoun
     return DocumentsOfLines(console);
 }
 
-// Starts the test runner with --watch on the folder "suite" of aWork into "out", its console and
-// errors going to console.txt and errors.txt there.
-pid_t StartWatching(const fs::path& aWork) {
+// Starts the test runner with --watch on aInput of aWork (the folder "suite") into aOutput ("out"),
+// its console and errors going to console.txt and errors.txt there.
+pid_t StartWatching(const fs::path& aWork, const char* aInput = "suite", const char* aOutput = "out") {
     pid_t runner = fork();
     if (runner == 0) {
         if (chdir(aWork.c_str()) != 0 || !freopen("console.txt", "w", stdout) || !freopen("errors.txt", "w", stderr)) {
             _exit(126);
         }
-        execl(DRAVIX_TEST_RUNNER, DRAVIX_TEST_RUNNER, "--watch", "-Dravix", "suite", "out",
+        execl(DRAVIX_TEST_RUNNER, DRAVIX_TEST_RUNNER, "--watch", "-Dravix", aInput, aOutput,
               static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -157,6 +160,28 @@ TEST_F(WatchTest, AChangedSetUpRunsAgainTheDocumentsItAppliesTo) {
     }
     EXPECT_EQ(1u, ResultOutcomes(work / "out/dravix-results.json").count("sub/SuiteSetUp.html"));
     Interrupt(runner);
+}
+
+// A single document that runs in the watching process is not stopped in order: a signal ends the
+// process at once, as it does without --watch, however long the document's tables would take.
+TEST_F(WatchTest, ASignalEndsASingleDocumentThatRunsAgainAtOnce) {
+    const fs::path pidFile = work / "helper.pid";
+    std::ofstream(work / "doc.html") << SumDocument(1, 1, "2");
+    pid_t runner = StartWatching(work, "doc.html", "out.html");
+    ASSERT_TRUE(Shows(work / "errors.txt", "Watching for changes; Ctrl-C ends the run.\n"));
+    std::ofstream(work / "doc.html") << HangDocument(pidFile.string());
+    const pid_t helper = WaitForPidFile(pidFile.string());
+    ASSERT_GT(helper, 0);
+    ASSERT_EQ(0, kill(runner, SIGTERM));
+    EXPECT_TRUE(EndsSoon(runner));
+    // Whatever happened, nothing of this test outlives it.
+    kill(runner, SIGKILL);
+    kill(helper, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(runner, waitpid(runner, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+    EXPECT_NE(std::string::npos, ReadWholeFile((work / "errors.txt").string())
+                                     .find("interrupted by SIGTERM; the document being run did not finish"));
 }
 
 }  // namespace
