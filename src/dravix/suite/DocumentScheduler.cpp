@@ -266,7 +266,10 @@ private:
         descriptors.push_back(pollfd{watch.WakeDescriptor(), POLLIN, 0});
         int waitMs = kLongestWaitMs;
         STEADYCLOCK::time_point now = STEADYCLOCK::now();
-        for (const std::unique_ptr<DOCUMENTPROCESS>& process : processes) {
+        // The entries before nextToPrint have ended and been printed, and none from nextToStart on
+        // has started: a suite of thousands of documents is not walked whole on every wake-up.
+        for (size_t index = nextToPrint; index < nextToStart; ++index) {
+            const std::unique_ptr<DOCUMENTPROCESS>& process = processes[index];
             if (!process || !process->IsRunning()) {
                 continue;
             }
