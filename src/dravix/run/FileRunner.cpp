@@ -180,7 +180,7 @@ void FILERUNNER::Process() {
         tags.Add(STRING("td"));
         // The decoded input is not needed once the text to parse exists; handing it over (or
         // releasing it) here keeps the peak memory of a large document down.
-        STRING text = HasCommentAfterBody(input) ? StripComments(input) : std::move(input);
+        STRING text = HasCommentAfterBody(input) ? StripCommentsAfterBody(input) : std::move(input);
         input.Reset();
         tables = new PARSE(std::move(text), tags);
         runTables = wiki ? tables->firstChild : tables;
@@ -262,10 +262,6 @@ void FILERUNNER::MarkUnreadRest(const PTR<PARSE>& aLastTable) {
                          std::to_string(unreadBytes.size()) +
                          " bytes from there on are not run and are written back unchanged";
     fixture->MarkException(cell, new EXCEPTION(STRING(reason.c_str())));
-}
-
-STRING FILERUNNER::StripComments(const STRING& aText) {
-    return StripCommentsAfterBody(aText);
 }
 
 void FILERUNNER::ReportException(EXCEPTION* aException) {

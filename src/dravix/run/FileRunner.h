@@ -84,10 +84,6 @@ public:
     // the input file. Does nothing when the run had no writer yet.
     void DropOutput();
 
-    // Removes every "<!--...-->" comment after the body tag; an unterminated comment removes
-    // everything from its start.
-    static STRING StripComments(const STRING& aText);
-
     STRING input;
     // Why the document could not be run, empty when it ran: the reason Run printed before it
     // returned 2, or the reason the document was replaced by the "Input ignored" node.

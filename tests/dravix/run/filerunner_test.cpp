@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dravix/document/BodyComments.h"
 #include "dravix/run/FileRunner.h"
 #include "support/CatchException.h"
 #include "support/EngineTestHelper.h"
@@ -37,7 +38,7 @@ struct StripCase {
 class StripCommentsTest : public testing::TestWithParam<StripCase> {};
 
 TEST_P(StripCommentsTest, RemovesCommentsAfterTheBodyTag) {
-    EXPECT_EQ(GetParam().expected, Narrow(FILERUNNER::StripComments(Wide(GetParam().input))));
+    EXPECT_EQ(GetParam().expected, Narrow(StripCommentsAfterBody(Wide(GetParam().input))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, StripCommentsTest,
