@@ -167,13 +167,12 @@ std::string SummaryPageText(const SUITERESULT& aSuite, const std::string& aOutpu
                 outcome += "<br><span class=\"reason\">" + Html(document.reason) + "</span>";
             }
             if (ShowsFindings(document)) {
-                std::vector<std::string> lines = FindingsText(document);
-                size_t shown = std::min(lines.size(), kFindingsShown);
+                size_t shown = std::min(document.findings.size(), kFindingsShown);
                 outcome += "<ul class=\"where\">";
                 for (size_t i = 0; i < shown; ++i) {
-                    outcome += "<li>" + Html(lines[i]) + "</li>";
+                    outcome += "<li>" + Html(document.findings[i]) + "</li>";
                 }
-                if (shown < lines.size()) {
+                if (shown < document.findingsTotal) {
                     outcome += "<li>... and " + std::to_string(document.findingsTotal - shown) + " more</li>";
                 }
                 outcome += "</ul>";

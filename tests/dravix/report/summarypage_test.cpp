@@ -60,5 +60,42 @@ TEST(SummaryPage, EscapesNamesAndLinksOnlyTheOutputsOfThisRun) {
     fs::remove_all(out);
 }
 
+// A Markdown document's row lists the first ten findings it kept and says how many more there were, counted
+// from all the document found, not only from those it kept.
+TEST(SummaryPage, ARowListsTenFindingsAndHowManyMore) {
+    struct CASE {
+        size_t kept;
+        size_t total;
+        size_t listed;
+        const char* more;
+    } cases[] = {{3, 3, 3, nullptr},
+                 {12, 12, 10, "... and 2 more"},
+                 {20, 25, 10, "... and 15 more"},
+                 {5, 25, 5, "... and 20 more"}};
+    for (const CASE& c : cases) {
+        SUITERESULT suite;
+        suite.name = "suite";
+        suite.folder = true;
+        DOCUMENTRESULT document = Document("w.md", 0, static_cast<int>(c.total), 0, nullptr);
+        for (size_t i = 0; i < c.kept; ++i) {
+            document.findings.push_back("table 1, row " + std::to_string(i + 2) + ", column 1: expected 1, actual 2");
+        }
+        document.findingsTotal = c.total;
+        suite.documents = {document};
+        const std::string page = SummaryPageText(suite, "/nonexistent");
+        for (size_t i = 0; i < c.kept; ++i) {
+            const bool shown = page.find("<li>table 1, row " + std::to_string(i + 2) + ",") != std::string::npos;
+            EXPECT_EQ(i < c.listed, shown) << c.kept << "/" << c.total << " finding " << i;
+        }
+        const size_t more = page.find("<li>... and ");
+        if (c.more == nullptr) {
+            EXPECT_EQ(std::string::npos, more) << c.kept << "/" << c.total;
+        } else {
+            EXPECT_NE(std::string::npos, page.find(std::string("<li>") + c.more + "</li>")) << c.kept << "/" << c.total;
+            EXPECT_EQ(more, page.rfind("<li>... and ")) << "one line of more";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace DRAVIX
