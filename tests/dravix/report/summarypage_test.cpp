@@ -60,8 +60,8 @@ TEST(SummaryPage, EscapesNamesAndLinksOnlyTheOutputsOfThisRun) {
     fs::remove_all(out);
 }
 
-// A Markdown document's row lists the first ten findings it kept and says how many more there were, counted
-// from all the document found, not only from those it kept.
+// A Markdown document's row lists the first ten findings it kept and says how many more there
+// were, counted from all the document found, not only from those it kept.
 TEST(SummaryPage, ARowListsTenFindingsAndHowManyMore) {
     struct CASE {
         size_t kept;
