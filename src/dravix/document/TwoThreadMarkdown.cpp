@@ -25,17 +25,22 @@ bool HoldsWholeDocumentConstructs(std::string_view aText) {
             }
         }
     }
-    // A definition starts a line with "[" (after at most three blanks) and has "]:" after its label.
-    for (size_t at = aText.find('['); at != std::string_view::npos; at = aText.find('[', at + 1)) {
-        size_t lineStart = aText.rfind('\n', at);
-        lineStart = lineStart == std::string_view::npos ? 0 : lineStart + 1;
-        if (aText.substr(lineStart, at - lineStart).find_first_not_of(" >") == std::string_view::npos) {
-            size_t lineEnd = aText.find('\n', at);
-            if (aText.substr(at, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - at)
-                    .find("]:") != std::string_view::npos) {
-                return true;
-            }
+    // A definition starts a line with "[" (after at most three blanks, inside any quotes) and has
+    // "]:" after its label. Only a line's first character past its blanks and quote marks can be
+    // that "[", so each line is looked at once; a search back from every "[" to its line's start
+    // would be quadratic in a long line of brackets.
+    for (size_t at = 0; at < aText.size();) {
+        size_t lineEnd = aText.find('\n', at);
+        std::string_view line =
+            aText.substr(at, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - at);
+        size_t first = line.find_first_not_of(" >");
+        if (first != std::string_view::npos && line[first] == '[' && line.find("]:", first) != std::string_view::npos) {
+            return true;
         }
+        if (lineEnd == std::string_view::npos) {
+            break;
+        }
+        at = lineEnd + 1;
     }
     return false;
 }

@@ -203,5 +203,38 @@ TEST(TwoThreadMarkdown, WhatReachesAcrossTheDocumentIsNotDivided) {
     }
 }
 
+// Brackets are looked at as the first character of their line only: a line of a quarter of a
+// million "[a]" (no definition) still divides, and a definition is still found after a long line,
+// behind quote marks or at the end of a long line that starts with a bracket.
+TEST(TwoThreadMarkdown, LinesOfBracketsDivideUnlessTheyCouldDefineAReference) {
+    const std::string sample = SampleDocument(20);
+    std::string brackets;
+    for (int i = 0; i < 280000; ++i) {
+        brackets += "[a] ";
+    }
+    const struct {
+        const char* what;
+        std::string text;
+        bool divides;
+    } cases[] = {
+        {"a long line of brackets", sample + brackets + "\n\n" + sample, true},
+        {"brackets within a line", sample + "see [x]: y and " + brackets + "\n\n" + sample, true},
+        {"a definition after a long line", sample + brackets + "\n[x]: y\n\n" + sample, false},
+        {"a long line of brackets ending as a definition", sample + brackets + "[x]: y\n\n" + sample, false},
+        {"a definition in a quote", sample + "> > [x]: y\n\n" + sample, false},
+        {"a definition on the last line, without its end", sample + brackets + "\n\n" + sample + "[x]: y", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t division = MarkdownDivision(c.text.data(), c.text.size());
+        EXPECT_EQ(c.divides, division != 0);
+        MARKDOWNRENDERING one = Rendered(c.text, false);
+        MARKDOWNRENDERING two = Rendered(c.text, true);
+        EXPECT_EQ(one.html, two.html);
+        EXPECT_EQ(one.tables, two.tables);
+        EXPECT_EQ(40, one.tables);
+    }
+}
+
 }  // namespace
 }  // namespace DRAVIX
