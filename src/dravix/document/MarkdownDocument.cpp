@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "dravix/document/FrontMatter.h"
+#include "dravix/document/MarkdownCodeLines.h"
 #include "dravix/document/MarkdownRenderer.h"
 #include "dravix/document/TwoThreadMarkdown.h"
 #include "tools/Exception.h"
@@ -116,16 +117,32 @@ bool IsShortDelimiterRow(std::string_view aLine) {
 
 // Gives every cell of the short delimiter rows of aText, from aStart on, three hyphens, so that
 // md4c reads as a table what GitHub shows as one; lines and their ends stay where they are. Only a
-// row under a line that holds a pipe (a header row) is changed.
+// row under a line that holds a pipe (a header row) is changed, and never one of a code block or
+// of an HTML block that keeps its text (MarkdownCodeLines.h): the page shows those as written.
 void WidenDelimiterRows(std::string& aText, size_t aStart) {
     std::string_view text(aText);
     std::string widened;
     size_t copied = 0;
     bool pipeAbove = false;
+    // Whether the line above was text that a paragraph may go on from: an indented line under it
+    // goes on with the paragraph (md4c reads "| a |" over "\t|---|" as a table), it is no code.
+    bool textAbove = false;
+    FENCEDCODE fences;
+    VERBATIMHTML html;
     for (size_t at = aStart; at < text.size();) {
         size_t end = text.find('\n', at);
         size_t next = end == std::string_view::npos ? text.size() : end + 1;
         std::string_view line = text.substr(at, (end == std::string_view::npos ? text.size() : end) - at);
+        // Inside an open HTML block no fence opens, inside code no HTML block starts, and a fence
+        // at most three blanks in is no indented code.
+        bool asWritten = html.Open() ? html.Take(line)
+                                     : fences.Take(line) || (!textAbove && IsIndentedCodeLine(line)) || html.Take(line);
+        textAbove = !asWritten && line.find_first_not_of(" \t\r") != std::string_view::npos;
+        if (asWritten) {
+            pipeAbove = false;
+            at = next;
+            continue;
+        }
         if (pipeAbove && IsShortDelimiterRow(line)) {
             widened.append(text.substr(copied, at - copied));
             for (size_t i = 0; i < line.size(); ++i) {

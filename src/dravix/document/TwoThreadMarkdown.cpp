@@ -6,6 +6,8 @@
 #include <strings.h>
 #include <thread>
 
+#include "dravix/document/MarkdownCodeLines.h"
+
 namespace DRAVIX {
 
 namespace {
@@ -54,39 +56,23 @@ size_t MarkdownDivision(const char* aText, size_t aLength) {
     }
     // Walks the lines from the start, following fenced code blocks and comments, and takes the
     // first line past the middle that may start a part.
-    char fence = 0;
-    size_t fenceLength = 0;
+    FENCEDCODE fences;
     bool inComment = false;
     bool blankBefore = false;
     for (size_t at = 0; at < aLength;) {
         size_t end = text.find('\n', at);
         size_t next = end == std::string_view::npos ? aLength : end + 1;
         std::string_view line = text.substr(at, next - at);
-        size_t indent = line.find_first_not_of(' ');
-        std::string_view content = indent == std::string_view::npos ? std::string_view() : line.substr(indent);
-        if (fence != 0) {
-            size_t run = content.find_first_not_of(fence);
-            if (indent <= 3 && run >= fenceLength && run != std::string_view::npos &&
-                content.substr(run).find_first_not_of(" \t\r\n") == std::string_view::npos) {
-                fence = 0;
-            }
-        } else if (inComment) {
+        if (inComment) {
             inComment = line.find("-->") == std::string_view::npos;
-        } else {
+        } else if (!fences.Take(line)) {
             if (at >= aLength / 2 && blankBefore && !line.empty() && (line[0] == '|' || line[0] == '#')) {
                 return at;
             }
-            if (indent != std::string_view::npos && indent <= 3 && content.size() >= 3 &&
-                (content[0] == '`' || content[0] == '~') && content[1] == content[0] && content[2] == content[0]) {
-                fence = content[0];
-                fenceLength = content.find_first_not_of(fence);
-                fenceLength = fenceLength == std::string_view::npos ? content.size() : fenceLength;
-            } else {
-                size_t open = line.rfind("<!--");
-                inComment = open != std::string_view::npos && line.find("-->", open + 4) == std::string_view::npos;
-            }
+            size_t open = line.rfind("<!--");
+            inComment = open != std::string_view::npos && line.find("-->", open + 4) == std::string_view::npos;
         }
-        blankBefore = content.find_first_not_of(" \t\r\n") == std::string_view::npos;
+        blankBefore = line.find_first_not_of(" \t\r\n") == std::string_view::npos;
         at = next;
     }
     return 0;

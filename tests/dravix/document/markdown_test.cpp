@@ -131,6 +131,50 @@ TEST(MarkdownDocument, ABadByteIsAnErrorNamingItsLine) {
     }
 }
 
+// A short delimiter row ("|-|") is widened for md4c only where it is Markdown: the text of code
+// blocks and of the HTML blocks that keep their text reaches the page as written, and a real
+// table after them (or under a header row, its delimiter row indented by a tab) is still a table.
+TEST(MarkdownDocument, ShortDelimiterRowsAreWidenedOutsideCodeOnly) {
+    const std::string table = "\n| fit.Fixture | |\n|-|-|\n| one | two |\n";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* kept;
+        int tables;
+    } cases[] = {
+        {"a backtick fence", "```\n| a | b |\n|-|-|\n```\n" + table, "| a | b |\n|-|-|\n", 1},
+        {"a tilde fence with a shorter one inside", "~~~~ text\n~~~\n| a |\n|-|-|\n~~~~\n" + table,
+         "~~~\n| a |\n|-|-|\n", 1},
+        {"an indented fence that is not closed", "  ```\n| a |\n|:-|-:|\n" + table, "\n| fit.Fixture | |\n|-|-|\n", 0},
+        {"tab-indented code", "\t| a | b |\n\t|-|-|\n" + table, "| a | b |\n|-|-|\n</code>", 1},
+        {"code indented by blanks and a tab", "Text.\n\n  \t| a |\n \t|-|\n" + table, "| a |\n|-|\n</code>", 1},
+        {"a pre block", "<pre>\n\n| a | b |\n|-|-|\n</pre>\n" + table, "| a | b |\n|-|-|\n</pre>", 1},
+        {"a script block in capitals", "<SCRIPT type=\"text/plain\">\n| a |\n|-|\n</script>" + table, "| a |\n|-|\n",
+         1},
+        {"a style block that an end tag of another block ends", "<style>\n| a |\n|-|\n</pre>\n" + table,
+         "| a |\n|-|\n</pre>", 1},
+        {"a style block that no end tag of the three ends", "<style>\n| a |\n|-|\n</textarea>\n" + table,
+         "</textarea>\n\n| fit.Fixture | |\n|-|-|\n", 0},
+        {"a textarea block, which a blank line ends", "<textarea>\n\n| fit.Fixture | |\n|-|-|\n" + table, nullptr, 2},
+        {"a pre block ended on its own line", "<pre>| a |</pre>\n| fit.Fixture | |\n|-|-|\n" + table, nullptr, 2},
+        {"a delimiter row indented by a tab", "| fit.Fixture | |\n\t|-|-|\n| one | two |\n", nullptr, 1},
+        {"a tag whose name starts as pre", "<prefix>\n| a |\n|-|\n</PRE>\n" + table, "| a |\n|-|\n</PRE>", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MARKDOWNPAGE page;
+        MakeMarkdownPage(std::string(c.text), "m.md", "m.md", page);
+        ASSERT_TRUE(page.bytesHeld);
+        EXPECT_EQ(c.tables, page.tables);
+        if (c.kept != nullptr) {
+            EXPECT_NE(std::string::npos, page.bytes.find(c.kept)) << page.bytes;
+        }
+        if (c.tables > 0) {
+            EXPECT_NE(std::string::npos, page.bytes.find("<td>one</td><td>two</td>")) << page.bytes;
+        }
+    }
+}
+
 // A document of tables between prose, headings, lists, code blocks and comments, as large as asked.
 std::string SampleDocument(int aSections) {
     std::string text = "# Sample\n\nSome *prose* and `code`.\n\n";
