@@ -49,8 +49,10 @@ TEST(FrontMatter, TagsInTheFormsYamlWritesAListOfWordsIn) {
         {"---\ntags: []\n---\n", true, 3, {}},
         {"---\r\ntags: [a]\r\n---\r\n", true, 3, {"a"}},
         {"---\nowner: me\n---\n", true, 3, {}},
-        {"---\n  tags: [nested]\n---\n", true, 3, {}},     // not a key of the top level
-        {"---\ntags: [a]\n", false, 0, {}},                // never closed: a thematic break
+        {"---\n  tags: [nested]\n---\n", true, 3, {}},  // not a key of the top level
+        {"---\ntags: [a]\n", false, 0, {}},             // never closed: a thematic break
+        {"---\ntags: [a]\n\n- b\n--\n", false, 0, {}},
+        {"---\ntags: [a]\n---", true, 3, {"a"}},           // closed on the last line, without its end
         {"# Title\n---\ntags: [a]\n---\n", false, 0, {}},  // not at the start
         {"", false, 0, {}},
     };
