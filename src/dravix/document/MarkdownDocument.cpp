@@ -8,6 +8,7 @@
 #include "dravix/document/FrontMatter.h"
 #include "dravix/document/MarkdownCodeLines.h"
 #include "dravix/document/MarkdownRenderer.h"
+#include "dravix/document/SourceLine.h"
 #include "dravix/document/TwoThreadMarkdown.h"
 #include "tools/Exception.h"
 #include "tools/Utf8.h"
@@ -46,11 +47,7 @@ const char kStyle[] =
 
 // The line that offset aOffset of aText is on, counting from aFirstLine.
 int LineAt(const char* aText, size_t aOffset, int aFirstLine) {
-    int line = aFirstLine;
-    for (const char* p = aText; (p = static_cast<const char*>(memchr(p, '\n', aText + aOffset - p))) != nullptr; ++p) {
-        ++line;
-    }
-    return line;
+    return aFirstLine + static_cast<int>(CountLineEnds(aText, aOffset));
 }
 
 std::string Hex(unsigned char aByte) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "dravix/document/MarkdownCodeLines.h"
+#include "dravix/document/SourceLine.h"
 
 namespace DRAVIX {
 
@@ -85,10 +86,7 @@ bool RenderMarkdownOnTwoThreads(const char* aText, size_t aLength, int aFirstLin
     if (division == 0) {
         return RenderMarkdown(aText, aLength, aFirstLine, aResult);
     }
-    int secondLine = aFirstLine;
-    for (const char* p = aText; (p = static_cast<const char*>(memchr(p, '\n', aText + division - p))) != nullptr; ++p) {
-        ++secondLine;
-    }
+    int secondLine = aFirstLine + static_cast<int>(CountLineEnds(aText, division));
     MARKDOWNRENDERING second;
     bool secondRendered = false;
     std::thread helper;

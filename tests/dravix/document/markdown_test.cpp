@@ -87,6 +87,21 @@ TEST(SourceLine, TheLineATableTagNames) {
     EXPECT_EQ(18, PipeTableRowLine(14, 3));
 }
 
+// The line ends of a text, the last byte included and nothing past the length counted.
+TEST(SourceLine, CountsTheLineEndsOfATextUpToItsLength) {
+    const std::string ends(1000, '\n');
+    const struct {
+        std::string text;
+        size_t length;
+        size_t lineEnds;
+    } cases[] = {
+        {"", 0, 0}, {"a", 1, 0}, {"\n", 1, 1}, {"a\r\nb\n\nc", 7, 3}, {"a\nb\n", 3, 1}, {ends, 999, 999},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.lineEnds, CountLineEnds(c.text.data(), c.length)) << c.text;
+    }
+}
+
 // A page whose characters windows-1252 has is held as those bytes; any other as text.
 TEST(MarkdownDocument, APageIsHeldAsBytesWhenWindows1252HoldsItsCharacters) {
     MARKDOWNPAGE page;
