@@ -6,7 +6,8 @@
 // to the benchmarks that measure the program's road), not to the engine libraries: a program
 // that links only the engine keeps its own allocator.
 //
-// Debian's mimalloc replaces malloc and free for the whole process when it is linked. Large OS
+// Debian's mimalloc replaces malloc and free for the whole process when it is linked (and
+// operator new, whose failure aborts; the program defines its own, OperatorNew.cpp). Large OS
 // pages are switched on in code, not through the environment, from the executable's
 // pre-initialisation array, which runs before the initialisers of the shared libraries and so
 // before the first block of the process is handed out: mimalloc's first segment, which serves

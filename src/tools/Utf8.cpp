@@ -220,10 +220,12 @@ bool Utf8ToWindows1252Exactly(std::string& aText) {
     // First only looked at, so that a text with a character windows-1252 lacks stays as it was.
     size_t i = AsciiRun(input, length);
     const size_t firstOther = i;
+    // ASCII between the other characters is passed over (and below moved) a run at a time, as
+    // before the first of them: a page is mostly ASCII wherever its first other character stands.
     while (i < length) {
-        if (input[i] < 0x80) {
-            ++i;
-            continue;
+        i += AsciiRun(input + i, length - i);
+        if (i == length) {
+            break;
         }
         size_t sequence = 0;
         if (Classify(input + i, length - i, sequence) != SEQUENCE::COMPLETE) {
@@ -238,9 +240,15 @@ bool Utf8ToWindows1252Exactly(std::string& aText) {
     // Every character takes no more bytes than before, so the text is narrowed in place.
     size_t out = firstOther;
     for (i = firstOther; i < length;) {
-        if (input[i] < 0x80) {
-            aText[out++] = static_cast<char>(input[i++]);
-            continue;
+        size_t ascii = AsciiRun(input + i, length - i);
+        if (ascii > 0) {
+            // The run moves down over the bytes that the characters before it gave up.
+            std::memmove(&aText[out], input + i, ascii);
+            out += ascii;
+            i += ascii;
+            if (i == length) {
+                break;
+            }
         }
         size_t sequence = 0;
         Classify(input + i, length - i, sequence);

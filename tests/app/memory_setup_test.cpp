@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <mimalloc.h>
+#include <new>
 #include <string>
 
 #include "app/MemorySetup.h"
@@ -73,6 +74,27 @@ TEST(MemorySetup, FrameworkStorageComesFromMimalloc) {
         EXPECT_EQ(static_cast<unsigned char*>(block)[size - 1], 0x5A);
         DRAVIX::ReleaseStorage(block);
     }
+#endif
+}
+
+// The program's operator new takes its blocks from mimalloc's malloc, and throws std::bad_alloc
+// for one that malloc refuses (mimalloc's own operator new aborts); the nothrow form gives
+// nullptr.
+TEST(MemorySetup, OperatorNewThrowsWhenMallocHasNoMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's operator new serves this build";
+#else
+    char* block = new char[64];
+    EXPECT_TRUE(mi_is_in_heap_region(block));
+    delete[] block;
+    // More than the address space of any machine; volatile, so that the request is really made.
+    volatile size_t huge = size_t(1) << 62;
+    // The operators are called, not new expressions, which the compiler may leave out with their
+    // delete.
+    EXPECT_THROW(::operator delete(::operator new(huge)), std::bad_alloc);
+    EXPECT_THROW(::operator delete[](::operator new[](huge)), std::bad_alloc);
+    EXPECT_EQ(nullptr, ::operator new(huge, std::nothrow));
+    EXPECT_EQ(nullptr, ::operator new[](huge, std::nothrow));
 #endif
 }
 

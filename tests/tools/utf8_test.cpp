@@ -175,8 +175,12 @@ TEST(Utf8, FirstInvalidByte) {
     }
 }
 
-// A Markdown page is parsed from windows-1252 bytes whenever each of its characters has one.
+// A Markdown page is parsed from windows-1252 bytes whenever each of its characters has one. Runs
+// of ASCII longer than a block of the fast scan lie between the other characters, and before a
+// character windows-1252 lacks.
 TEST(Utf8, NarrowsToWindows1252OnlyWhenEveryCharacterHasAByte) {
+    const std::string run(37, 'r');
+    const std::string longRun(1000, 'l');
     struct {
         std::string text;
         bool narrowed;
@@ -188,6 +192,11 @@ TEST(Utf8, NarrowsToWindows1252OnlyWhenEveryCharacterHasAByte) {
         {"\xc3\xa9 then \xf0\x9f\x98\x80", false, "\xc3\xa9 then \xf0\x9f\x98\x80"},
         {"bad \xe9", false, "bad \xe9"},  // not UTF-8
         {"", true, ""},
+        {"\xc3\xa9" + run + "\xe2\x82\xac" + longRun + "\xc3\xa9" + run, true,
+         "\xe9" + run + "\x80" + longRun + "\xe9" + run},
+        {run + "\xc3\xa9\xc3\xa9" + longRun + "x\xe2\x80\x9c", true, run + "\xe9\xe9" + longRun + "x\x93"},
+        {"\xc3\xa9" + longRun + "\xd0\x9f" + run, false, "\xc3\xa9" + longRun + "\xd0\x9f" + run},
+        {"\xc3\xa9" + longRun + "\xe9" + run, false, "\xc3\xa9" + longRun + "\xe9" + run},  // not UTF-8
     };
     for (const auto& c : cases) {
         std::string text = c.text;

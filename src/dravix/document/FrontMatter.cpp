@@ -68,28 +68,34 @@ FRONTMATTER ReadFrontMatter(const char* aText, size_t aLength) {
     if (firstEnd == std::string_view::npos || !IsFence(text.substr(0, firstEnd), "---")) {
         return result;
     }
-    std::vector<std::string_view> lines;
-    size_t at = firstEnd + 1;
+    // The closing line is found first, so that a "---" that is never closed (a thematic break
+    // over a whole document) costs one pass and no list of its lines.
+    size_t blockStart = firstEnd + 1;
+    size_t blockEnd = blockStart;
+    int blockLines = 0;
     for (;;) {
-        if (at >= text.size()) {
+        if (blockEnd >= text.size()) {
             // Never closed: the first line is a thematic break, and nothing here is front matter.
             return result;
         }
-        size_t end = text.find('\n', at);
+        size_t end = text.find('\n', blockEnd);
         size_t next = end == std::string_view::npos ? text.size() : end + 1;
-        std::string_view line = text.substr(at, next - at);
-        if (!line.empty() && line.back() == '\n') {
-            line.remove_suffix(1);
-        }
+        std::string_view line = text.substr(blockEnd, (end == std::string_view::npos ? text.size() : end) - blockEnd);
         if (IsFence(line, "---") || IsFence(line, "...")) {
             result.present = true;
             result.length = next;
-            result.lines = static_cast<int>(lines.size()) + 2;
-            at = next;
+            result.lines = blockLines + 2;
             break;
         }
-        lines.push_back(line);
-        at = next;
+        ++blockLines;
+        blockEnd = next;
+    }
+    std::vector<std::string_view> lines;
+    lines.reserve(static_cast<size_t>(blockLines));
+    for (size_t at = blockStart; at < blockEnd;) {
+        size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
     }
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string_view line = lines[i];

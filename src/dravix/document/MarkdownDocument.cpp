@@ -6,7 +6,9 @@
 #include <strings.h>
 
 #include "dravix/document/FrontMatter.h"
+#include "dravix/document/MarkdownCodeLines.h"
 #include "dravix/document/MarkdownRenderer.h"
+#include "dravix/document/SourceLine.h"
 #include "dravix/document/TwoThreadMarkdown.h"
 #include "tools/Exception.h"
 #include "tools/Utf8.h"
@@ -45,11 +47,7 @@ const char kStyle[] =
 
 // The line that offset aOffset of aText is on, counting from aFirstLine.
 int LineAt(const char* aText, size_t aOffset, int aFirstLine) {
-    int line = aFirstLine;
-    for (const char* p = aText; (p = static_cast<const char*>(memchr(p, '\n', aText + aOffset - p))) != nullptr; ++p) {
-        ++line;
-    }
-    return line;
+    return aFirstLine + static_cast<int>(CountLineEnds(aText, aOffset));
 }
 
 std::string Hex(unsigned char aByte) {
@@ -116,16 +114,32 @@ bool IsShortDelimiterRow(std::string_view aLine) {
 
 // Gives every cell of the short delimiter rows of aText, from aStart on, three hyphens, so that
 // md4c reads as a table what GitHub shows as one; lines and their ends stay where they are. Only a
-// row under a line that holds a pipe (a header row) is changed.
+// row under a line that holds a pipe (a header row) is changed, and never one of a code block or
+// of an HTML block that keeps its text (MarkdownCodeLines.h): the page shows those as written.
 void WidenDelimiterRows(std::string& aText, size_t aStart) {
     std::string_view text(aText);
     std::string widened;
     size_t copied = 0;
     bool pipeAbove = false;
+    // Whether the line above was text that a paragraph may go on from: an indented line under it
+    // goes on with the paragraph (md4c reads "| a |" over "\t|---|" as a table), it is no code.
+    bool textAbove = false;
+    FENCEDCODE fences;
+    VERBATIMHTML html;
     for (size_t at = aStart; at < text.size();) {
         size_t end = text.find('\n', at);
         size_t next = end == std::string_view::npos ? text.size() : end + 1;
         std::string_view line = text.substr(at, (end == std::string_view::npos ? text.size() : end) - at);
+        // Inside an open HTML block no fence opens, inside code no HTML block starts, and a fence
+        // at most three blanks in is no indented code.
+        bool asWritten = html.Open() ? html.Take(line)
+                                     : fences.Take(line) || (!textAbove && IsIndentedCodeLine(line)) || html.Take(line);
+        textAbove = !asWritten && line.find_first_not_of(" \t\r") != std::string_view::npos;
+        if (asWritten) {
+            pipeAbove = false;
+            at = next;
+            continue;
+        }
         if (pipeAbove && IsShortDelimiterRow(line)) {
             widened.append(text.substr(copied, at - copied));
             for (size_t i = 0; i < line.size(); ++i) {

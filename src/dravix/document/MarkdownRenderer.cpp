@@ -124,14 +124,9 @@ private:
     // reports the text in the order of the document, so the counting is linear in its length.
     int LineOf(const char* aPosition) {
         if (aPosition >= lineAt) {
-            for (const char* p = lineAt; (p = static_cast<const char*>(memchr(p, '\n', aPosition - p))) != nullptr;
-                 ++p) {
-                ++line;
-            }
+            line += static_cast<int>(CountLineEnds(lineAt, static_cast<size_t>(aPosition - lineAt)));
         } else {
-            for (const char* p = aPosition; p < lineAt; ++p) {
-                line -= *p == '\n';
-            }
+            line -= static_cast<int>(CountLineEnds(aPosition, static_cast<size_t>(lineAt - aPosition)));
         }
         lineAt = aPosition;
         return line;

@@ -1,10 +1,21 @@
 #include "dravix/document/SourceLine.h"
 
+#include <cstring>
 #include <cwchar>
 
 namespace DRAVIX {
 
 const char kSourceLineAttribute[] = "data-line";
+
+size_t CountLineEnds(const char* aText, size_t aLength) {
+    size_t count = 0;
+    const char* end = aText + aLength;
+    for (const char* p = aText;
+         (p = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p) {
+        ++count;
+    }
+    return count;
+}
 
 int SourceLineOfTag(const STRING& aTag) {
     // The reader writes the attribute exactly so, lower case and double-quoted; tags of other

@@ -11,6 +11,8 @@
 // Plain functions; no state, any thread.
 #pragma once
 
+#include <cstddef>
+
 #include "tools/String.h"
 
 namespace DRAVIX {
@@ -21,6 +23,10 @@ extern const char kSourceLineAttribute[];
 // The line a start tag names with data-line="N" (N from 1 on); 0 when it names none, or no line
 // a document can have.
 int SourceLineOfTag(const STRING& aTag);
+
+// The number of line ends ("\n") in aLength bytes at aText: how many lines further on than its
+// first the text's end is. The one count of lines of the Markdown reader and its renderer.
+size_t CountLineEnds(const char* aText, size_t aLength);
 
 // The line of row aRow (0 for the header row) of a pipe table whose header row is on line
 // aTableLine.

@@ -6,6 +6,9 @@
 #include <strings.h>
 #include <thread>
 
+#include "dravix/document/MarkdownCodeLines.h"
+#include "dravix/document/SourceLine.h"
+
 namespace DRAVIX {
 
 namespace {
@@ -25,17 +28,22 @@ bool HoldsWholeDocumentConstructs(std::string_view aText) {
             }
         }
     }
-    // A definition starts a line with "[" (after at most three blanks) and has "]:" after its label.
-    for (size_t at = aText.find('['); at != std::string_view::npos; at = aText.find('[', at + 1)) {
-        size_t lineStart = aText.rfind('\n', at);
-        lineStart = lineStart == std::string_view::npos ? 0 : lineStart + 1;
-        if (aText.substr(lineStart, at - lineStart).find_first_not_of(" >") == std::string_view::npos) {
-            size_t lineEnd = aText.find('\n', at);
-            if (aText.substr(at, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - at)
-                    .find("]:") != std::string_view::npos) {
-                return true;
-            }
+    // A definition starts a line with "[" (after at most three blanks, inside any quotes) and has
+    // "]:" after its label. Only a line's first character past its blanks and quote marks can be
+    // that "[", so each line is looked at once; a search back from every "[" to its line's start
+    // would be quadratic in a long line of brackets.
+    for (size_t at = 0; at < aText.size();) {
+        size_t lineEnd = aText.find('\n', at);
+        std::string_view line =
+            aText.substr(at, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - at);
+        size_t first = line.find_first_not_of(" >");
+        if (first != std::string_view::npos && line[first] == '[' && line.find("]:", first) != std::string_view::npos) {
+            return true;
         }
+        if (lineEnd == std::string_view::npos) {
+            break;
+        }
+        at = lineEnd + 1;
     }
     return false;
 }
@@ -49,39 +57,23 @@ size_t MarkdownDivision(const char* aText, size_t aLength) {
     }
     // Walks the lines from the start, following fenced code blocks and comments, and takes the
     // first line past the middle that may start a part.
-    char fence = 0;
-    size_t fenceLength = 0;
+    FENCEDCODE fences;
     bool inComment = false;
     bool blankBefore = false;
     for (size_t at = 0; at < aLength;) {
         size_t end = text.find('\n', at);
         size_t next = end == std::string_view::npos ? aLength : end + 1;
         std::string_view line = text.substr(at, next - at);
-        size_t indent = line.find_first_not_of(' ');
-        std::string_view content = indent == std::string_view::npos ? std::string_view() : line.substr(indent);
-        if (fence != 0) {
-            size_t run = content.find_first_not_of(fence);
-            if (indent <= 3 && run >= fenceLength && run != std::string_view::npos &&
-                content.substr(run).find_first_not_of(" \t\r\n") == std::string_view::npos) {
-                fence = 0;
-            }
-        } else if (inComment) {
+        if (inComment) {
             inComment = line.find("-->") == std::string_view::npos;
-        } else {
+        } else if (!fences.Take(line)) {
             if (at >= aLength / 2 && blankBefore && !line.empty() && (line[0] == '|' || line[0] == '#')) {
                 return at;
             }
-            if (indent != std::string_view::npos && indent <= 3 && content.size() >= 3 &&
-                (content[0] == '`' || content[0] == '~') && content[1] == content[0] && content[2] == content[0]) {
-                fence = content[0];
-                fenceLength = content.find_first_not_of(fence);
-                fenceLength = fenceLength == std::string_view::npos ? content.size() : fenceLength;
-            } else {
-                size_t open = line.rfind("<!--");
-                inComment = open != std::string_view::npos && line.find("-->", open + 4) == std::string_view::npos;
-            }
+            size_t open = line.rfind("<!--");
+            inComment = open != std::string_view::npos && line.find("-->", open + 4) == std::string_view::npos;
         }
-        blankBefore = content.find_first_not_of(" \t\r\n") == std::string_view::npos;
+        blankBefore = line.find_first_not_of(" \t\r\n") == std::string_view::npos;
         at = next;
     }
     return 0;
@@ -94,10 +86,7 @@ bool RenderMarkdownOnTwoThreads(const char* aText, size_t aLength, int aFirstLin
     if (division == 0) {
         return RenderMarkdown(aText, aLength, aFirstLine, aResult);
     }
-    int secondLine = aFirstLine;
-    for (const char* p = aText; (p = static_cast<const char*>(memchr(p, '\n', aText + division - p))) != nullptr; ++p) {
-        ++secondLine;
-    }
+    int secondLine = aFirstLine + static_cast<int>(CountLineEnds(aText, division));
     MARKDOWNRENDERING second;
     bool secondRendered = false;
     std::thread helper;

@@ -49,8 +49,10 @@ TEST(FrontMatter, TagsInTheFormsYamlWritesAListOfWordsIn) {
         {"---\ntags: []\n---\n", true, 3, {}},
         {"---\r\ntags: [a]\r\n---\r\n", true, 3, {"a"}},
         {"---\nowner: me\n---\n", true, 3, {}},
-        {"---\n  tags: [nested]\n---\n", true, 3, {}},     // not a key of the top level
-        {"---\ntags: [a]\n", false, 0, {}},                // never closed: a thematic break
+        {"---\n  tags: [nested]\n---\n", true, 3, {}},  // not a key of the top level
+        {"---\ntags: [a]\n", false, 0, {}},             // never closed: a thematic break
+        {"---\ntags: [a]\n\n- b\n--\n", false, 0, {}},
+        {"---\ntags: [a]\n---", true, 3, {"a"}},           // closed on the last line, without its end
         {"# Title\n---\ntags: [a]\n---\n", false, 0, {}},  // not at the start
         {"", false, 0, {}},
     };
@@ -83,6 +85,21 @@ TEST(SourceLine, TheLineATableTagNames) {
     EXPECT_EQ(14, PipeTableRowLine(14, 0));
     EXPECT_EQ(16, PipeTableRowLine(14, 1));
     EXPECT_EQ(18, PipeTableRowLine(14, 3));
+}
+
+// The line ends of a text, the last byte included and nothing past the length counted.
+TEST(SourceLine, CountsTheLineEndsOfATextUpToItsLength) {
+    const std::string ends(1000, '\n');
+    const struct {
+        std::string text;
+        size_t length;
+        size_t lineEnds;
+    } cases[] = {
+        {"", 0, 0}, {"a", 1, 0}, {"\n", 1, 1}, {"a\r\nb\n\nc", 7, 3}, {"a\nb\n", 3, 1}, {ends, 999, 999},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.lineEnds, CountLineEnds(c.text.data(), c.length)) << c.text;
+    }
 }
 
 // A page whose characters windows-1252 has is held as those bytes; any other as text.
@@ -128,6 +145,50 @@ TEST(MarkdownDocument, ABadByteIsAnErrorNamingItsLine) {
             delete e;
         }
         EXPECT_EQ(c.reason, reason);
+    }
+}
+
+// A short delimiter row ("|-|") is widened for md4c only where it is Markdown: the text of code
+// blocks and of the HTML blocks that keep their text reaches the page as written, and a real
+// table after them (or under a header row, its delimiter row indented by a tab) is still a table.
+TEST(MarkdownDocument, ShortDelimiterRowsAreWidenedOutsideCodeOnly) {
+    const std::string table = "\n| fit.Fixture | |\n|-|-|\n| one | two |\n";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* kept;
+        int tables;
+    } cases[] = {
+        {"a backtick fence", "```\n| a | b |\n|-|-|\n```\n" + table, "| a | b |\n|-|-|\n", 1},
+        {"a tilde fence with a shorter one inside", "~~~~ text\n~~~\n| a |\n|-|-|\n~~~~\n" + table,
+         "~~~\n| a |\n|-|-|\n", 1},
+        {"an indented fence that is not closed", "  ```\n| a |\n|:-|-:|\n" + table, "\n| fit.Fixture | |\n|-|-|\n", 0},
+        {"tab-indented code", "\t| a | b |\n\t|-|-|\n" + table, "| a | b |\n|-|-|\n</code>", 1},
+        {"code indented by blanks and a tab", "Text.\n\n  \t| a |\n \t|-|\n" + table, "| a |\n|-|\n</code>", 1},
+        {"a pre block", "<pre>\n\n| a | b |\n|-|-|\n</pre>\n" + table, "| a | b |\n|-|-|\n</pre>", 1},
+        {"a script block in capitals", "<SCRIPT type=\"text/plain\">\n| a |\n|-|\n</script>" + table, "| a |\n|-|\n",
+         1},
+        {"a style block that an end tag of another block ends", "<style>\n| a |\n|-|\n</pre>\n" + table,
+         "| a |\n|-|\n</pre>", 1},
+        {"a style block that no end tag of the three ends", "<style>\n| a |\n|-|\n</textarea>\n" + table,
+         "</textarea>\n\n| fit.Fixture | |\n|-|-|\n", 0},
+        {"a textarea block, which a blank line ends", "<textarea>\n\n| fit.Fixture | |\n|-|-|\n" + table, nullptr, 2},
+        {"a pre block ended on its own line", "<pre>| a |</pre>\n| fit.Fixture | |\n|-|-|\n" + table, nullptr, 2},
+        {"a delimiter row indented by a tab", "| fit.Fixture | |\n\t|-|-|\n| one | two |\n", nullptr, 1},
+        {"a tag whose name starts as pre", "<prefix>\n| a |\n|-|\n</PRE>\n" + table, "| a |\n|-|\n</PRE>", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MARKDOWNPAGE page;
+        MakeMarkdownPage(std::string(c.text), "m.md", "m.md", page);
+        ASSERT_TRUE(page.bytesHeld);
+        EXPECT_EQ(c.tables, page.tables);
+        if (c.kept != nullptr) {
+            EXPECT_NE(std::string::npos, page.bytes.find(c.kept)) << page.bytes;
+        }
+        if (c.tables > 0) {
+            EXPECT_NE(std::string::npos, page.bytes.find("<td>one</td><td>two</td>")) << page.bytes;
+        }
     }
 }
 
@@ -200,6 +261,39 @@ TEST(TwoThreadMarkdown, WhatReachesAcrossTheDocumentIsNotDivided) {
                       c.text.find("```\n", 4) == std::string::npos ? c.text.find("-->") : c.text.find("```\n", 4));
         }
         EXPECT_EQ(Rendered(c.text, false).html, Rendered(c.text, true).html);
+    }
+}
+
+// Brackets are looked at as the first character of their line only: a line of a quarter of a
+// million "[a]" (no definition) still divides, and a definition is still found after a long line,
+// behind quote marks or at the end of a long line that starts with a bracket.
+TEST(TwoThreadMarkdown, LinesOfBracketsDivideUnlessTheyCouldDefineAReference) {
+    const std::string sample = SampleDocument(20);
+    std::string brackets;
+    for (int i = 0; i < 280000; ++i) {
+        brackets += "[a] ";
+    }
+    const struct {
+        const char* what;
+        std::string text;
+        bool divides;
+    } cases[] = {
+        {"a long line of brackets", sample + brackets + "\n\n" + sample, true},
+        {"brackets within a line", sample + "see [x]: y and " + brackets + "\n\n" + sample, true},
+        {"a definition after a long line", sample + brackets + "\n[x]: y\n\n" + sample, false},
+        {"a long line of brackets ending as a definition", sample + brackets + "[x]: y\n\n" + sample, false},
+        {"a definition in a quote", sample + "> > [x]: y\n\n" + sample, false},
+        {"a definition on the last line, without its end", sample + brackets + "\n\n" + sample + "[x]: y", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t division = MarkdownDivision(c.text.data(), c.text.size());
+        EXPECT_EQ(c.divides, division != 0);
+        MARKDOWNRENDERING one = Rendered(c.text, false);
+        MARKDOWNRENDERING two = Rendered(c.text, true);
+        EXPECT_EQ(one.html, two.html);
+        EXPECT_EQ(one.tables, two.tables);
+        EXPECT_EQ(40, one.tables);
     }
 }
 
