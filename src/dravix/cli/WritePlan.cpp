@@ -19,7 +19,7 @@ namespace DRAVIX {
 
 namespace {
 
-// Links followed before a path counts as a loop, as the system counts them.
+// Links followed in one lookup before its path counts as a loop, as the system counts them.
 const int kMostLinks = 40;
 
 std::string CurrentFolder() {
@@ -38,8 +38,11 @@ std::string Joined(const std::string& aFolder, const std::string& aName) {
 
 // aPath's parts after aStart, resolved onto the resolved folder aBase: an existing part through
 // realpath (which resolves its links), a link that leads nowhere through its target, a missing
-// part by name.
-std::string ResolveFrom(std::string aBase, const std::string& aPath, size_t aStart, int aLinksLeft) {
+// part by name. aLinksLeft is the budget of the whole lookup, shared by the calls for the targets
+// of links: a target of several link parts would otherwise get a budget of its own for each, and
+// a loop such as "a -> a/../a" would cost a number of lookups that doubles with every link. A link
+// met once the budget is spent is taken by its name, as a path the system calls a loop.
+std::string ResolveFrom(std::string aBase, const std::string& aPath, size_t aStart, int& aLinksLeft) {
     size_t start = aStart;
     while (start <= aPath.size()) {
         size_t end = aPath.find('/', start);
@@ -65,9 +68,10 @@ std::string ResolveFrom(std::string aBase, const std::string& aPath, size_t aSta
             char target[PATH_MAX];
             ssize_t length = readlink(next.c_str(), target, sizeof target - 1);
             if (length > 0) {
+                --aLinksLeft;
                 std::string linked(target, static_cast<size_t>(length));
-                aBase = linked[0] == '/' ? ResolveFrom("/", linked, 1, aLinksLeft - 1)
-                                         : ResolveFrom(aBase, linked, 0, aLinksLeft - 1);
+                aBase = linked[0] == '/' ? ResolveFrom("/", linked, 1, aLinksLeft)
+                                         : ResolveFrom(aBase, linked, 0, aLinksLeft);
                 continue;
             }
         }
@@ -215,8 +219,8 @@ std::string ResolvedPath(const std::string& aPath) {
         free(resolved);
         return path;
     }
-    return aPath[0] == '/' ? ResolveFrom("/", aPath, 1, kMostLinks)
-                           : ResolveFrom(CurrentFolder(), aPath, 0, kMostLinks);
+    int linksLeft = kMostLinks;
+    return aPath[0] == '/' ? ResolveFrom("/", aPath, 1, linksLeft) : ResolveFrom(CurrentFolder(), aPath, 0, linksLeft);
 }
 
 std::string FindUnsafeWrite(const std::vector<PLANNEDRUN>& aRuns, const std::string& aReportFile) {
