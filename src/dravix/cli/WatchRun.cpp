@@ -108,7 +108,8 @@ bool WaitForChanges(FOLDERWATCH& aWatch, int aWake, std::set<std::string>& aChan
 
 }  // namespace
 
-void WatchAndRunAgain(const std::vector<std::string>& aWords, const RUNOPTIONS& aOptions, RUNREPORT& aReport) {
+void WatchAndRunAgain(const std::vector<std::string>& aWords, const RUNOPTIONS& aOptions,
+                      const std::vector<PREVIOUSRESULTS>& aCarried, RUNREPORT& aReport) {
     std::vector<PLANNEDRUN> plan = PlanRuns(aWords);
     FOLDERWATCH watch;
     size_t watched = 0;
@@ -169,7 +170,8 @@ void WatchAndRunAgain(const std::vector<std::string>& aWords, const RUNOPTIONS& 
                 counts += *round.lastCounts;
                 SUITERESULT& suite = SuiteOf(aReport, run);
                 Merge(suite, round.suites.back());
-                WriteFolderReports(suite, PREVIOUSRESULTS());
+                // The words are planned as the first run planned them, so triple i is its triple i.
+                WriteFolderReports(suite, i < aCarried.size() ? aCarried[i] : PREVIOUSRESULTS());
                 ran = true;
             }
         }

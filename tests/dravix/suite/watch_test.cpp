@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -24,8 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using TESTING::DocumentsOfLines;
+using TESTING::PROGRAMOUTCOME;
 using TESTING::ReadWholeFile;
 using TESTING::ResultOutcomes;
+using TESTING::RunProgram;
 using TESTING::SumDocument;
 using TESTING::WORKFOLDERTEST;
 
@@ -74,16 +77,21 @@ std::vector<std::string> DocumentsAfterRound(const fs::path& aFile, size_t aCoun
     return DocumentsOfLines(console);
 }
 
-// Starts the test runner with --watch on the folder "suite" of aWork into "out", its console and
-// errors going to console.txt and errors.txt there.
-pid_t StartWatching(const fs::path& aWork) {
+// Starts the test runner with --watch (and aOption, when given) on the folder "suite" of aWork
+// into "out", its console and errors going to console.txt and errors.txt there.
+pid_t StartWatching(const fs::path& aWork, const char* aOption = nullptr) {
     pid_t runner = fork();
     if (runner == 0) {
         if (chdir(aWork.c_str()) != 0 || !freopen("console.txt", "w", stdout) || !freopen("errors.txt", "w", stderr)) {
             _exit(126);
         }
-        execl(DRAVIX_TEST_RUNNER, DRAVIX_TEST_RUNNER, "--watch", "-Dravix", "suite", "out",
-              static_cast<char*>(nullptr));
+        if (aOption != nullptr) {
+            execl(DRAVIX_TEST_RUNNER, DRAVIX_TEST_RUNNER, "--watch", aOption, "-Dravix", "suite", "out",
+                  static_cast<char*>(nullptr));
+        } else {
+            execl(DRAVIX_TEST_RUNNER, DRAVIX_TEST_RUNNER, "--watch", "-Dravix", "suite", "out",
+                  static_cast<char*>(nullptr));
+        }
         _exit(127);
     }
     return runner;
@@ -156,6 +164,32 @@ TEST_F(WatchTest, AChangedSetUpRunsAgainTheDocumentsItAppliesTo) {
         EXPECT_EQ(expected, DocumentsAfterRound(work / "console.txt", expected.size()));
     }
     EXPECT_EQ(1u, ResultOutcomes(work / "out/dravix-results.json").count("sub/SuiteSetUp.html"));
+    Interrupt(runner);
+}
+
+// Under --rerun-failed the documents that passed before are carried over, not run; every round of
+// the watch writes the results file with them still in it, so that the next --rerun-failed still
+// knows they passed and runs only what did not.
+TEST_F(WatchTest, TheResultsFileKeepsWhatRerunFailedCarriedOver) {
+    fs::create_directories(work / "suite");
+    std::ofstream(work / "suite/a.html") << SumDocument(1, 1, "2");
+    std::ofstream(work / "suite/b.html") << SumDocument(1, 1, "3");
+    const PROGRAMOUTCOME earlier = RunProgram(DRAVIX_TEST_RUNNER, {"-Dravix", "suite", "out"}, work.string());
+    ASSERT_EQ(0, earlier.exitCode) << earlier.error;
+    const std::map<std::string, std::string> before = {{"a.html", "passed"}, {"b.html", "wrong"}};
+    ASSERT_EQ(before, ResultOutcomes(work / "out/dravix-results.json"));
+
+    pid_t runner = StartWatching(work, "--rerun-failed");
+    // Not an assertion: the run is still to be ended below.
+    EXPECT_TRUE(Shows(work / "errors.txt", "Watching for changes; Ctrl-C ends the run.\n"));
+    EXPECT_EQ(std::vector<std::string>{"b.html"}, DocumentsAfterRound(work / "console.txt", 1));
+    EXPECT_EQ(before, ResultOutcomes(work / "out/dravix-results.json"));
+
+    std::ofstream(work / "suite/b.html") << SumDocument(1, 2, "3");
+    const std::vector<std::string> ran = {"b.html", "b.html"};
+    EXPECT_EQ(ran, DocumentsAfterRound(work / "console.txt", ran.size()));
+    const std::map<std::string, std::string> after = {{"a.html", "passed"}, {"b.html", "passed"}};
+    EXPECT_EQ(after, ResultOutcomes(work / "out/dravix-results.json"));
     Interrupt(runner);
 }
 
