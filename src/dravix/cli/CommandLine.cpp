@@ -143,7 +143,9 @@ int ZedozovMain(int aArgumentCount, char** aArguments) {
         return EXITPASSED;
     }
     TouchShardStatusFile();
-    options.processEndsAfterRun = true;
+    // Under --watch the process goes on after the first run, and a last document's tree kept
+    // until it ends would be held through every round for nothing.
+    options.processEndsAfterRun = !options.watch;
 
     INTERRUPTHANDLERS interruptHandlers(program);
     // The report goes where --junit says, or where a test driver asks for it.
