@@ -136,9 +136,6 @@ void WatchAndRunAgain(const std::vector<std::string>& aWords, const RUNOPTIONS& 
     while (WaitForChanges(watch, wakeRead.Get(), changed)) {
         // The folders are listed again, so that a new document is seen; only what changed runs.
         std::vector<PLANNEDRUN> again = PlanRuns(aWords);
-        for (PLANNEDRUN& run : again) {
-            ReadTagsOf(run);
-        }
         RUNOPTIONS options = aOptions;
         options.shardCount = 1;
         options.shardIndex = 0;
@@ -166,6 +163,9 @@ void WatchAndRunAgain(const std::vector<std::string>& aWords, const RUNOPTIONS& 
             if (run.documents.empty()) {
                 continue;
             }
+            // Only the documents that run again are read for their tags: a change to one document
+            // of a large suite does not open all of them.
+            ReadTagsOf(run);
             if (RunFolder(aWords[0], run, options, round) == RUNSUCCEEDED) {
                 counts += *round.lastCounts;
                 SUITERESULT& suite = SuiteOf(aReport, run);
