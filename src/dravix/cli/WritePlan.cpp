@@ -176,27 +176,33 @@ public:
             }
         }
         for (const PLANNEDWRITE& write : writes) {
+            auto document = documents.find(write.resolved);
+            const bool overDocument = document != documents.end() && write.resolved != write.ownInput;
+            auto holder = holders.find(write.resolved);
+            // A report in the place of an output would hide it. Two runs into one output folder
+            // are the user's choice; the later summary page replaces the earlier one.
+            auto report = reports.find(write.resolved);
+            const bool overReport =
+                report != reports.end() && report->second != &write &&
+                !(report->second->kind == PLANNEDWRITE::SUMMARYPAGE && write.kind == PLANNEDWRITE::SUMMARYPAGE);
+            if (!overDocument && holder == holders.end() && !overReport) {
+                continue;
+            }
+            // A device (/dev/null, /dev/stdout) is written, not replaced: nothing is lost there. Only
+            // a write that meets something is looked at, so a suite of many documents costs no
+            // stat call per output.
             struct stat status;
-            // A device (/dev/null, /dev/stdout) is written, not replaced: nothing is lost there.
             if (stat(write.resolved.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
                 continue;
             }
-            auto document = documents.find(write.resolved);
-            if (document != documents.end() && write.resolved != write.ownInput) {
+            if (overDocument) {
                 return write.description + " is the document " + Quoted(document->second) + " of this run";
             }
-            auto holder = holders.find(write.resolved);
             if (holder != holders.end()) {
                 return write.description + " is a folder that holds the document " + Quoted(holder->second) +
                        " of this run";
             }
-            // A report in the place of an output would hide it. Two runs into one output folder
-            // are the user's choice; the later summary page replaces the earlier one.
-            auto report = reports.find(write.resolved);
-            if (report != reports.end() && report->second != &write &&
-                !(report->second->kind == PLANNEDWRITE::SUMMARYPAGE && write.kind == PLANNEDWRITE::SUMMARYPAGE)) {
-                return report->second->description + " is also " + write.description;
-            }
+            return report->second->description + " is also " + write.description;
         }
         return std::string();
     }
