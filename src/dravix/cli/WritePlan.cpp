@@ -32,16 +32,13 @@ std::string ParentOf(const std::string& aResolved) {
     return slash == 0 || slash == std::string::npos ? std::string("/") : aResolved.substr(0, slash);
 }
 
-std::string Joined(const std::string& aFolder, const std::string& aName) {
-    return aFolder == "/" ? "/" + aName : aFolder + "/" + aName;
-}
-
 // aPath's parts after aStart, resolved onto the resolved folder aBase: an existing part through
 // realpath (which resolves its links), a link that leads nowhere through its target, a missing
 // part by name. aLinksLeft is the budget of the whole lookup, shared by the calls for the targets
 // of links: a target of several link parts would otherwise get a budget of its own for each, and
 // a loop such as "a -> a/../a" would cost a number of lookups that doubles with every link. A link
 // met once the budget is spent is taken by its name, as a path the system calls a loop.
+// aBase, and so every path resolved here, is absolute and ends in "/" only as the root.
 std::string ResolveFrom(std::string aBase, const std::string& aPath, size_t aStart, int& aLinksLeft) {
     size_t start = aStart;
     while (start <= aPath.size()) {
@@ -58,7 +55,7 @@ std::string ResolveFrom(std::string aBase, const std::string& aPath, size_t aSta
             aBase = ParentOf(aBase);
             continue;
         }
-        std::string next = Joined(aBase, part);
+        std::string next = JoinPath(aBase, part);
         struct stat status;
         if (lstat(next.c_str(), &status) != 0) {
             aBase = next;
@@ -138,7 +135,7 @@ public:
         if (known == folders.end()) {
             known = folders.emplace(folder, ResolvedPath(folder)).first;
         }
-        std::string path = Joined(known->second, name);
+        std::string path = JoinPath(known->second, name);
         struct stat status;
         if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
             return ResolvedPath(path);
