@@ -156,7 +156,8 @@ int ZedozovMain(int aArgumentCount, char** aArguments) {
     RUNREPORT report;
     // What --rerun-failed carried over stays in the results files of every later --watch round.
     std::vector<PREVIOUSRESULTS> carried;
-    RUNRESULT outcome = RunCommandLine(CommandWords(arguments), options, report, &carried);
+    const std::vector<std::string> words = CommandWords(arguments);
+    RUNRESULT outcome = RunCommandLine(words, options, report, &carried);
     if (!report.refusal.empty()) {
         // Nothing ran, so there is nothing to read an outcome from: this is refused like a wrong
         // option, whether or not --exit-code asks for the outcome.
@@ -187,7 +188,7 @@ int ZedozovMain(int aArgumentCount, char** aArguments) {
         }
     }
     if (options.watch && InterruptingSignal() == 0) {
-        WatchAndRunAgain(CommandWords(arguments), options, carried, report);
+        WatchAndRunAgain(words, options, carried, report);
     }
     if (int signalNumber = InterruptingSignal()) {
         size_t documents = 0;
