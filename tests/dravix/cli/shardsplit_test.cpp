@@ -52,8 +52,7 @@ TEST(BalancedShard, TheLongestGoToTheLightestShardAndTiesToTheLowest) {
          2,
          {1, 0, 1, 0}},
         {"more shards than documents", {Timed("x", 2), Timed("y", 2)}, 3, {0, 1}},
-        {"without any time every document counts one second", {Untimed("b"), Untimed("a"), Untimed("c")}, 2,
-         {1, 0, 0}},
+        {"without any time every document counts one second", {Untimed("b"), Untimed("a"), Untimed("c")}, 2, {1, 0, 0}},
         {"a long document fills its shard while the short ones share the others",
          {Timed("long", 10), Timed("m1", 4), Timed("m2", 4), Timed("m3", 3), Timed("m4", 2)},
          3,
@@ -103,8 +102,7 @@ TEST(BalancedShard, AgreesWithALookAtEveryShard) {
             }
             return items[aLeft].path < items[aRight].path;
         });
-        ASSERT_EQ(ShardsByLookingAtEveryShard(items, count, order, 1.0), ShardsOf(items, count))
-            << "round " << round;
+        ASSERT_EQ(ShardsByLookingAtEveryShard(items, count, order, 1.0), ShardsOf(items, count)) << "round " << round;
     }
 }
 

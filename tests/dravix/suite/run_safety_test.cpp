@@ -3,9 +3,9 @@
 // Each test runs the test runner (tests/support/runner) as a user would.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <cstdio>
 #include <map>
 #include <signal.h>
 #include <sstream>
@@ -121,7 +121,8 @@ PROGRAMOUTCOME RunWithinAMinute(const fs::path& aWork, const std::vector<std::st
     fflush(stderr);
     pid_t runner = fork();
     if (runner == 0) {
-        if (chdir(aWork.c_str()) != 0 || !freopen(output.c_str(), "w", stdout) || !freopen(error.c_str(), "w", stderr)) {
+        if (chdir(aWork.c_str()) != 0 || !freopen(output.c_str(), "w", stdout) ||
+            !freopen(error.c_str(), "w", stderr)) {
             _exit(126);
         }
         std::vector<char*> argv = {const_cast<char*>(DRAVIX_TEST_RUNNER)};
