@@ -3,6 +3,7 @@
 #include "zorvant/ZQMSMessenger.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <thread>
 
@@ -18,7 +19,6 @@ std::atomic<platform::WindowHandle> gMainWindow{0};
 
 const char* const kEnding = "======== ENDING [thrZQMSMessenger::Execute] ============";
 const char* const kLinesNotLogged = "Further lines that do not answer the command are not logged.";
-constexpr int kTimedOut = 10060;  // "Connection timed out"
 
 // The timing new sessions start with. A function's own statics, because a test program sets it
 // from a static initialiser of another file, which may run before this file's globals are made.
@@ -275,8 +275,10 @@ int thrZQMSMessenger::ReceiveReply(REPLYREADER& aReader, int aSocket, const char
         LogPassedLine(iPassed, "Passed over a line that does not answer " + std::string(aAnswer) + ": " + aReply);
         // Lines that are already there are handed over even after the deadline.
         if (std::chrono::steady_clock::now() >= deadline) {
-            SetLastSocketError(kTimedOut);
-            iLastSocketError = kTimedOut;
+            // The socket layer's own number for a time-out (10060), as a wait that runs out gives it.
+            const int timedOut = MapSocketError(SocketErrorSource::System, ETIMEDOUT);
+            SetLastSocketError(timedOut);
+            iLastSocketError = timedOut;
             aReply.clear();
             return -1;
         }

@@ -64,13 +64,15 @@ const char* GetEnvironment(const char* aName) {
 
 }  // namespace
 
-RUNRESULT RunCommandLine(const std::vector<std::string>& aWords, const RUNOPTIONS& aOptions, RUNREPORT& aReport) {
+RUNRESULT RunCommandLine(const std::vector<std::string>& aWords, const RUNOPTIONS& aOptions, RUNREPORT& aReport,
+                         std::vector<PREVIOUSRESULTS>* aCarried) {
     if (aWords.size() < 4) {
         return NORUN;
     }
     // Nothing runs when any run would write over a document, or cannot be prepared.
     std::vector<PLANNEDRUN> plan = PlanRuns(aWords);
-    std::vector<PREVIOUSRESULTS> carried;
+    std::vector<PREVIOUSRESULTS> ownCarried;
+    std::vector<PREVIOUSRESULTS>& carried = aCarried != nullptr ? *aCarried : ownCarried;
     aReport.refusal = PrepareRuns(plan, aOptions, aReport, carried);
     if (!aReport.refusal.empty()) {
         return RUNFAILED;
@@ -141,7 +143,9 @@ int ZedozovMain(int aArgumentCount, char** aArguments) {
         return EXITPASSED;
     }
     TouchShardStatusFile();
-    options.processEndsAfterRun = true;
+    // Under --watch the process goes on after the first run, and a last document's tree kept
+    // until it ends would be held through every round for nothing.
+    options.processEndsAfterRun = !options.watch;
 
     INTERRUPTHANDLERS interruptHandlers(program);
     // The report goes where --junit says, or where a test driver asks for it.
@@ -150,7 +154,10 @@ int ZedozovMain(int aArgumentCount, char** aArguments) {
         options.junitFile = driverReport;
     }
     RUNREPORT report;
-    RUNRESULT outcome = RunCommandLine(CommandWords(arguments), options, report);
+    // What --rerun-failed carried over stays in the results files of every later --watch round.
+    std::vector<PREVIOUSRESULTS> carried;
+    const std::vector<std::string> words = CommandWords(arguments);
+    RUNRESULT outcome = RunCommandLine(words, options, report, &carried);
     if (!report.refusal.empty()) {
         // Nothing ran, so there is nothing to read an outcome from: this is refused like a wrong
         // option, whether or not --exit-code asks for the outcome.
@@ -181,7 +188,7 @@ int ZedozovMain(int aArgumentCount, char** aArguments) {
         }
     }
     if (options.watch && InterruptingSignal() == 0) {
-        WatchAndRunAgain(CommandWords(arguments), options, report);
+        WatchAndRunAgain(words, options, carried, report);
     }
     if (int signalNumber = InterruptingSignal()) {
         size_t documents = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dravix/report/ResultsFile.h"
 #include "dravix/run/FileRunner.h"
 #include "dravix/run/RunOptions.h"
 #include "dravix/run/RunReport.h"
@@ -34,8 +35,12 @@ enum EXITCODE : int {
 // already taken out) and records each run in aReport. Returns NORUN when the words name no run
 // (fewer than four words, or no "-Dravix"; nothing is printed), RUNFAILED after a usage error (its
 // line is printed) or a refusal to run (aReport.refusal says why), and otherwise the result of the
-// last run that started: a run that failed stops every later one.
-RUNRESULT RunCommandLine(const std::vector<std::string>& aWords, const RUNOPTIONS& aOptions, RUNREPORT& aReport);
+// last run that started: a run that failed stops every later one. When aCarried is given, it gets
+// for each planned triple, in their order, the entries of the earlier results file that
+// --rerun-failed carries over without running them again (none for a single document), which the
+// runs of --watch write into the results files again.
+RUNRESULT RunCommandLine(const std::vector<std::string>& aWords, const RUNOPTIONS& aOptions, RUNREPORT& aReport,
+                         std::vector<PREVIOUSRESULTS>* aCarried = nullptr);
 
 // The whole program. Returns the exit code.
 int ZedozovMain(int aArgumentCount, char** aArguments);

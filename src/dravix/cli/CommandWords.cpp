@@ -8,7 +8,20 @@ namespace {
 // between the arguments and the quotes around an argument taken as quoted; -1 past the end.
 class COMMANDCHARACTERS {
 public:
-    explicit COMMANDCHARACTERS(const std::vector<std::string>& aArguments) : arguments(aArguments) { Enter(0); }
+    // Whether each argument is quoted, and so its length, is worked out once here: the reading
+    // asks for them at every character, and a scan of a long argument each time would make the
+    // whole reading quadratic in it.
+    explicit COMMANDCHARACTERS(const std::vector<std::string>& aArguments) : arguments(aArguments) {
+        quoted.reserve(arguments.size());
+        lengths.reserve(arguments.size());
+        for (size_t i = 0; i < arguments.size(); ++i) {
+            const std::string& argument = arguments[i];
+            quoted.push_back(argument.find(' ') != std::string::npos && (argument.empty() || argument[0] != '"'));
+            // The blank before every argument but the first, the argument, and its quotes.
+            lengths.push_back((i > 0 ? 1 : 0) + argument.size() + (quoted.back() ? 2 : 0));
+        }
+        Enter(0);
+    }
 
     int Peek(size_t aAhead = 0) const {
         size_t argument = current;
@@ -34,15 +47,9 @@ public:
     }
 
 private:
-    bool Quoted(size_t aArgument) const {
-        const std::string& argument = arguments[aArgument];
-        return argument.find(' ') != std::string::npos && (argument.empty() || argument[0] != '"');
-    }
+    bool Quoted(size_t aArgument) const { return quoted[aArgument]; }
 
-    // The blank before every argument but the first, the argument, and its quotes.
-    size_t LengthOf(size_t aArgument) const {
-        return (aArgument > 0 ? 1 : 0) + arguments[aArgument].size() + (Quoted(aArgument) ? 2 : 0);
-    }
+    size_t LengthOf(size_t aArgument) const { return lengths[aArgument]; }
 
     int CharacterOf(size_t aArgument, size_t aOffset) const {
         if (aArgument > 0) {
@@ -72,6 +79,8 @@ private:
     }
 
     const std::vector<std::string>& arguments;
+    std::vector<bool> quoted;
+    std::vector<size_t> lengths;
     size_t current = 0;
     size_t position = 0;
 };

@@ -1,7 +1,10 @@
 #include "dravix/cli/ShardSplit.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
+#include <queue>
+#include <utility>
 
 namespace DRAVIX {
 
@@ -35,12 +38,21 @@ std::vector<bool> BalancedShard(const std::vector<SHARDITEM>& aItems, int aIndex
         }
         return aLeft < aRight;
     });
-    std::vector<double> loads(static_cast<size_t>(aCount), 0.0);
+    // The shards by their time so far, the lightest on top and of equal ones the lowest: a heap
+    // keyed by (time, shard), so that a million documents over many shards cost a logarithm of
+    // the shards each, not a look at every shard.
+    typedef std::pair<double, int> LOAD;
+    std::priority_queue<LOAD, std::vector<LOAD>, std::greater<LOAD>> loads;
+    for (int shard = 0; shard < aCount; ++shard) {
+        loads.push(LOAD(0.0, shard));
+    }
     std::vector<bool> mine(aItems.size(), false);
     for (size_t item : order) {
-        size_t lightest = static_cast<size_t>(std::min_element(loads.begin(), loads.end()) - loads.begin());
-        loads[lightest] += timeOf(item);
-        mine[item] = static_cast<int>(lightest) == aIndex;
+        LOAD lightest = loads.top();
+        loads.pop();
+        mine[item] = lightest.second == aIndex;
+        lightest.first += timeOf(item);
+        loads.push(lightest);
     }
     return mine;
 }

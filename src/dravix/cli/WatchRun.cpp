@@ -108,7 +108,8 @@ bool WaitForChanges(FOLDERWATCH& aWatch, int aWake, std::set<std::string>& aChan
 
 }  // namespace
 
-void WatchAndRunAgain(const std::vector<std::string>& aWords, const RUNOPTIONS& aOptions, RUNREPORT& aReport) {
+void WatchAndRunAgain(const std::vector<std::string>& aWords, const RUNOPTIONS& aOptions,
+                      const std::vector<PREVIOUSRESULTS>& aCarried, RUNREPORT& aReport) {
     std::vector<PLANNEDRUN> plan = PlanRuns(aWords);
     FOLDERWATCH watch;
     size_t watched = 0;
@@ -135,9 +136,6 @@ void WatchAndRunAgain(const std::vector<std::string>& aWords, const RUNOPTIONS& 
     while (WaitForChanges(watch, wakeRead.Get(), changed)) {
         // The folders are listed again, so that a new document is seen; only what changed runs.
         std::vector<PLANNEDRUN> again = PlanRuns(aWords);
-        for (PLANNEDRUN& run : again) {
-            ReadTagsOf(run);
-        }
         RUNOPTIONS options = aOptions;
         options.shardCount = 1;
         options.shardIndex = 0;
@@ -165,11 +163,15 @@ void WatchAndRunAgain(const std::vector<std::string>& aWords, const RUNOPTIONS& 
             if (run.documents.empty()) {
                 continue;
             }
+            // Only the documents that run again are read for their tags: a change to one document
+            // of a large suite does not open all of them.
+            ReadTagsOf(run);
             if (RunFolder(aWords[0], run, options, round) == RUNSUCCEEDED) {
                 counts += *round.lastCounts;
                 SUITERESULT& suite = SuiteOf(aReport, run);
                 Merge(suite, round.suites.back());
-                WriteFolderReports(suite, PREVIOUSRESULTS());
+                // The words are planned as the first run planned them, so triple i is its triple i.
+                WriteFolderReports(suite, i < aCarried.size() ? aCarried[i] : PREVIOUSRESULTS());
                 ran = true;
             }
         }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dravix/report/ResultsFile.h"
 #include "dravix/run/RunOptions.h"
 #include "dravix/run/RunReport.h"
 
@@ -22,7 +23,10 @@ namespace DRAVIX {
 
 // Watches the triples among aWords (as RunCommandLine takes them) and runs again what changes,
 // keeping aReport (the first run's) up to date with the last run of each document. Returns when
-// the run is interrupted, or at once when nothing can be watched (it then says so).
-void WatchAndRunAgain(const std::vector<std::string>& aWords, const RUNOPTIONS& aOptions, RUNREPORT& aReport);
+// the run is interrupted, or at once when nothing can be watched (it then says so). aCarried are
+// the entries the first run carried over for each triple (RunCommandLine), which every results
+// file written again keeps beside the documents that ran.
+void WatchAndRunAgain(const std::vector<std::string>& aWords, const RUNOPTIONS& aOptions,
+                      const std::vector<PREVIOUSRESULTS>& aCarried, RUNREPORT& aReport);
 
 }  // namespace DRAVIX

@@ -19,7 +19,7 @@ namespace DRAVIX {
 
 namespace {
 
-// Links followed before a path counts as a loop, as the system counts them.
+// Links followed in one lookup before its path counts as a loop, as the system counts them.
 const int kMostLinks = 40;
 
 std::string CurrentFolder() {
@@ -32,14 +32,14 @@ std::string ParentOf(const std::string& aResolved) {
     return slash == 0 || slash == std::string::npos ? std::string("/") : aResolved.substr(0, slash);
 }
 
-std::string Joined(const std::string& aFolder, const std::string& aName) {
-    return aFolder == "/" ? "/" + aName : aFolder + "/" + aName;
-}
-
 // aPath's parts after aStart, resolved onto the resolved folder aBase: an existing part through
 // realpath (which resolves its links), a link that leads nowhere through its target, a missing
-// part by name.
-std::string ResolveFrom(std::string aBase, const std::string& aPath, size_t aStart, int aLinksLeft) {
+// part by name. aLinksLeft is the budget of the whole lookup, shared by the calls for the targets
+// of links: a target of several link parts would otherwise get a budget of its own for each, and
+// a loop such as "a -> a/../a" would cost a number of lookups that doubles with every link. A link
+// met once the budget is spent is taken by its name, as a path the system calls a loop.
+// aBase, and so every path resolved here, is absolute and ends in "/" only as the root.
+std::string ResolveFrom(std::string aBase, const std::string& aPath, size_t aStart, int& aLinksLeft) {
     size_t start = aStart;
     while (start <= aPath.size()) {
         size_t end = aPath.find('/', start);
@@ -55,7 +55,7 @@ std::string ResolveFrom(std::string aBase, const std::string& aPath, size_t aSta
             aBase = ParentOf(aBase);
             continue;
         }
-        std::string next = Joined(aBase, part);
+        std::string next = JoinPath(aBase, part);
         struct stat status;
         if (lstat(next.c_str(), &status) != 0) {
             aBase = next;
@@ -65,9 +65,10 @@ std::string ResolveFrom(std::string aBase, const std::string& aPath, size_t aSta
             char target[PATH_MAX];
             ssize_t length = readlink(next.c_str(), target, sizeof target - 1);
             if (length > 0) {
+                --aLinksLeft;
                 std::string linked(target, static_cast<size_t>(length));
-                aBase = linked[0] == '/' ? ResolveFrom("/", linked, 1, aLinksLeft - 1)
-                                         : ResolveFrom(aBase, linked, 0, aLinksLeft - 1);
+                aBase = linked[0] == '/' ? ResolveFrom("/", linked, 1, aLinksLeft)
+                                         : ResolveFrom(aBase, linked, 0, aLinksLeft);
                 continue;
             }
         }
@@ -134,7 +135,7 @@ public:
         if (known == folders.end()) {
             known = folders.emplace(folder, ResolvedPath(folder)).first;
         }
-        std::string path = Joined(known->second, name);
+        std::string path = JoinPath(known->second, name);
         struct stat status;
         if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
             return ResolvedPath(path);
@@ -172,27 +173,33 @@ public:
             }
         }
         for (const PLANNEDWRITE& write : writes) {
+            auto document = documents.find(write.resolved);
+            const bool overDocument = document != documents.end() && write.resolved != write.ownInput;
+            auto holder = holders.find(write.resolved);
+            // A report in the place of an output would hide it. Two runs into one output folder
+            // are the user's choice; the later summary page replaces the earlier one.
+            auto report = reports.find(write.resolved);
+            const bool overReport =
+                report != reports.end() && report->second != &write &&
+                !(report->second->kind == PLANNEDWRITE::SUMMARYPAGE && write.kind == PLANNEDWRITE::SUMMARYPAGE);
+            if (!overDocument && holder == holders.end() && !overReport) {
+                continue;
+            }
+            // A device (/dev/null, /dev/stdout) is written, not replaced: nothing is lost there. Only
+            // a write that meets something is looked at, so a suite of many documents costs no
+            // stat call per output.
             struct stat status;
-            // A device (/dev/null, /dev/stdout) is written, not replaced: nothing is lost there.
             if (stat(write.resolved.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
                 continue;
             }
-            auto document = documents.find(write.resolved);
-            if (document != documents.end() && write.resolved != write.ownInput) {
+            if (overDocument) {
                 return write.description + " is the document " + Quoted(document->second) + " of this run";
             }
-            auto holder = holders.find(write.resolved);
             if (holder != holders.end()) {
                 return write.description + " is a folder that holds the document " + Quoted(holder->second) +
                        " of this run";
             }
-            // A report in the place of an output would hide it. Two runs into one output folder
-            // are the user's choice; the later summary page replaces the earlier one.
-            auto report = reports.find(write.resolved);
-            if (report != reports.end() && report->second != &write &&
-                !(report->second->kind == PLANNEDWRITE::SUMMARYPAGE && write.kind == PLANNEDWRITE::SUMMARYPAGE)) {
-                return report->second->description + " is also " + write.description;
-            }
+            return report->second->description + " is also " + write.description;
         }
         return std::string();
     }
@@ -215,8 +222,8 @@ std::string ResolvedPath(const std::string& aPath) {
         free(resolved);
         return path;
     }
-    return aPath[0] == '/' ? ResolveFrom("/", aPath, 1, kMostLinks)
-                           : ResolveFrom(CurrentFolder(), aPath, 0, kMostLinks);
+    int linksLeft = kMostLinks;
+    return aPath[0] == '/' ? ResolveFrom("/", aPath, 1, linksLeft) : ResolveFrom(CurrentFolder(), aPath, 0, linksLeft);
 }
 
 std::string FindUnsafeWrite(const std::vector<PLANNEDRUN>& aRuns, const std::string& aReportFile) {

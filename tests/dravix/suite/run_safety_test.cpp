@@ -3,6 +3,7 @@
 // Each test runs the test runner (tests/support/runner) as a user would.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +12,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "support/FileContents.h"
@@ -106,6 +108,80 @@ TEST_F(RunSafetyTest, NoRunWritesOverADocument) {
             EXPECT_EQ(before, FilesWithBytes(work));
         }
         fs::remove_all(work / "suite/results");
+    }
+}
+
+// Runs the test runner in aWork with aArguments as RunProgram does, but stops it when it has not
+// ended within a minute, far longer than any of these runs takes: a run that hangs then fails
+// the test, as ended by SIGKILL (137), rather than holding it up.
+PROGRAMOUTCOME RunWithinAMinute(const fs::path& aWork, const std::vector<std::string>& aArguments) {
+    const fs::path output = aWork / "runner-output.txt";
+    const fs::path error = aWork / "runner-error.txt";
+    fflush(stdout);
+    fflush(stderr);
+    pid_t runner = fork();
+    if (runner == 0) {
+        if (chdir(aWork.c_str()) != 0 || !freopen(output.c_str(), "w", stdout) ||
+            !freopen(error.c_str(), "w", stderr)) {
+            _exit(126);
+        }
+        std::vector<char*> argv = {const_cast<char*>(DRAVIX_TEST_RUNNER)};
+        for (const std::string& argument : aArguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(DRAVIX_TEST_RUNNER, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int attempt = 0; attempt < 1200 && ended == 0; ++attempt) {
+        ended = waitpid(runner, &status, WNOHANG);
+        if (ended == 0) {
+            usleep(50000);
+        }
+    }
+    if (ended == 0) {
+        kill(runner, SIGKILL);
+        waitpid(runner, &status, 0);
+    }
+    PROGRAMOUTCOME outcome;
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.output = ReadWholeFile(output.string());
+    outcome.error = ReadWholeFile(error.string());
+    fs::remove(output);
+    fs::remove(error);
+    return outcome;
+}
+
+// A path through a link loop (one the system gives up on after its forty links) is checked as
+// far as it resolves, and the run then fails on it as on any path it cannot use. A loop whose
+// target goes through the link more than once ("loop -> a/../a") ends as promptly, and the same
+// way, as a link to itself.
+TEST_F(RunSafetyTest, APathThroughALinkLoopFailsItsRunAndEnds) {
+    WriteWholeFile(work / "x.md", "# A page\n");
+    fs::create_directories(work / "d");
+    fs::create_symlink("self", work / "d/self");
+    fs::create_symlink("loop/../loop", work / "d/loop");
+    const std::string noCounts = "0 right, 0 wrong, 0 ignored, 0 exceptions\n\n";
+    for (const char* link : {"self", "loop"}) {
+        const std::string through = std::string("d/") + link;
+        const struct {
+            std::vector<std::string> arguments;
+            std::string output;
+        } cases[] = {
+            {{"--exit-code", "-Dravix", "x.md", through + "/out.html"},
+             "x.md: Failed to find directory '" + through + "', already exists as a file\n" + noCounts},
+            {{"--exit-code", "-Dravix", through + "/x.md", "out.html"},
+             through + "/x.md: File error on open: Too many levels of symbolic links\n" + noCounts},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.arguments.at(2) + " " + c.arguments.at(3));
+            PROGRAMOUTCOME outcome = RunWithinAMinute(work, c.arguments);
+            EXPECT_EQ(2, outcome.exitCode);
+            EXPECT_EQ(c.output, outcome.output);
+            EXPECT_EQ("", outcome.error);
+        }
     }
 }
 

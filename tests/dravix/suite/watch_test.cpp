@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -26,8 +27,10 @@ namespace fs = std::filesystem;
 using TESTING::DocumentsOfLines;
 using TESTING::EndsSoon;
 using TESTING::HangDocument;
+using TESTING::PROGRAMOUTCOME;
 using TESTING::ReadWholeFile;
 using TESTING::ResultOutcomes;
+using TESTING::RunProgram;
 using TESTING::SumDocument;
 using TESTING::WaitForPidFile;
 using TESTING::WORKFOLDERTEST;
@@ -77,16 +80,22 @@ std::vector<std::string> DocumentsAfterRound(const fs::path& aFile, size_t aCoun
     return DocumentsOfLines(console);
 }
 
-// Starts the test runner with --watch on aInput of aWork (the folder "suite") into aOutput ("out"),
-// its console and errors going to console.txt and errors.txt there.
-pid_t StartWatching(const fs::path& aWork, const char* aInput = "suite", const char* aOutput = "out") {
+// Starts the test runner with --watch (and aOption, when given) on aInput of aWork (the folder
+// "suite") into aOutput ("out"), its console and errors going to console.txt and errors.txt there.
+pid_t StartWatching(const fs::path& aWork, const char* aOption = nullptr, const char* aInput = "suite",
+                    const char* aOutput = "out") {
     pid_t runner = fork();
     if (runner == 0) {
         if (chdir(aWork.c_str()) != 0 || !freopen("console.txt", "w", stdout) || !freopen("errors.txt", "w", stderr)) {
             _exit(126);
         }
-        execl(DRAVIX_TEST_RUNNER, DRAVIX_TEST_RUNNER, "--watch", "-Dravix", aInput, aOutput,
-              static_cast<char*>(nullptr));
+        if (aOption != nullptr) {
+            execl(DRAVIX_TEST_RUNNER, DRAVIX_TEST_RUNNER, "--watch", aOption, "-Dravix", aInput, aOutput,
+                  static_cast<char*>(nullptr));
+        } else {
+            execl(DRAVIX_TEST_RUNNER, DRAVIX_TEST_RUNNER, "--watch", "-Dravix", aInput, aOutput,
+                  static_cast<char*>(nullptr));
+        }
         _exit(127);
     }
     return runner;
@@ -167,7 +176,7 @@ TEST_F(WatchTest, AChangedSetUpRunsAgainTheDocumentsItAppliesTo) {
 TEST_F(WatchTest, ASignalEndsASingleDocumentThatRunsAgainAtOnce) {
     const fs::path pidFile = work / "helper.pid";
     std::ofstream(work / "doc.html") << SumDocument(1, 1, "2");
-    pid_t runner = StartWatching(work, "doc.html", "out.html");
+    pid_t runner = StartWatching(work, nullptr, "doc.html", "out.html");
     ASSERT_TRUE(Shows(work / "errors.txt", "Watching for changes; Ctrl-C ends the run.\n"));
     std::ofstream(work / "doc.html") << HangDocument(pidFile.string());
     const pid_t helper = WaitForPidFile(pidFile.string());
@@ -182,6 +191,32 @@ TEST_F(WatchTest, ASignalEndsASingleDocumentThatRunsAgainAtOnce) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
     EXPECT_NE(std::string::npos, ReadWholeFile((work / "errors.txt").string())
                                      .find("interrupted by SIGTERM; the document being run did not finish"));
+}
+
+// Under --rerun-failed the documents that passed before are carried over, not run; every round of
+// the watch writes the results file with them still in it, so that the next --rerun-failed still
+// knows they passed and runs only what did not.
+TEST_F(WatchTest, TheResultsFileKeepsWhatRerunFailedCarriedOver) {
+    fs::create_directories(work / "suite");
+    std::ofstream(work / "suite/a.html") << SumDocument(1, 1, "2");
+    std::ofstream(work / "suite/b.html") << SumDocument(1, 1, "3");
+    const PROGRAMOUTCOME earlier = RunProgram(DRAVIX_TEST_RUNNER, {"-Dravix", "suite", "out"}, work.string());
+    ASSERT_EQ(0, earlier.exitCode) << earlier.error;
+    const std::map<std::string, std::string> before = {{"a.html", "passed"}, {"b.html", "wrong"}};
+    ASSERT_EQ(before, ResultOutcomes(work / "out/dravix-results.json"));
+
+    pid_t runner = StartWatching(work, "--rerun-failed");
+    // Not an assertion: the run is still to be ended below.
+    EXPECT_TRUE(Shows(work / "errors.txt", "Watching for changes; Ctrl-C ends the run.\n"));
+    EXPECT_EQ(std::vector<std::string>{"b.html"}, DocumentsAfterRound(work / "console.txt", 1));
+    EXPECT_EQ(before, ResultOutcomes(work / "out/dravix-results.json"));
+
+    std::ofstream(work / "suite/b.html") << SumDocument(1, 2, "3");
+    const std::vector<std::string> ran = {"b.html", "b.html"};
+    EXPECT_EQ(ran, DocumentsAfterRound(work / "console.txt", ran.size()));
+    const std::map<std::string, std::string> after = {{"a.html", "passed"}, {"b.html", "passed"}};
+    EXPECT_EQ(after, ResultOutcomes(work / "out/dravix-results.json"));
+    Interrupt(runner);
 }
 
 }  // namespace
