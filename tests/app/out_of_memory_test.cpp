@@ -22,8 +22,12 @@ constexpr char kOutOfMemoryFolder[] = "tests/app/out-of-memory-work";
 
 class OutOfMemoryTest : public WORKFOLDERTEST<kOutOfMemoryFolder> {};
 
-// An 8 MB document of one pipe table (rendered on two threads) under two limits of address space:
-// the smaller runs out while md4c renders it, the larger while its rows are run.
+// An 8 MB document of one pipe table (rendered on two threads) under limits of address space from
+// too little to start the program to enough for the whole run. Where the program starts at all (a
+// tiny document runs), the document either runs through or fails with the message that names it
+// and its size: never an abort or a bare bad_alloc. Which limit runs out where depends on the
+// machine (its libraries, its cores), so the limits are swept rather than fixed; somewhere in the
+// sweep memory runs out.
 TEST_F(OutOfMemoryTest, AMarkdownDocumentTooLargeForMemorySaysSo) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "address-space limits do not apply under a sanitizer";
@@ -33,22 +37,28 @@ TEST_F(OutOfMemoryTest, AMarkdownDocumentTooLargeForMemorySaysSo) {
         document += "| " + std::to_string(i) + " | x" + std::to_string(i) + " | y |\n";
     }
     WriteWholeFile(work / "big.md", document);
-    const std::string size = std::to_string(document.size());
-    const struct {
-        rlim_t limit;
-        std::string reason;
-    } cases[] = {
-        {rlim_t(80) << 20, "big.md: Not enough memory to render the Markdown document of " + size + " bytes\n"},
-        {rlim_t(200) << 20, "big.md: Not enough memory to run the document of " + size + " bytes: a request for "},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.limit);
+    WriteWholeFile(work / "tiny.md", "| fit.Fixture |\n| --- |\n");
+    const std::string reason = "big.md: Not enough memory to ";
+    const std::string size = " document of " + std::to_string(document.size()) + " bytes";
+    int ranOut = 0;
+    for (rlim_t megabytes = 40; megabytes <= 440; megabytes += 40) {
+        SCOPED_TRACE(megabytes);
+        const rlim_t limit = megabytes << 20;
+        if (RunProgram(ZEDOZOV_PATH, {"-Dravix", "tiny.md", "tiny.html"}, work.string(), {}, limit).exitCode != 0) {
+            continue;
+        }
         PROGRAMOUTCOME outcome =
-            RunProgram(ZEDOZOV_PATH, {"--exit-code", "-Dravix", "big.md", "out.html"}, work.string(), {}, c.limit);
-        EXPECT_EQ(0u, outcome.output.find(c.reason)) << outcome.output << outcome.error;
+            RunProgram(ZEDOZOV_PATH, {"--exit-code", "-Dravix", "big.md", "out.html"}, work.string(), {}, limit);
         EXPECT_EQ(std::string::npos, outcome.output.find("bad_alloc")) << outcome.output;
-        EXPECT_EQ(2, outcome.exitCode);
+        if (outcome.exitCode == 0) {
+            continue;
+        }
+        EXPECT_EQ(2, outcome.exitCode) << outcome.output << outcome.error;
+        EXPECT_EQ(0u, outcome.output.find(reason)) << outcome.output << outcome.error;
+        EXPECT_NE(std::string::npos, outcome.output.find(size)) << outcome.output;
+        ++ranOut;
     }
+    EXPECT_GT(ranOut, 0) << "no limit of the sweep ran out of memory";
 }
 
 }  // namespace
