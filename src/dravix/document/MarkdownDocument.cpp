@@ -75,13 +75,15 @@ void CheckText(const char* aText, size_t aLength, size_t aBase, int aFirstLine, 
     throw new IOEXCEPTION(STRING(reason.c_str()));
 }
 
-// Whether aLine (without its line end) is a delimiter row whose cells are too short for md4c: cells
-// of hyphens with an optional colon at either end, between pipes, at least one of them with fewer
-// than three hyphens. GitHub takes "|-|-|" for a delimiter row; md4c wants three hyphens a cell.
-bool IsShortDelimiterRow(std::string_view aLine) {
+// What aLine (without its line end) is as a delimiter row: cells of hyphens with an optional colon
+// at either end, between pipes. A short one has a cell of fewer than three hyphens: GitHub takes
+// "|-|-|" for a delimiter row; md4c wants three hyphens a cell.
+enum DELIMITERROW { NODELIMITER, DELIMITER, SHORTDELIMITER };
+
+DELIMITERROW DelimiterRowOf(std::string_view aLine) {
     size_t at = aLine.find_first_not_of(' ');
     if (at == std::string_view::npos || at > 3 || aLine.find('|') == std::string_view::npos) {
-        return false;
+        return NODELIMITER;
     }
     bool shortCell = false;
     bool anyCell = false;
@@ -104,23 +106,26 @@ bool IsShortDelimiterRow(std::string_view aLine) {
         }
         if (dashes == 0 ||
             (at < aLine.size() && aLine[at] != '|' && aLine[at] != ' ' && aLine[at] != '\t' && aLine[at] != '\r')) {
-            return false;
+            return NODELIMITER;
         }
         anyCell = true;
         shortCell = shortCell || dashes < 3;
     }
-    return anyCell && shortCell;
+    return !anyCell ? NODELIMITER : shortCell ? SHORTDELIMITER : DELIMITER;
 }
 
 // Gives every cell of the short delimiter rows of aText, from aStart on, three hyphens, so that
 // md4c reads as a table what GitHub shows as one; lines and their ends stay where they are. Only a
 // row under a line that holds a pipe (a header row) is changed, and never one of a code block or
-// of an HTML block that keeps its text (MarkdownCodeLines.h): the page shows those as written.
+// of an HTML block that keeps its text (MarkdownCodeLines.h): the page shows those as written. A
+// row of a table's body stays too: "|-|-|" there is a row of cells that say "-".
 void WidenDelimiterRows(std::string& aText, size_t aStart) {
     std::string_view text(aText);
     std::string widened;
     size_t copied = 0;
     bool pipeAbove = false;
+    // Whether the line above is a row of a table, from its delimiter row on.
+    bool inBody = false;
     // Whether the line above was text that a paragraph may go on from: an indented line under it
     // goes on with the paragraph (md4c reads "| a |" over "\t|---|" as a table), it is no code.
     bool textAbove = false;
@@ -137,10 +142,12 @@ void WidenDelimiterRows(std::string& aText, size_t aStart) {
         textAbove = !asWritten && line.find_first_not_of(" \t\r") != std::string_view::npos;
         if (asWritten) {
             pipeAbove = false;
+            inBody = false;
             at = next;
             continue;
         }
-        if (pipeAbove && IsShortDelimiterRow(line)) {
+        const DELIMITERROW delimiter = DelimiterRowOf(line);
+        if (pipeAbove && !inBody && delimiter == SHORTDELIMITER) {
             widened.append(text.substr(copied, at - copied));
             for (size_t i = 0; i < line.size(); ++i) {
                 widened += line[i];
@@ -153,7 +160,10 @@ void WidenDelimiterRows(std::string& aText, size_t aStart) {
             }
             copied = at + line.size();
         }
-        pipeAbove = line.find('|') != std::string_view::npos;
+        const bool pipe = line.find('|') != std::string_view::npos;
+        // A table's body goes on over lines with pipes; a line without one ends it here.
+        inBody = pipe && (inBody || (pipeAbove && delimiter != NODELIMITER));
+        pipeAbove = pipe;
         at = next;
     }
     if (copied > 0) {

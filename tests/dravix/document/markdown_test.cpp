@@ -175,6 +175,12 @@ TEST(MarkdownDocument, ShortDelimiterRowsAreWidenedOutsideCodeOnly) {
         {"a textarea block, which a blank line ends", "<textarea>\n\n| fit.Fixture | |\n|-|-|\n" + table, nullptr, 2},
         {"a pre block ended on its own line", "<pre>| a |</pre>\n| fit.Fixture | |\n|-|-|\n" + table, nullptr, 2},
         {"a delimiter row indented by a tab", "| fit.Fixture | |\n\t|-|-|\n| one | two |\n", nullptr, 1},
+        {"a body row of short dashes", "| fit.Fixture | |\n|---|---|\n| one | two |\n|-|-|\n", "<td>-</td><td>-</td>",
+         1},
+        {"a body row under a short delimiter row", "| fit.Fixture | |\n|-|-|\n| one | two |\n|-|:-|\n",
+         "<td>-</td><td>:-</td>", 1},
+        {"a table after the body of another", "| fit.Fixture | |\n|---|---|\n| one | two |\nText.\n" + table, nullptr,
+         2},
         {"a tag whose name starts as pre", "<prefix>\n| a |\n|-|\n</PRE>\n" + table, "| a |\n|-|\n</PRE>", 1},
     };
     for (const auto& c : cases) {
