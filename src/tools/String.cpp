@@ -45,11 +45,6 @@ STRING MappedCopy(const STRING& aText) {
     return result;
 }
 
-inline bool IsSeparator(wchar_t aCharacter) {
-    return aCharacter == 0x0020 || aCharacter == 0x00A0 || (aCharacter >= 0x2000 && aCharacter <= 0x200B) ||
-           aCharacter == 0x2028 || aCharacter == 0x2029 || aCharacter == 0x3000;
-}
-
 void CheckStart(int aStart, int aLength) {
     if (aStart < 0 || aStart > aLength) ThrowBoundsException(kCharAtReason, aStart);
 }
