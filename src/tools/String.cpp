@@ -546,6 +546,12 @@ void Split(DYNARRAY<STRING>& aOut, const STRING& aText, const STRING& aDelimiter
     SplitPieces(aOut, aText, aDelimiters, false);
 }
 
+STRING FromWide(const std::wstring& aText) {
+    STRING text;
+    text.Append(aText.data(), static_cast<int>(aText.size()));
+    return text;
+}
+
 int CompareIgnoreCase(const wchar_t* aStr, const wchar_t* bStr) {
     AssertIsTrue(aStr != nullptr && bStr != nullptr, "aStr != null && bStr != null", __LINE__, __FILE__);
     int i = 0;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <string>
 
 #include "tools/DynArray.h"
 #include "tools/Object.h"
@@ -224,6 +225,10 @@ void Tokenize(DYNARRAY<STRING>& aOut, const STRING& aText, const STRING& aDelimi
 
 // As Tokenize, without any quote handling.
 void Split(DYNARRAY<STRING>& aOut, const STRING& aText, const STRING& aDelimiters);
+
+// The characters of a standard wide string (what the codecs of Charset.h give) as framework text;
+// a NUL among them ends it there, as it ends every STRING.
+STRING FromWide(const std::wstring& aText);
 
 // -1, 0 or 1, comparing the upper-case mappings and at the first difference the unmapped
 // characters as unsigned codes. REQUIRES: both pointers non-null (assertion failure

@@ -349,6 +349,12 @@ TEST(String, TrimRemovesOnlySeparators) {
     }
 }
 
+TEST(String, FromWideTakesTheCharactersUpToTheFirstNul) {
+    EXPECT_EQ(Text(FromWide(std::wstring(L"caf\u00e9 \U0001F600"))), L"caf\u00e9 \U0001F600");
+    EXPECT_EQ(FromWide(std::wstring(L"ab\0cd", 5)).Length(), 2);
+    EXPECT_EQ(FromWide(std::wstring()).Length(), 0);
+}
+
 TEST(String, ReplaceAndReplaceAll) {
     EXPECT_EQ(Text(STRING(L"a.b.c").Replace(L'.', L'/')), L"a/b/c");
     struct Row {

@@ -117,6 +117,10 @@ std::string ConsoleBytes(const wchar_t* aText, size_t aLength) {
     return EncodeText(gEncoding, aText, aLength);
 }
 
+STRING ConsoleText(const std::string& aBytes) {
+    return FromWide(DecodeText(gEncoding, aBytes.data(), aBytes.size()));
+}
+
 CONSOLEENCODING::CONSOLEENCODING(TEXTENCODING aEncoding) : previous(gEncoding) {
     gEncoding = aEncoding;
 }

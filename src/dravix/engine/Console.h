@@ -26,6 +26,10 @@ void WriteBytes(FILE* aStream, const std::string& aBytes);
 // error, a summary).
 std::string ConsoleBytes(const STRING& aText);
 std::string ConsoleBytes(const wchar_t* aText, size_t aLength);
+// The reverse: the text of bytes in the console's encoding (a located line's prefix, a document's
+// own bytes that a field holds). Lossless for both encodings, so that text read from a document
+// comes back as it was read.
+STRING ConsoleText(const std::string& aBytes);
 
 // aBytes with every control character (the bytes below 0x20, and 0x7F) written as an escape
 // ("\n", "\r", "\t", "\x1b"), for console lines that show a name: a file name may hold any of

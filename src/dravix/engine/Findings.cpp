@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "dravix/document/Parse.h"
@@ -21,7 +22,7 @@ struct PLACE {
 
 // The places of aCells among the tables from aTables on, found in one walk of the tree. A loop
 // rather than recursion: the nesting of tables is bounded, but the chains of rows are not.
-std::unordered_map<const PARSE*, PLACE> PlacesOf(PARSE* aTables, const std::unordered_map<const PARSE*, bool>& aCells,
+std::unordered_map<const PARSE*, PLACE> PlacesOf(PARSE* aTables, const std::unordered_set<const PARSE*>& aCells,
                                                  const std::vector<const PARSE*>& aSectionStarts) {
     std::unordered_map<const PARSE*, PLACE> places;
     int tables = 0;
@@ -66,11 +67,7 @@ std::unordered_map<const PARSE*, PLACE> PlacesOf(PARSE* aTables, const std::unor
 // The start of a finding's line in a located run: the document and aLine, as the console lines
 // start; empty in a run that is not located.
 STRING LocatedPrefix(int aLine) {
-    const std::string prefix = LocationPrefix(aLine);
-    const std::wstring text = DecodeText(GetConsoleEncoding(), prefix.data(), prefix.size());
-    STRING located;
-    located.Append(text.data(), static_cast<int>(text.size()));
-    return located;
+    return ConsoleText(LocationPrefix(aLine));
 }
 
 // How the finding of a mark on aCell starts (see FINDING::located).
@@ -85,9 +82,9 @@ STRING LocatedOfKept(const PARSE* aCell) {
 }  // namespace
 
 std::vector<STRING> FINDINGS::Describe(PARSE* aTables, const std::vector<const PARSE*>& aSectionStarts) const {
-    std::unordered_map<const PARSE*, bool> cells;
+    std::unordered_set<const PARSE*> cells;
     for (const FINDING& finding : kept) {
-        cells[finding.cell] = true;
+        cells.insert(finding.cell);
     }
     const std::unordered_map<const PARSE*, PLACE> places = PlacesOf(aTables, cells, aSectionStarts);
     std::vector<STRING> lines;
