@@ -143,10 +143,6 @@ void SetLocatedSection(const std::string& aName) {
     gSection = EscapeControls(aName);
 }
 
-bool InLocatedSection() {
-    return !gLocation.empty() && !gSection.empty();
-}
-
 const std::string& GetConsoleLocation() {
     return gLocation;
 }
@@ -161,12 +157,26 @@ void PrintLocatedLine(const STRING& aText) {
     WriteBytes(stdout, (named ? std::string() : LocationPrefix(0)) + text + "\n");
 }
 
+namespace {
+
+std::string PrefixOf(const std::string& aName, int aLine) {
+    return aLine > 0 ? aName + ":" + std::to_string(aLine) + ": " : aName + ": ";
+}
+
+}  // namespace
+
 std::string LocationPrefix(int aLine) {
     if (gLocation.empty()) {
         return std::string();
     }
-    const std::string& name = gSection.empty() ? gLocation : gSection;
-    return aLine > 0 ? name + ":" + std::to_string(aLine) + ": " : name + ": ";
+    return PrefixOf(gSection.empty() ? gLocation : gSection, aLine);
+}
+
+std::string LocationPrefix(int aLine, const std::string& aSection) {
+    if (gLocation.empty()) {
+        return std::string();
+    }
+    return PrefixOf(aSection.empty() ? gLocation : EscapeControls(aSection), aLine);
 }
 
 }  // namespace DRAVIX

@@ -82,9 +82,6 @@ const std::string& GetConsoleLocation();
 // ends.
 void SetLocatedSection(const std::string& aName);
 
-// Whether the lines are located by such a file's name now rather than by the document's.
-bool InLocatedSection();
-
 // Writes aText as a line that starts with the location's "<name>: " (see CONSOLELOCATION), unless
 // it names that location already; as PrintWideLine while no location is set.
 void PrintLocatedLine(const STRING& aText);
@@ -92,5 +89,8 @@ void PrintLocatedLine(const STRING& aText);
 // The start of a located line about source line aLine: "<name>:<line>: ", or "<name>: " when
 // aLine is 0; empty when no location is set.
 std::string LocationPrefix(int aLine);
+// The same for a line of the file aSection, named as SetLocatedSection takes it (empty for the
+// document's own), rather than of the file the walk is in now.
+std::string LocationPrefix(int aLine, const std::string& aSection);
 
 }  // namespace DRAVIX

@@ -64,19 +64,16 @@ std::unordered_map<const PARSE*, PLACE> PlacesOf(PARSE* aTables, const std::unor
     return places;
 }
 
-// The start of a finding's line in a located run: the document and aLine, as the console lines
-// start; empty in a run that is not located.
-STRING LocatedPrefix(int aLine) {
-    return ConsoleText(LocationPrefix(aLine));
-}
-
-// How the finding of a mark on aCell starts (see FINDING::located).
+// How the finding of a mark on aCell starts (see FINDING::located): as the console lines about
+// it start, but empty for a cell of the document's own without a line, since the reports name
+// the document already.
 STRING LocatedOfKept(const PARSE* aCell) {
     if (GetConsoleLocation().empty()) {
         return STRING();
     }
-    const int line = CellSourceLine(aCell);
-    return line > 0 || InLocatedSection() ? LocatedPrefix(line) : STRING();
+    const CELLSOURCE source = CellSource(aCell);
+    return source.line > 0 || !source.section.empty() ? ConsoleText(LocationPrefix(source.line, source.section))
+                                                      : STRING();
 }
 
 }  // namespace

@@ -142,7 +142,8 @@ STRING ReportThrown(const PTR<PARSE>& aCell, const char* aLead, THROWN* aThrown)
         PrintWideLine(message);
         return message;
     }
-    WriteBytes(stdout, LocationPrefix(CellSourceLine(aCell.GetPointer())) + ConsoleBytes(message) + "\n");
+    const CELLSOURCE source = CellSource(aCell.GetPointer());
+    WriteBytes(stdout, LocationPrefix(source.line, source.section) + ConsoleBytes(message) + "\n");
     return message;
 }
 
