@@ -127,13 +127,12 @@ void FINDINGS::SetActual(PARSE* aCell, const STRING& aActual) {
     }
 }
 
-void FINDINGS::AddError(PARSE* aCell, const STRING& aExpected, const STRING& aMessage) {
+void FINDINGS::AddError(PARSE* aCell, const STRING& aMessage) {
     ++total;
     if (kept.size() < kKept) {
         FINDING finding;
         finding.error = true;
         finding.cell = aCell;
-        finding.expected = aExpected;
         finding.message = aMessage;
         finding.located = LocatedOfKept(aCell);
         kept.push_back(finding);

@@ -118,7 +118,7 @@ void FIXTURE::MarkIgnored(PTR<PARSE>& aCell) {
 
 void FIXTURE::MarkError(PTR<PARSE>& aCell, STRING aMessage) {
     STRING text = aCell->GetText();
-    FindingsOf(*summary).AddError(aCell.GetPointer(), text, aMessage);
+    FindingsOf(*summary).AddError(aCell.GetPointer(), aMessage);
     aCell->body = EscapeHtml(text);
     aCell->AppendToBody(STRING("<hr><pre>") + EscapeHtml(aMessage) + "</pre>");
     InsertColor(aCell, kErrorColor);
