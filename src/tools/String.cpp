@@ -45,11 +45,6 @@ STRING MappedCopy(const STRING& aText) {
     return result;
 }
 
-inline bool IsSeparator(wchar_t aCharacter) {
-    return aCharacter == 0x0020 || aCharacter == 0x00A0 || (aCharacter >= 0x2000 && aCharacter <= 0x200B) ||
-           aCharacter == 0x2028 || aCharacter == 0x2029 || aCharacter == 0x3000;
-}
-
 void CheckStart(int aStart, int aLength) {
     if (aStart < 0 || aStart > aLength) ThrowBoundsException(kCharAtReason, aStart);
 }
@@ -549,6 +544,12 @@ void Tokenize(DYNARRAY<STRING>& aOut, const STRING& aText, const STRING& aDelimi
 
 void Split(DYNARRAY<STRING>& aOut, const STRING& aText, const STRING& aDelimiters) {
     SplitPieces(aOut, aText, aDelimiters, false);
+}
+
+STRING FromWide(const std::wstring& aText) {
+    STRING text;
+    text.Append(aText.data(), static_cast<int>(aText.size()));
+    return text;
 }
 
 int CompareIgnoreCase(const wchar_t* aStr, const wchar_t* bStr) {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <string>
 
 #include "tools/DynArray.h"
 #include "tools/Object.h"
@@ -125,9 +126,16 @@ public:
     STRING ToLowerCase() const;
     STRING ToUpperCase() const;
 
-    // Without leading and trailing separators: U+0020, U+00A0, U+2000-U+200B, U+2028, U+2029,
-    // U+3000. Tabs, line ends and other control characters stay.
+    // Without leading and trailing separators (IsSeparator).
     STRING Trim() const;
+
+    // The characters Trim removes: U+0020, U+00A0, U+2000-U+200B, U+2028, U+2029, U+3000. Tabs,
+    // line ends and other control characters are none. A reader that decides on a text's first
+    // character before it trims asks this, so that both agree on where the text starts.
+    static bool IsSeparator(wchar_t aCharacter) {
+        return aCharacter == 0x0020 || aCharacter == 0x00A0 || (aCharacter >= 0x2000 && aCharacter <= 0x200B) ||
+               aCharacter == 0x2028 || aCharacter == 0x2029 || aCharacter == 0x3000;
+    }
 
     // Every aFrom replaced by aTo.
     STRING Replace(wchar_t aFrom, wchar_t aTo) const;
@@ -217,6 +225,10 @@ void Tokenize(DYNARRAY<STRING>& aOut, const STRING& aText, const STRING& aDelimi
 
 // As Tokenize, without any quote handling.
 void Split(DYNARRAY<STRING>& aOut, const STRING& aText, const STRING& aDelimiters);
+
+// The characters of a standard wide string (what the codecs of Charset.h give) as framework text;
+// a NUL among them ends it there, as it ends every STRING.
+STRING FromWide(const std::wstring& aText);
 
 // -1, 0 or 1, comparing the upper-case mappings and at the first difference the unmapped
 // characters as unsigned codes. REQUIRES: both pointers non-null (assertion failure

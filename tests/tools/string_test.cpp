@@ -341,6 +341,18 @@ TEST(String, TrimRemovesOnlySeparators) {
         {L"\u200c", L"\u200c"},
     };
     for (const Row& row : rows) EXPECT_EQ(Text(STRING(row.text).Trim()), row.expected);
+    // IsSeparator, which readers that look at a first character ask, names exactly these.
+    for (wchar_t c = 0; c < 0x3100; ++c) {
+        const bool listed =
+            c == 0x20 || c == 0xa0 || (c >= 0x2000 && c <= 0x200b) || c == 0x2028 || c == 0x2029 || c == 0x3000;
+        EXPECT_EQ(listed, STRING::IsSeparator(c)) << static_cast<unsigned>(c);
+    }
+}
+
+TEST(String, FromWideTakesTheCharactersUpToTheFirstNul) {
+    EXPECT_EQ(Text(FromWide(std::wstring(L"caf\u00e9 \U0001F600"))), L"caf\u00e9 \U0001F600");
+    EXPECT_EQ(FromWide(std::wstring(L"ab\0cd", 5)).Length(), 2);
+    EXPECT_EQ(FromWide(std::wstring()).Length(), 0);
 }
 
 TEST(String, ReplaceAndReplaceAll) {

@@ -79,8 +79,11 @@ EXPECTATION EXPECTATION::ReadNested(const STRING& aCellText, int aDepth) {
     expectation.text = aCellText;
     // Most cells are plain values: a first character that starts no keyword or comparison, and no
     // range inside, settles it without a trimmed copy. Cells of large tables come here one by one.
+    // A leading separator sends the cell the long way, since the keyword may stand after it: the
+    // test is Trim's own, so that every character Trim would remove counts.
     const wchar_t first = aCellText.Length() > 0 ? aCellText.CharAt(0) : L'\0';
-    if (first != L'\0' && std::wcschr(L" <>!=~bef\u00a0", first) == nullptr && aCellText.IndexOf(L'_', 0) < 0) {
+    if (first != L'\0' && !STRING::IsSeparator(first) && std::wcschr(L"<>!=~bef", first) == nullptr &&
+        aCellText.IndexOf(L'_', 0) < 0) {
         expectation.kind = VALUE;
         return expectation;
     }
@@ -113,7 +116,9 @@ EXPECTATION EXPECTATION::ReadNested(const STRING& aCellText, int aDepth) {
                 L"The cell nests fail[...] more than four deep: fail[fail[x]] is x itself, so write x.");
         }
         expectation.kind = FAIL;
-        expectation.inner = std::make_shared<EXPECTATION>(ReadNested(operand, aDepth + 1));
+        // Trimmed as every other operand is: "fail[ bob]" is about "bob", and a plain value read
+        // inside keeps the text it was given.
+        expectation.inner = std::make_shared<EXPECTATION>(ReadNested(operand.Trim(), aDepth + 1));
     } else if (text.StartsWith("=~")) {
         if (text.Length() < 4 || !text.StartsWith("=~/") || !text.EndsWith("/")) {
             Malformed(text, L"is not a whole regular expression: write it as =~/pattern/, between two \"/\".");
@@ -138,7 +143,7 @@ EXPECTATION EXPECTATION::ReadNested(const STRING& aCellText, int aDepth) {
         expectation.kind = NOTEQUAL;
         EXPECTATION value;
         value.kind = VALUE;
-        value.text = text.Substring(2);
+        value.text = text.Substring(2).Trim();
         expectation.inner = std::make_shared<EXPECTATION>(value);
     } else if (text.IndexOf("<_") >= 0 || text.IndexOf("<=_") >= 0) {
         // "low <_ high", each "<" optionally "<=".

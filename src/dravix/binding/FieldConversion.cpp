@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "dravix/engine/Console.h"
-#include "tools/Charset.h"
 
 namespace DRAVIX {
 
@@ -102,19 +101,6 @@ int64_t OrderedBits(double aValue) {
     return bits < 0 ? INT64_MIN - bits : bits;
 }
 
-// The bytes of a text in the encoding of the document being run, the encoding its console
-// lines print in: windows-1252 or UTF-8, both lossless for text read from the document.
-std::string DocumentBytes(const STRING& aText) {
-    return ConsoleBytes(aText);
-}
-
-STRING DocumentText(const std::string& aBytes) {
-    const std::wstring characters = DecodeText(GetConsoleEncoding(), aBytes.data(), aBytes.size());
-    STRING text;
-    text.Append(characters.data(), static_cast<int>(characters.size()));
-    return text;
-}
-
 }  // namespace
 
 void FIELDCONVERSION<int>::Format(STRING& aOut, int aValue) {
@@ -143,7 +129,7 @@ void FIELDCONVERSION<double>::Format(STRING& aOut, double aValue) {
     std::to_chars_result written = (magnitude >= 1e-4 && magnitude < 1e15) || magnitude == 0
                                        ? std::to_chars(text, text + sizeof text, aValue, std::chars_format::fixed)
                                        : std::to_chars(text, text + sizeof text, aValue);
-    aOut = DocumentText(std::string(text, written.ptr));
+    aOut = ConsoleText(std::string(text, written.ptr));
 }
 
 bool FIELDCONVERSION<double>::Parse(double* aDestination, const STRING& aText) {
@@ -224,17 +210,20 @@ bool FIELDCONVERSION<STRING>::Equal(const STRING& aLeft, const STRING& aRight) {
     return aLeft.IsEqual(aRight);
 }
 
+// A std::string holds the bytes of a text in the encoding of the document being run, which is the
+// encoding its console lines print in: windows-1252 or UTF-8, both lossless for text read from
+// the document.
 void FIELDCONVERSION<std::string>::Format(STRING& aOut, const std::string& aValue) {
-    aOut = DocumentText(aValue);
+    aOut = ConsoleText(aValue);
 }
 
 bool FIELDCONVERSION<std::string>::Parse(std::string* aDestination, const STRING& aText) {
-    *aDestination = DocumentBytes(aText);
+    *aDestination = ConsoleBytes(aText);
     return true;
 }
 
 int FIELDCONVERSION<std::string>::Hash(const std::string& aValue) {
-    return DocumentText(aValue).HashCode();
+    return ConsoleText(aValue).HashCode();
 }
 
 }  // namespace DRAVIX

@@ -117,6 +117,10 @@ std::string ConsoleBytes(const wchar_t* aText, size_t aLength) {
     return EncodeText(gEncoding, aText, aLength);
 }
 
+STRING ConsoleText(const std::string& aBytes) {
+    return FromWide(DecodeText(gEncoding, aBytes.data(), aBytes.size()));
+}
+
 CONSOLEENCODING::CONSOLEENCODING(TEXTENCODING aEncoding) : previous(gEncoding) {
     gEncoding = aEncoding;
 }
@@ -139,10 +143,6 @@ void SetLocatedSection(const std::string& aName) {
     gSection = EscapeControls(aName);
 }
 
-bool InLocatedSection() {
-    return !gLocation.empty() && !gSection.empty();
-}
-
 const std::string& GetConsoleLocation() {
     return gLocation;
 }
@@ -157,12 +157,26 @@ void PrintLocatedLine(const STRING& aText) {
     WriteBytes(stdout, (named ? std::string() : LocationPrefix(0)) + text + "\n");
 }
 
+namespace {
+
+std::string PrefixOf(const std::string& aName, int aLine) {
+    return aLine > 0 ? aName + ":" + std::to_string(aLine) + ": " : aName + ": ";
+}
+
+}  // namespace
+
 std::string LocationPrefix(int aLine) {
     if (gLocation.empty()) {
         return std::string();
     }
-    const std::string& name = gSection.empty() ? gLocation : gSection;
-    return aLine > 0 ? name + ":" + std::to_string(aLine) + ": " : name + ": ";
+    return PrefixOf(gSection.empty() ? gLocation : gSection, aLine);
+}
+
+std::string LocationPrefix(int aLine, const std::string& aSection) {
+    if (gLocation.empty()) {
+        return std::string();
+    }
+    return PrefixOf(aSection.empty() ? gLocation : EscapeControls(aSection), aLine);
 }
 
 }  // namespace DRAVIX

@@ -26,6 +26,10 @@ void WriteBytes(FILE* aStream, const std::string& aBytes);
 // error, a summary).
 std::string ConsoleBytes(const STRING& aText);
 std::string ConsoleBytes(const wchar_t* aText, size_t aLength);
+// The reverse: the text of bytes in the console's encoding (a located line's prefix, a document's
+// own bytes that a field holds). Lossless for both encodings, so that text read from a document
+// comes back as it was read.
+STRING ConsoleText(const std::string& aBytes);
 
 // aBytes with every control character (the bytes below 0x20, and 0x7F) written as an escape
 // ("\n", "\r", "\t", "\x1b"), for console lines that show a name: a file name may hold any of
@@ -78,9 +82,6 @@ const std::string& GetConsoleLocation();
 // ends.
 void SetLocatedSection(const std::string& aName);
 
-// Whether the lines are located by such a file's name now rather than by the document's.
-bool InLocatedSection();
-
 // Writes aText as a line that starts with the location's "<name>: " (see CONSOLELOCATION), unless
 // it names that location already; as PrintWideLine while no location is set.
 void PrintLocatedLine(const STRING& aText);
@@ -88,5 +89,8 @@ void PrintLocatedLine(const STRING& aText);
 // The start of a located line about source line aLine: "<name>:<line>: ", or "<name>: " when
 // aLine is 0; empty when no location is set.
 std::string LocationPrefix(int aLine);
+// The same for a line of the file aSection, named as SetLocatedSection takes it (empty for the
+// document's own), rather than of the file the walk is in now.
+std::string LocationPrefix(int aLine, const std::string& aSection);
 
 }  // namespace DRAVIX

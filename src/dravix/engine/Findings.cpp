@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "dravix/document/Parse.h"
@@ -21,7 +22,7 @@ struct PLACE {
 
 // The places of aCells among the tables from aTables on, found in one walk of the tree. A loop
 // rather than recursion: the nesting of tables is bounded, but the chains of rows are not.
-std::unordered_map<const PARSE*, PLACE> PlacesOf(PARSE* aTables, const std::unordered_map<const PARSE*, bool>& aCells,
+std::unordered_map<const PARSE*, PLACE> PlacesOf(PARSE* aTables, const std::unordered_set<const PARSE*>& aCells,
                                                  const std::vector<const PARSE*>& aSectionStarts) {
     std::unordered_map<const PARSE*, PLACE> places;
     int tables = 0;
@@ -63,31 +64,24 @@ std::unordered_map<const PARSE*, PLACE> PlacesOf(PARSE* aTables, const std::unor
     return places;
 }
 
-// The start of a finding's line in a located run: the document and aLine, as the console lines
-// start; empty in a run that is not located.
-STRING LocatedPrefix(int aLine) {
-    const std::string prefix = LocationPrefix(aLine);
-    const std::wstring text = DecodeText(GetConsoleEncoding(), prefix.data(), prefix.size());
-    STRING located;
-    located.Append(text.data(), static_cast<int>(text.size()));
-    return located;
-}
-
-// How the finding of a mark on aCell starts (see FINDING::located).
+// How the finding of a mark on aCell starts (see FINDING::located): as the console lines about
+// it start, but empty for a cell of the document's own without a line, since the reports name
+// the document already.
 STRING LocatedOfKept(const PARSE* aCell) {
     if (GetConsoleLocation().empty()) {
         return STRING();
     }
-    const int line = CellSourceLine(aCell);
-    return line > 0 || InLocatedSection() ? LocatedPrefix(line) : STRING();
+    const CELLSOURCE source = CellSource(aCell);
+    return source.line > 0 || !source.section.empty() ? ConsoleText(LocationPrefix(source.line, source.section))
+                                                      : STRING();
 }
 
 }  // namespace
 
 std::vector<STRING> FINDINGS::Describe(PARSE* aTables, const std::vector<const PARSE*>& aSectionStarts) const {
-    std::unordered_map<const PARSE*, bool> cells;
+    std::unordered_set<const PARSE*> cells;
     for (const FINDING& finding : kept) {
-        cells[finding.cell] = true;
+        cells.insert(finding.cell);
     }
     const std::unordered_map<const PARSE*, PLACE> places = PlacesOf(aTables, cells, aSectionStarts);
     std::vector<STRING> lines;
@@ -133,13 +127,12 @@ void FINDINGS::SetActual(PARSE* aCell, const STRING& aActual) {
     }
 }
 
-void FINDINGS::AddError(PARSE* aCell, const STRING& aExpected, const STRING& aMessage) {
+void FINDINGS::AddError(PARSE* aCell, const STRING& aMessage) {
     ++total;
     if (kept.size() < kKept) {
         FINDING finding;
         finding.error = true;
         finding.cell = aCell;
-        finding.expected = aExpected;
         finding.message = aMessage;
         finding.located = LocatedOfKept(aCell);
         kept.push_back(finding);

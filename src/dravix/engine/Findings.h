@@ -28,10 +28,10 @@ public:
     struct FINDING {
         bool error = false;  // an error mark (message) rather than a wrong one (expected, actual)
         PARSE* cell = nullptr;
-        STRING expected;
+        STRING expected;  // a wrong mark's
         STRING actual;
         bool hasActual = false;
-        STRING message;
+        STRING message;  // an error mark's
         // How the finding's line starts, found when the mark is made: while the run's console
         // lines are located (CONSOLELOCATION, SourceLines.h), the document and the cell's source
         // line ("docs/checkout.md:12: ") when it has one, and the other file's name when the cell
@@ -49,7 +49,7 @@ public:
     // The actual value shown on aCell's wrong mark, when that mark is the last one added.
     void SetActual(PARSE* aCell, const STRING& aActual);
     // An error mark on aCell with aMessage.
-    void AddError(PARSE* aCell, const STRING& aExpected, const STRING& aMessage);
+    void AddError(PARSE* aCell, const STRING& aMessage);
 
     // One line for each kept finding, naming where its cell stands among aTables (the chain of
     // tables the document's walk ran; nested tables count in document order, from 1, as rows and

@@ -14,7 +14,30 @@ namespace DRAVIX {
 
 static REGISTERFIXTURECLASS<FIXTURE> registerFixture("DRAVIX::FIXTURE", "fit.Fixture");
 
-FIXTURE::FIXTURE() : summary(new SUMMARY()), counts(new COUNTS()), symbols(new SYMBOLS()) {
+RUNSYMBOLS::RUNSYMBOLS() = default;
+
+RUNSYMBOLS::RUNSYMBOLS(const RUNSYMBOLS& aOther) : store(aOther.Store()) {}
+
+RUNSYMBOLS& RUNSYMBOLS::operator=(const RUNSYMBOLS& aOther) {
+    store = aOther.Store();
+    return *this;
+}
+
+RUNSYMBOLS& RUNSYMBOLS::operator=(const PTR<SYMBOLS>& aStore) {
+    store = aStore;
+    return *this;
+}
+
+RUNSYMBOLS::~RUNSYMBOLS() = default;
+
+const PTR<SYMBOLS>& RUNSYMBOLS::Store() const {
+    if (store == null) {
+        store = new SYMBOLS();
+    }
+    return store;
+}
+
+FIXTURE::FIXTURE() : summary(new SUMMARY()), counts(new COUNTS()) {
     SetCurrentDeclarationTarget(this, &fields, &tests);
 }
 

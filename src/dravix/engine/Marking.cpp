@@ -118,7 +118,7 @@ void FIXTURE::MarkIgnored(PTR<PARSE>& aCell) {
 
 void FIXTURE::MarkError(PTR<PARSE>& aCell, STRING aMessage) {
     STRING text = aCell->GetText();
-    FindingsOf(*summary).AddError(aCell.GetPointer(), text, aMessage);
+    FindingsOf(*summary).AddError(aCell.GetPointer(), aMessage);
     aCell->body = EscapeHtml(text);
     aCell->AppendToBody(STRING("<hr><pre>") + EscapeHtml(aMessage) + "</pre>");
     InsertColor(aCell, kErrorColor);
@@ -142,7 +142,8 @@ STRING ReportThrown(const PTR<PARSE>& aCell, const char* aLead, THROWN* aThrown)
         PrintWideLine(message);
         return message;
     }
-    WriteBytes(stdout, LocationPrefix(CellSourceLine(aCell.GetPointer())) + ConsoleBytes(message) + "\n");
+    const CELLSOURCE source = CellSource(aCell.GetPointer());
+    WriteBytes(stdout, LocationPrefix(source.line, source.section) + ConsoleBytes(message) + "\n");
     return message;
 }
 

@@ -19,6 +19,11 @@ struct WALKEDTABLES {
     bool indexed = false;
     // The row of each cell of those rows.
     std::unordered_map<const PARSE*, int> rowOfCell;
+    // The name of the other file whose tables the walk runs now, as sectionOf names it; empty
+    // while it runs the document's own.
+    std::string section;
+    // Whether a top-level table of the document has a line: -1 until it is first asked.
+    int documentLined = -1;
     // The top-level tables of other files' sections by the name their lines carry, and the first
     // table of each stretch of the document's own (by an empty name); a table not listed goes on
     // in the section of the table before it, as a nested table does.
@@ -41,11 +46,27 @@ void IndexTable(WALKEDTABLES& aWalked) {
     }
 }
 
+// Whether any of the document's top-level tables has a line, found once per document: a
+// document that has none (an HTML document without set-up or tear-down) has no line to find.
+bool DocumentLined(WALKEDTABLES& aWalked) {
+    if (aWalked.documentLined < 0) {
+        aWalked.documentLined = 0;
+        for (PARSE* table = aWalked.document.GetPointer(); table != nullptr; table = table->next.GetPointer()) {
+            if (SourceLineOfTag(table->tag) > 0) {
+                aWalked.documentLined = 1;
+                break;
+            }
+        }
+    }
+    return aWalked.documentLined > 0;
+}
+
 }  // namespace
 
 void NoteDocumentTables(const PTR<PARSE>& aTables) {
     if (!GetConsoleLocation().empty()) {
         Walked().document = aTables;
+        Walked().documentLined = -1;
     }
 }
 
@@ -74,6 +95,7 @@ void NoteTableRun(const PTR<PARSE>& aTable) {
     if (!walked.sectionOf.empty()) {
         auto section = walked.sectionOf.find(aTable.GetPointer());
         if (section != walked.sectionOf.end()) {
+            walked.section = section->second;
             SetLocatedSection(section->second);
         }
     }
@@ -88,18 +110,21 @@ void NoteTableRun(const PTR<PARSE>& aTable) {
     walked.rowOfCell.clear();
 }
 
-int CellSourceLine(const PARSE* aCell) {
+CELLSOURCE CellSource(const PARSE* aCell) {
+    CELLSOURCE source;
     if (GetConsoleLocation().empty() || aCell == nullptr) {
-        return 0;
-    }
-    if (int own = SourceLineOfTag(aCell->tag)) {
-        return own;
+        return source;
     }
     WALKEDTABLES& walked = Walked();
-    if (walked.tableLine == 0) {
-        // A table without a line (an HTML document's): nothing in it has one, and the search of
-        // the other tables below would cost a walk of the document for every mark.
-        return 0;
+    source.section = walked.section;
+    if (int own = SourceLineOfTag(aCell->tag)) {
+        source.line = own;
+        return source;
+    }
+    if (walked.tableLine == 0 && walked.sectionOf.empty() && !DocumentLined(walked)) {
+        // One file without a line in any table (an HTML document's): nothing in it has one, and
+        // the search below would cost a walk of the document for every mark.
+        return source;
     }
     if (walked.table != null) {
         if (!walked.indexed) {
@@ -107,18 +132,29 @@ int CellSourceLine(const PARSE* aCell) {
         }
         auto found = walked.rowOfCell.find(aCell);
         if (found != walked.rowOfCell.end()) {
-            return PipeTableRowLine(walked.tableLine, found->second);
+            source.line = walked.tableLine > 0 ? PipeTableRowLine(walked.tableLine, found->second) : 0;
+            return source;
         }
     }
     // The first cell of another table: the walk reports a table's failure on it after it has
-    // gone on to later tables.
+    // gone on to later tables, maybe into another file's, so the file is that table's too.
+    static const std::string kDocumentOwn;
+    const std::string* section = &kDocumentOwn;
     for (PARSE* table = walked.document.GetPointer(); table != nullptr; table = table->next.GetPointer()) {
+        auto listed = walked.sectionOf.find(table);
+        if (listed != walked.sectionOf.end()) {
+            section = &listed->second;
+        }
         PARSE* row = table->firstChild.GetPointer();
         if (table != walked.table.GetPointer() && row != nullptr && row->firstChild.GetPointer() == aCell) {
-            return SourceLineOfTag(table->tag);
+            source.line = SourceLineOfTag(table->tag);
+            source.section = *section;
+            return source;
         }
     }
-    return walked.tableLine;
+    // A cell added to the running table after the walk came to it.
+    source.line = walked.tableLine;
+    return source;
 }
 
 void ForgetSourceLines() {
@@ -130,6 +166,8 @@ void ForgetSourceLines() {
     walked.indexed = false;
     walked.rowOfCell = std::unordered_map<const PARSE*, int>();
     walked.sectionOf = std::unordered_map<const PARSE*, std::string>();
+    walked.section.clear();
+    walked.documentLined = -1;
 }
 
 }  // namespace DRAVIX

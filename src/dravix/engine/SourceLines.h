@@ -31,9 +31,18 @@ void NoteSection(const PTR<PARSE>& aFirst, const PARSE* aLast, const std::string
 // The table the walk is about to run.
 void NoteTableRun(const PTR<PARSE>& aTable);
 
-// The line of aCell in the document's source: its own tag's, its row's, or its table's; 0 when
-// none is known, or no location is set.
-int CellSourceLine(const PARSE* aCell);
+// Where a located line about a cell points: the cell's line in its file's source (its own tag's,
+// its row's, or its table's; 0 when none is known), and that file, named as NoteSection named its
+// tables (a set-up or tear-down document's name), or empty when the cell is the document's own.
+struct CELLSOURCE {
+    int line = 0;
+    std::string section;
+};
+
+// Where aCell is. The file is the one whose tables the walk runs, or, for the first cell of a
+// table the walk has left (where a failure that its fixture leaves at the end is marked), that
+// table's file. All empty while no location is set.
+CELLSOURCE CellSource(const PARSE* aCell);
 
 // Forgets the tables noted.
 void ForgetSourceLines();

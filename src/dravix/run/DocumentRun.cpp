@@ -23,10 +23,7 @@ namespace {
 // one character per byte otherwise. A value is thus the same text in a windows-1252 document as
 // in a UTF-8 one, whatever the encoding the document is read in.
 STRING CommandLineText(const std::string& aBytes) {
-    const std::wstring characters = DecodeOutsideText(aBytes);
-    STRING text;
-    text.Append(characters.data(), static_cast<int>(characters.size()));
-    return text;
+    return FromWide(DecodeOutsideText(aBytes));
 }
 
 }  // namespace

@@ -24,12 +24,6 @@ std::wstring Wide(const STRING& aText) {
     return std::wstring(aText.GetBuffer() != nullptr ? aText.GetBuffer() : L"", static_cast<size_t>(aText.Length()));
 }
 
-STRING Framework(const std::wstring& aText) {
-    STRING text;
-    text.Append(aText.data(), static_cast<int>(aText.size()));
-    return text;
-}
-
 std::wstring Lower(const std::wstring& aText) {
     std::wstring lower = aText;
     for (wchar_t& c : lower) {
@@ -128,7 +122,7 @@ STRING HeldBy(const STRING& aText, TEXTENCODING aEncoding) {
     for (wchar_t c : text) {
         held += unheld(c) ? L"&#" + std::to_wstring(static_cast<unsigned long>(c)) + L";" : std::wstring(1, c);
     }
-    return Framework(held);
+    return FromWide(held);
 }
 
 // Applies HeldBy to every piece of the tree from aFirst on. A loop with a stack of its own: rows
@@ -179,7 +173,7 @@ bool HoldsProblemMark(PARSE* aFirst, const PARSE* aLast) {
 // The start of a section's element, closed as long as nothing in it needs a look; its heading
 // names the file, in aEncoding's characters.
 std::wstring SectionStart(const char* aClass, const char* aTitle, const std::string& aName, TEXTENCODING aEncoding) {
-    const std::wstring name = Wide(HeldBy(Framework(EscapedForHtml(DecodeOutsideText(aName))), aEncoding));
+    const std::wstring name = Wide(HeldBy(FromWide(EscapedForHtml(DecodeOutsideText(aName))), aEncoding));
     return L"<details class=\"" + DecodeOutsideText(aClass) +
            L"\" style=\"border:1px solid #8c959f;border-radius:4px;margin:8px 0;padding:0 8px\">"
            L"<summary style=\"cursor:pointer;padding:4px 0;font-weight:bold\">" +
@@ -262,10 +256,10 @@ void DOCUMENTSECTIONS::Splice(PTR<PARSE>& aTables) {
         const std::wstring ownLeader = Wide(setUp.first->leader);
         const std::wstring ownTrailer = Wide(setUp.last->trailer);
         setUp.first->leader =
-            Framework(leader.substr(0, head) + SectionStart(setUp.className, setUp.title, setUp.file.name, encoding) +
-                      WithoutMetaElements(ownLeader.substr(BodyContentStart(ownLeader))));
+            FromWide(leader.substr(0, head) + SectionStart(setUp.className, setUp.title, setUp.file.name, encoding) +
+                     WithoutMetaElements(ownLeader.substr(BodyContentStart(ownLeader))));
         documentFirst->leader =
-            Framework(ownTrailer.substr(0, BodyContentEnd(ownTrailer)) + kSectionEnd + leader.substr(head));
+            FromWide(ownTrailer.substr(0, BodyContentEnd(ownTrailer)) + kSectionEnd + leader.substr(head));
         setUp.last->trailer.Reset();
         setUp.last->next = documentTables;
         aTables = setUp.first;
@@ -276,11 +270,11 @@ void DOCUMENTSECTIONS::Splice(PTR<PARSE>& aTables) {
         const size_t end = BodyContentEnd(trailer);
         const std::wstring ownLeader = Wide(tearDown.first->leader);
         const std::wstring ownTrailer = Wide(tearDown.last->trailer);
-        tearDown.first->leader = Framework(
+        tearDown.first->leader = FromWide(
             trailer.substr(0, end) + SectionStart(tearDown.className, tearDown.title, tearDown.file.name, encoding) +
             WithoutMetaElements(ownLeader.substr(BodyContentStart(ownLeader))));
         tearDown.last->trailer =
-            Framework(ownTrailer.substr(0, BodyContentEnd(ownTrailer)) + kSectionEnd + trailer.substr(end));
+            FromWide(ownTrailer.substr(0, BodyContentEnd(ownTrailer)) + kSectionEnd + trailer.substr(end));
         documentLast->trailer.Reset();
         documentLast->next = tearDown.first;
     }

@@ -1,16 +1,20 @@
 // A document run with a set-up and a tear-down document, in this process, as a folder run's child
 // runs it: the tables of all three run in one run (a symbol the set-up stores is the document's),
 // count together, and stand in the output as sections of the document's body; lines and findings
-// name the file a cell is in and count its tables from 1; a set-up that cannot be run fails the
-// document; a set-up's characters survive a windows-1252 document.
+// name the file a cell is in and count its tables from 1, also for a failure marked after the walk
+// left the cell's file; a set-up that cannot be run fails the document; a set-up's characters
+// survive a windows-1252 document.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "dravix/engine/Fixture.h"
+#include "dravix/engine/FixtureRegistry.h"
 #include "dravix/run/DocumentRun.h"
 #include "support/FileContents.h"
+#include "tools/Exception.h"
 
 namespace DRAVIX {
 namespace {
@@ -18,6 +22,19 @@ namespace {
 namespace fs = std::filesystem;
 using TESTING::ReadWholeFile;
 using TESTING::WriteWholeFile;
+
+// Leaves an exception when it is done with its table. The first table's fixture is done only after
+// the walk of every later table, so the exception is marked while the walk stands in the last one.
+class LEAVESPENDING : public FIXTURE {
+public:
+    void TableDone(EXCEPTION*& aPending) override {
+        if (aPending == nullptr) {
+            aPending = new EXCEPTION(L"left at the end");
+        }
+    }
+};
+
+REGISTERFIXTURECLASS<LEAVESPENDING> registerLeavesPending("TEST::LEAVESPENDING", "test.LeavesPending");
 
 // A folder of the test's own: ctest runs the tests of this file side by side.
 fs::path WorkFolder() {
@@ -43,14 +60,15 @@ struct SECTIONRUN {
     std::string output;
 };
 
-// Runs doc.html (aDocument) with the set-up and tear-down files given (names relative to the
-// folder; empty for none), located as in a folder run.
+// Runs doc.html (aDocument, or a document named aDocumentName) with the set-up and tear-down files
+// given (names relative to the folder; empty for none), located as in a folder run.
 SECTIONRUN RunWithSections(const std::string& aDocument, const std::string& aSetUpName, const std::string& aSetUp,
-                           const std::string& aTearDownName = "", const std::string& aTearDown = "") {
+                           const std::string& aTearDownName = "", const std::string& aTearDown = "",
+                           const std::string& aDocumentName = "doc.html") {
     fs::remove_all(WorkFolder());
-    WriteWholeFile(WorkFolder() / "doc.html", aDocument);
-    DOCUMENTREQUEST request{"zedozov", (WorkFolder() / "doc.html").string(), (WorkFolder() / "out.html").string(),
-                            "doc.html"};
+    WriteWholeFile(WorkFolder() / aDocumentName, aDocument);
+    DOCUMENTREQUEST request{"zedozov", (WorkFolder() / aDocumentName).string(), (WorkFolder() / "out.html").string(),
+                            aDocumentName};
     request.located = true;
     if (!aSetUpName.empty()) {
         WriteWholeFile(WorkFolder() / aSetUpName, aSetUp);
@@ -121,6 +139,46 @@ TEST(DocumentSections, LinesAndFindingsNameTheFileOfTheCell) {
     EXPECT_EQ("table 1, row 3, column 3: expected 3, actual 2", run.result.findings[2]);
     EXPECT_EQ(0u, run.result.findings[3].rfind("table 2, row 3, column 1: ", 0)) << run.result.findings[3];
     EXPECT_NE(std::string::npos, run.output.find("<details open class=\"dravix-setup\" style="));
+}
+
+// The first table's fixture may leave a failure when the walk is done with every later table, in
+// the document's file or a tear-down's by then, or in a table without a line; the line and the
+// finding of that failure name the first table's file, and its line when it has one.
+TEST(DocumentSections, AFailureLeftAfterTheWalkNamesTheFileOfItsTable) {
+    const std::string markdownSum = "| test.Arithmetic | | |\n| --- | --- | --- |\n| x | y | sum() |\n| 1 | 1 | 2 |\n";
+    const std::string markdownPending = "# Shared\n\n| test.LeavesPending |\n| --- |\n";
+    const std::string htmlPending = "<table><tr><td>test.LeavesPending</td></tr></table>";
+    struct CASE {
+        const char* document;
+        std::string documentText;
+        const char* setUp;
+        std::string setUpText;
+        const char* tearDown;
+        std::string tearDownText;
+        const char* located;  // how the console line and the finding start
+    };
+    const CASE cases[] = {
+        {"doc.html", Sum("1", "1", "2"), "SetUp.md", markdownPending, "", "", "SetUp.md:3: "},
+        {"doc.md", markdownSum, "SetUp.md", markdownPending, "", "", "SetUp.md:3: "},
+        {"doc.md", markdownSum, "SetUp.html", htmlPending, "", "", "SetUp.html: "},
+        {"doc.html", Sum("1", "1", "2"), "SetUp.md", markdownPending, "sub/TearDown.html", Sum("2", "2", "4"),
+         "SetUp.md:3: "},
+        {"doc.html", Sum("1", "1", "2"), "SetUp.html", htmlPending, "sub/TearDown.html", Sum("2", "2", "4"),
+         "SetUp.html: "},
+        // Without a set-up: the walk ends in a table of HTML that has no line, in a Markdown document.
+        {"doc.md", "| test.LeavesPending |\n| --- |\n\n" + Sum("1", "1", "2") + "\n", "", "", "", "", "doc.md:1: "},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::string(c.document) + ", set-up '" + c.setUp + "', tear-down '" + c.tearDown + "'");
+        const SECTIONRUN run =
+            RunWithSections(c.documentText, c.setUp, c.setUpText, c.tearDown, c.tearDownText, c.document);
+        EXPECT_EQ(1, run.result.counts.exceptions);
+        EXPECT_EQ(std::string(c.located) + "An unhandled exception occurred:  left at the end\n", run.console);
+        ASSERT_EQ(1u, run.result.findings.size());
+        EXPECT_EQ(
+            std::string(c.located) + "table 1, row 1, column 1: An unhandled exception occurred:  left at the end",
+            run.result.findings[0]);
+    }
 }
 
 // A set-up that passes leaves its section folded; a Markdown set-up's lines are its own.
