@@ -14,30 +14,7 @@ namespace DRAVIX {
 
 static REGISTERFIXTURECLASS<FIXTURE> registerFixture("DRAVIX::FIXTURE", "fit.Fixture");
 
-RUNSYMBOLS::RUNSYMBOLS() = default;
-
-RUNSYMBOLS::RUNSYMBOLS(const RUNSYMBOLS& aOther) : store(aOther.Store()) {}
-
-RUNSYMBOLS& RUNSYMBOLS::operator=(const RUNSYMBOLS& aOther) {
-    store = aOther.Store();
-    return *this;
-}
-
-RUNSYMBOLS& RUNSYMBOLS::operator=(const PTR<SYMBOLS>& aStore) {
-    store = aStore;
-    return *this;
-}
-
-RUNSYMBOLS::~RUNSYMBOLS() = default;
-
-const PTR<SYMBOLS>& RUNSYMBOLS::Store() const {
-    if (store == null) {
-        store = new SYMBOLS();
-    }
-    return store;
-}
-
-FIXTURE::FIXTURE() : summary(new SUMMARY()), counts(new COUNTS()) {
+FIXTURE::FIXTURE() : summary(new SUMMARY()), counts(new COUNTS()), symbols(new SYMBOLS()) {
     SetCurrentDeclarationTarget(this, &fields, &tests);
 }
 

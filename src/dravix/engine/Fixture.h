@@ -6,8 +6,7 @@
 //
 // Ownership: always held through PTR<FIXTURE>. The fixture shares its COUNTS, SUMMARY and
 // SYMBOLS with every fixture linked from it, so one run of a tree of tables counts into one
-// tally and hands values on through one symbol store (Symbols.h, held through RUNSYMBOLS, which
-// makes it on first use). The field and test lists chain the adapters that the fixture
+// tally and hands values on through one symbol store (Symbols.h). The field and test lists chain the adapters that the fixture
 // class declared (members of the fixture object, kept alive by one list reference each);
 // ownedAdapters keeps alive the test adapters added at run time with AdoptTest.
 // Not copyable. Threads: main thread only (see Object.h), like the whole walk.
@@ -35,33 +34,6 @@ class PARSE;
 class SYMBOLS;
 class EXCEPTION;
 class FAILURE;
-
-// A fixture's hold on the run's symbol store: a PTR<SYMBOLS> that makes the store the first time
-// it is used or shared. A fixture that never touches a symbol thus makes none: a row or query
-// table makes one fixture for each result row, and a linked fixture takes the store of the
-// fixture that links it in place of its own. Copying and assigning share the store (making it
-// first), as copying a PTR does. Main thread only (see Object.h).
-class RUNSYMBOLS {
-public:
-    RUNSYMBOLS();
-    RUNSYMBOLS(const RUNSYMBOLS& aOther);
-    RUNSYMBOLS& operator=(const RUNSYMBOLS& aOther);
-    // Holds aStore from now on; a null aStore lets the next use make a new one.
-    RUNSYMBOLS& operator=(const PTR<SYMBOLS>& aStore);
-    ~RUNSYMBOLS();
-
-    SYMBOLS* operator->() const { return Store().GetPointer(); }
-    SYMBOLS& operator*() const { return *Store().GetPointer(); }
-    // The store as a PTR, for a caller that keeps it.
-    operator const PTR<SYMBOLS>&() const { return Store(); }
-    // Whether the store has been made (or given) yet.
-    bool Made() const { return store != null; }
-
-private:
-    const PTR<SYMBOLS>& Store() const;
-
-    mutable PTR<SYMBOLS> store;
-};
 
 class FIXTURE : public REFCOUNTED, public virtual OBJECT {
 public:
@@ -123,9 +95,8 @@ public:
         PTR<FINDINGS> findings;
     };
 
-    // Creates the SUMMARY and the COUNTS (the SYMBOLS wait for their first use) and makes this
-    // fixture the registry's current declaration target, so that adapters declared by a subclass
-    // enter its lists.
+    // Creates the SUMMARY, the COUNTS and the SYMBOLS and makes this fixture the registry's current
+    // declaration target, so that adapters declared by a subclass enter its lists.
     FIXTURE();
     FIXTURE(const FIXTURE&) = delete;
     FIXTURE& operator=(const FIXTURE&) = delete;
@@ -203,7 +174,7 @@ public:
     PTR<SUMMARY> summary;
     PTR<COUNTS> counts;
     // The run's symbols: the top-level fixture's own, shared with every fixture it links.
-    RUNSYMBOLS symbols;
+    PTR<SYMBOLS> symbols;
     DYNARRAY<STRING> args;
     DYNARRAY<PTR<CELLADAPTER>> ownedAdapters;
     SLINKLIST<CELLADAPTER> fields;

@@ -3,11 +3,10 @@
 // of those families reads it back with "$name"; "--define name=value" on the command line sets
 // values before the first table runs.
 //
-// One SYMBOLS belongs to the top-level fixture of a run, made when it is first used or shared
-// (RUNSYMBOLS, Fixture.h), and is shared by reference (PTR<SYMBOLS>) with every fixture it links,
-// as COUNTS and SUMMARY are, so every table of the run -- whichever fixture runs it, and
-// whichever document the table came from, when a run walks the tables of several documents --
-// sees the same values, and nothing outlives the run.
+// One SYMBOLS is created with the top-level fixture of a run and shared by reference
+// (PTR<SYMBOLS>) with every fixture it links, as COUNTS and SUMMARY are, so every table of the
+// run -- whichever fixture runs it, and whichever document the table came from, when a run walks
+// the tables of several documents -- sees the same values, and nothing outlives the run.
 //
 // A name is a letter (A-Z, a-z), then letters, digits or "_". Values are texts: the text a value
 // is shown as in a cell, which a later cell parses into its own column's type.

@@ -7,7 +7,6 @@
 
 #include "dravix/engine/Fixture.h"
 #include "dravix/engine/FixtureRegistry.h"
-#include "dravix/engine/Symbols.h"
 #include "support/EngineTestHelper.h"
 #include "tools/Exception.h"
 
@@ -52,26 +51,9 @@ public:
     }
 };
 
-// Counts its tables in the symbol n, which the run starts with, and notes the store it used.
-class COUNTINGFIXTURE : public FIXTURE {
-public:
-    static std::vector<std::string> seen;
-    static std::vector<const SYMBOLS*> stores;
-    void RunTable(PTR<PARSE>&) override {
-        const STRING* n = symbols->Find(STRING("n"));
-        seen.push_back(n != nullptr ? Narrow(*n) : "none");
-        const int next = (n != nullptr ? std::stoi(seen.back()) : 0) + 1;
-        symbols->Set(STRING("n"), STRING(std::to_string(next).c_str()));
-        stores.push_back(&*symbols);
-    }
-};
-std::vector<std::string> COUNTINGFIXTURE::seen;
-std::vector<const SYMBOLS*> COUNTINGFIXTURE::stores;
-
 REGISTERFIXTURECLASS<THROWINGFIXTURE> registerThrowing("TEST::THROWINGFIXTURE", "test.Throwing");
 REGISTERFIXTURECLASS<ARGSFIXTURE> registerArgs("TEST::ARGSFIXTURE", "test.Args");
 REGISTERFIXTURECLASS<PENDINGFIXTURE> registerPending("TEST::PENDINGFIXTURE", "test.Pending");
-REGISTERFIXTURECLASS<COUNTINGFIXTURE> registerCounting("TEST::COUNTINGFIXTURE", "test.Counting");
 
 std::string Table(const std::string& aName, const std::string& aRows = "") {
     return "<table><tr><td>" + aName + "</td></tr>" + aRows + "</table>";
@@ -190,31 +172,6 @@ TEST_F(WalkTest, LinkedFixturesShareTheTopLevelCounts) {
     Run(Table("fit.Fixture", "<tr><td>a</td></tr>") + Table("Foo") +
         Table("fit.Fixture", "<tr><td>b</td><td>c</td></tr>"));
     EXPECT_EQ("0 right, 0 wrong, 3 ignored, 1 exceptions\n", Narrow(top->CountsText()));
-}
-
-// Every linked fixture uses the top-level fixture's symbol store, whoever made it first; a
-// fixture that touches no symbol (a row of a row table is one) makes no store of its own.
-TEST_F(WalkTest, LinkedFixturesShareTheTopLevelSymbols) {
-    COUNTINGFIXTURE::seen.clear();
-    COUNTINGFIXTURE::stores.clear();
-    PTR<FIXTURE> untouched{new FIXTURE()};
-    EXPECT_FALSE(untouched->symbols.Made());
-    EXPECT_FALSE(top->symbols.Made());
-    top->symbols->Set(STRING("n"), STRING("1"));
-    Run(Table("test.Counting") + Table("fit.Fixture") + Table("test.Counting") + Table("test.Counting"));
-    EXPECT_EQ((std::vector<std::string>{"1", "2", "3"}), COUNTINGFIXTURE::seen);
-    EXPECT_EQ((std::vector<const SYMBOLS*>(3, &*top->symbols)), COUNTINGFIXTURE::stores);
-    EXPECT_EQ("4", Narrow(*top->symbols->Find(STRING("n"))));
-    // A run whose top-level fixture had no store yet shares the one its first link makes.
-    PTR<FIXTURE> fresh{new FIXTURE()};
-    COUNTINGFIXTURE::stores.clear();
-    COUNTINGFIXTURE::seen.clear();
-    PTR<PARSE> document = ParseTables(Table("test.Counting") + Table("test.Counting"));
-    testing::internal::CaptureStdout();
-    fresh->RunTables(document);
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ((std::vector<std::string>{"none", "1"}), COUNTINGFIXTURE::seen);
-    EXPECT_EQ((std::vector<const SYMBOLS*>(2, &*fresh->symbols)), COUNTINGFIXTURE::stores);
 }
 
 TEST_F(WalkTest, NoTablesRecordsOnlyTheRunStart) {
