@@ -14,16 +14,25 @@ namespace TESTING {
 
 namespace {
 
-// Every file the run wrote below out, the reports without what differs from run to run.
+// Every file the run wrote below out, the reports without what differs from run to run. A report
+// the run did not write stays missing rather than becoming an empty file, which an update would
+// write as a golden file.
 std::map<std::string, std::string> WrittenFiles(const std::filesystem::path& aWork) {
     std::map<std::string, std::string> written = FilesWithBytes(aWork / "out");
-    written["dravix-summary.html"] = WithoutTimes(written["dravix-summary.html"]);
-    written["dravix-results.json"] = WithoutResultTimes(written["dravix-results.json"]);
+    if (auto page = written.find("dravix-summary.html"); page != written.end()) {
+        page->second = WithoutTimes(page->second);
+    }
+    if (auto results = written.find("dravix-results.json"); results != written.end()) {
+        results->second = WithoutResultTimes(results->second);
+    }
     return written;
 }
 
+// What an earlier run wrote is removed first, its JUnit report too: a run that writes no report
+// must not be compared by the report of the run before it.
 PROGRAMOUTCOME RunSuite(const std::string& aRunner, const std::filesystem::path& aWork, const std::string& aJobs) {
     std::filesystem::remove_all(aWork / "out");
+    std::filesystem::remove(aWork / "junit.xml");
     return RunProgram(aRunner, {"--junit=junit.xml", "-Dravix", "suite", "out", aJobs}, aWork.string());
 }
 
