@@ -11,7 +11,6 @@ lines.
 Usage: bench/markdown_bench.py [zedozov] [rounds] [megabytes]
 """
 import os
-import resource
 import subprocess
 import sys
 import tempfile
@@ -42,16 +41,20 @@ def tables(megabytes):
 
 def run(zedozov, document, output):
     """Wall time in seconds, peak resident memory in KB and the counts line of one run."""
-    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
     start = time.monotonic()
     child = subprocess.Popen([zedozov, "-Dravix", document, output], stdout=subprocess.PIPE)
-    counts = child.stdout.read().decode().splitlines()[0]
+    printed = child.stdout.read()
+    child.stdout.close()
     _, status, usage = os.wait4(child.pid, 0)
     seconds = time.monotonic() - start
+    # A run that failed may have printed no counts line at all: its status is checked first, so
+    # that the script says what went wrong rather than failing on the missing line.
     if status != 0:
-        raise SystemExit("zedozov failed on %s" % document)
-    del before
-    return seconds, usage.ru_maxrss, counts
+        raise SystemExit("zedozov failed on %s (exit code %d)" % (document, os.waitstatus_to_exitcode(status)))
+    lines = printed.decode().splitlines()
+    if not lines:
+        raise SystemExit("zedozov printed no counts line for %s" % document)
+    return seconds, usage.ru_maxrss, lines[0]
 
 
 def main():

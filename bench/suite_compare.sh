@@ -12,10 +12,20 @@ work=$(mktemp -d /tmp/dravix-suite-compare-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+# A run that fails (a baseline that lacks an option, a binary that does not start) would be timed
+# as a fast one, and a rerun would find no results to read: the script stops there instead, with
+# what the program said. The documents that fail do not fail a run: only --exit-code would.
+run() {
+  if ! "$@" > /dev/null 2> "$work/stderr"; then
+    echo "bench/suite_compare.sh: a run failed, no timings are reported: $*" >&2
+    cat "$work/stderr" >&2
+    exit 1
+  fi
+}
 time_ms() {
   local start end
   start=$(now_ms)
-  "$@" > /dev/null 2>&1 || true
+  run "$@"
   end=$(now_ms)
   echo $(( end - start ))
 }
@@ -51,7 +61,7 @@ report "1,000 one-table documents, serial" -Dravix suite out-serial
 report "1,000 one-table documents, --jobs=4" --jobs=4 -Dravix suite out-jobs
 
 # The rerun needs a results file of this build; its cost is compared with a folder of the 10.
-"$zedozov" -Dravix suite out-rerun > /dev/null 2>&1 || true
+run "$zedozov" -Dravix suite out-rerun
 declare -a rerun=() ten=()
 for _ in $(seq "$rounds"); do
   rerun+=("$(time_ms "$zedozov" --rerun-failed -Dravix suite out-rerun)")

@@ -3,7 +3,8 @@
 
 The folders and what each may include are listed in ARCHITECTURE.md; LAYERS below is that list.
 Run by the build (target check_layers, part of every build), so an include that goes upward
-fails the build with the file, the line and the rule it breaks.
+fails the build with the file, the line and the rule it breaks, and so does a folder of sources
+that the list does not place.
 """
 import os
 import re
@@ -41,8 +42,25 @@ def folder_of(header):
     return None
 
 
+def unlisted_folders(source):
+    """A problem line for each folder below src/ that holds sources but is not in LAYERS.
+
+    Such a folder's includes would go unchecked, and an include of its headers would pass as
+    another library's, so a new folder fails the check until it is given its place in the order.
+    """
+    root = os.path.join(source, "src")
+    unlisted = []
+    for path, folders, names in os.walk(root):
+        folders.sort()
+        folder = os.path.relpath(path, root).replace(os.sep, "/")
+        if folder not in LAYERS and any(name.endswith((".h", ".cpp")) for name in names):
+            unlisted.append("src/%s: holds sources but is not a layer of tools/check-layers.py; give it its place "
+                            "in LAYERS and in ARCHITECTURE.md" % ("" if folder == "." else folder + "/"))
+    return unlisted
+
+
 def main(source):
-    problems = []
+    problems = unlisted_folders(source)
     for folder, allowed in sorted(LAYERS.items()):
         path = os.path.join(source, "src", folder)
         if not os.path.isdir(path):

@@ -5,14 +5,13 @@
 // folder-run/suite is the input folder, folder-run/expected.txt the console text of a run and
 // folder-run/expected/ every file the run writes, the summary page with its times and date
 // replaced by TIME and DATE. With DRAVIX_UPDATE_GOLDEN=1 they are rewritten from a serial run
-// (support/GoldenFile.h), with which the parallel runs are then compared.
+// (support/GoldenSuiteRun.h), with which the parallel runs are then compared.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <set>
 #include <signal.h>
 #include <sstream>
 #include <string>
@@ -21,9 +20,9 @@
 #include <vector>
 
 #include "support/FileContents.h"
-#include "support/GoldenFile.h"
+#include "support/FolderRunOutput.h"
+#include "support/GoldenSuiteRun.h"
 #include "support/ProgramTestHelper.h"
-#include "support/ReportTimes.h"
 #include "support/RunnerDocuments.h"
 
 namespace DRAVIX {
@@ -31,20 +30,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using TESTING::CrashDocument;
+using TESTING::DocumentsOfLines;
 using TESTING::EndsSoon;
+using TESTING::ExpectGoldenSuiteRun;
 using TESTING::FilesBelow;
 using TESTING::HangDocument;
+using TESTING::JUNITREPORT;
 using TESTING::PROGRAMOUTCOME;
 using TESTING::ReadWholeFile;
-using TESTING::RemoveGoldenFile;
-using TESTING::RewriteGoldenFile;
 using TESTING::RunProgram;
 using TESTING::StartProgram;
 using TESTING::SumDocument;
-using TESTING::UpdatingGoldenFiles;
 using TESTING::WaitForPidFile;
-using TESTING::WithoutResultTimes;
-using TESTING::WithoutTimes;
 using TESTING::WORKFOLDERTEST;
 using TESTING::WriteWholeFile;
 
@@ -63,41 +60,11 @@ protected:
     void CopySuite() { fs::copy(kGolden / "suite", work / "suite", fs::copy_options::recursive); }
 };
 
+// The crashing document's last words are the one line a run prints on standard error. The runs
+// write no JUnit report: this suite's report is read back by JUnitReport.ReadsBackWithJunitparser.
 TEST_F(FolderRunTest, TheGoldenSuiteGivesTheSameConsoleAndFilesWithAnyNumberOfJobs) {
-    CopySuite();
-    if (UpdatingGoldenFiles()) {
-        RewriteGoldenFile(kGolden / "expected.txt", Run({"-Dravix", "suite", "out", "--jobs=1"}).output);
-        const std::set<std::string> written = FilesBelow(work / "out");
-        for (const std::string& file : written) {
-            std::string text = ReadWholeFile((work / "out" / file).string());
-            if (file == "dravix-summary.html") text = WithoutTimes(text);
-            if (file == "dravix-results.json") text = WithoutResultTimes(text);
-            RewriteGoldenFile(kGolden / "expected" / file, text);
-        }
-        for (const std::string& file : FilesBelow(kGolden / "expected")) {
-            if (written.count(file) == 0) RemoveGoldenFile(kGolden / "expected" / file);
-        }
-    }
-    const std::string expectedConsole = ReadWholeFile((kGolden / "expected.txt").string());
-    const std::set<std::string> expectedFiles = FilesBelow(kGolden / "expected");
-    for (const std::string jobs : {"--jobs=1", "--jobs=3", "-j9"}) {
-        SCOPED_TRACE(jobs);
-        fs::remove_all(work / "out");
-        PROGRAMOUTCOME outcome = Run({"-Dravix", "suite", "out", jobs});
-        EXPECT_EQ(expectedConsole, outcome.output);
-        EXPECT_EQ("crash: about to abort\n", outcome.error);
-        EXPECT_EQ(0, outcome.exitCode);
-        EXPECT_EQ(expectedFiles, FilesBelow(work / "out"));
-        for (const std::string& file : expectedFiles) {
-            std::string actual = ReadWholeFile((work / "out" / file).string());
-            if (file == "dravix-summary.html") {
-                actual = WithoutTimes(actual);
-            } else if (file == "dravix-results.json") {
-                actual = WithoutResultTimes(actual);
-            }
-            EXPECT_EQ(ReadWholeFile((kGolden / "expected" / file).string()), actual) << file;
-        }
-    }
+    ExpectGoldenSuiteRun(DRAVIX_TEST_RUNNER, kGolden, work, {"--jobs=1", "--jobs=3", "-j9"}, "crash: about to abort\n",
+                         JUNITREPORT::NONE);
 }
 
 // Each document of a folder gives the output and the printed lines that a single triple gives
@@ -206,18 +173,7 @@ TEST_F(FolderRunTest, ShardsAreDisjointAndTogetherComplete) {
     for (int i = 0; i < 7; ++i) {
         WriteWholeFile(work / "suite" / ("d" + std::to_string(i) + ".html"), SumDocument(i, 1, std::to_string(i + 1)));
     }
-    auto documentsOf = [](const std::string& aConsole) {
-        std::vector<std::string> names;
-        std::istringstream lines(aConsole);
-        std::string line;
-        while (std::getline(lines, line)) {
-            if (line.find(".html: ") != std::string::npos) {
-                names.push_back(line.substr(0, line.find(':')));
-            }
-        }
-        return names;
-    };
-    const std::vector<std::string> all = documentsOf(Run({"-Dravix", "suite", "out"}).output);
+    const std::vector<std::string> all = DocumentsOfLines(Run({"-Dravix", "suite", "out"}).output);
     ASSERT_EQ(7u, all.size());
     for (bool fromEnvironment : {false, true}) {
         std::vector<std::string> seen;
@@ -229,7 +185,7 @@ TEST_F(FolderRunTest, ShardsAreDisjointAndTogetherComplete) {
                                                         {"TEST_SHARD_INDEX", std::to_string(shard)},
                                                         {"TEST_SHARD_STATUS_FILE", (work / "status").string()}})
                     : Run({"-Dravix", "suite", "out", "--shard=" + std::to_string(shard) + "/3"});
-            std::vector<std::string> mine = documentsOf(outcome.output);
+            std::vector<std::string> mine = DocumentsOfLines(outcome.output);
             // Positions shard, shard + 3, ... of the sorted list.
             for (size_t k = 0; k < mine.size(); ++k) {
                 EXPECT_EQ(all[static_cast<size_t>(shard) + 3 * k], mine[k]);

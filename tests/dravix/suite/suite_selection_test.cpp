@@ -130,9 +130,8 @@ TEST_F(SuiteSelectionTest, FailFastStartsNothingAfterAFailure) {
 // --rerun-failed runs again only what did not pass, carries the rest over in the results file, and
 // without a results file to read is a clear error that runs nothing.
 TEST_F(SuiteSelectionTest, RerunFailedRunsOnlyWhatDidNotPass) {
-    PROGRAMOUTCOME missing = Run({"--rerun-failed", "-Dravix", "suite", "out"});
     fs::create_directories(work / "suite");
-    missing = Run({"--rerun-failed", "-Dravix", "suite", "out"});
+    PROGRAMOUTCOME missing = Run({"--rerun-failed", "-Dravix", "suite", "out"});
     EXPECT_EQ(2, missing.exitCode);
     EXPECT_EQ(std::string(DRAVIX_TEST_RUNNER) +
                   ": --rerun-failed: the results file 'out/dravix-results.json' cannot be read: No such file or "
